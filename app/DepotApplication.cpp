@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/DepotApplication.h"
+
+#include "app/MainWindow.h"
+#include "app/StartupLog.h"
+#include "diagnostics/Logging.h"
+#include "platform/ElevatedCommandLine.h"
+#include "platform/ProcessMutex.h"
+
+DepotApplication::DepotApplication()
+    : lookAndFeel (std::make_unique<juce::LookAndFeel_V4>())
+{
+}
+
+DepotApplication::~DepotApplication()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void DepotApplication::initialise (const juce::String&)
+{
+    // The elevated half of a file operation does its work and nothing else.
+    if (const auto exitCode = Solvi::runElevatedCommandLine (getCommandLineParameterArray()))
+    {
+        setApplicationReturnValue (*exitCode);
+        quit();
+        return;
+    }
+
+    // The second copy leaves without a word; the first is not told.
+    if (! instanceLock.enter (0))
+    {
+        quit();
+        return;
+    }
+
+    lockHeld = true;
+    Solvi::ProcessMutex::holdForProcessLife ("Solvi_Depot_Mutex");
+    quitSignals = std::make_unique<Solvi::QuitSignalWatcher> ([this] { systemRequestedQuit(); });
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(), *lookAndFeel);
+
+    for (const auto& line : Solvi::startupLogLines (getApplicationName(), getApplicationVersion()))
+        Solvi::log (line, Solvi::logInfo);
+}
+
+void DepotApplication::shutdown()
+{
+    quitSignals.reset();
+    mainWindow.reset();
+
+    if (lockHeld)
+        instanceLock.exit();
+}
+
+void DepotApplication::systemRequestedQuit()
+{
+    quit();
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/StartupLog.h"
+
+#include "modules/Network/CurlVersion.h"
+#include "platform/SystemUptime.h"
+
+namespace Solvi
+{
+juce::StringArray startupLogLines (const juce::String& appName, const juce::String& version)
+{
+    const auto uptime = juce::RelativeTime::milliseconds (systemUptimeMilliseconds());
+
+    return {
+        appName + " " + version + " (" + curlVersionString() + ")",
+        juce::Time::getCurrentTime().toString (true, false),
+        "Computer Name: " + juce::SystemStats::getComputerName(),
+        "Uptime: " + uptime.getDescription ("0")
+    };
+}
+} // namespace Solvi

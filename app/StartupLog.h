@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Solvi
+{
+/** The four lines every run starts its log with: name, version and transport; the date;
+    the computer's name; the time since the system started. */
+juce::StringArray startupLogLines (const juce::String& appName, const juce::String& version);
+} // namespace Solvi

@@ -1,0 +1,8 @@
+# Every dependency comes from a Debian package; nothing is downloaded or vendored.
+find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+find_package(GTest REQUIRED)

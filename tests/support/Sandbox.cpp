@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/Sandbox.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Solvi::test
+{
+namespace
+{
+    const char* const variables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                      "XDG_DATA_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR" };
+}
+
+Sandbox::Sandbox()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("solvi-sandbox", "", false))
+{
+    folder.createDirectory();
+
+    for (const auto* name : variables)
+    {
+        const auto* value = std::getenv (name);
+        saved[name] = value != nullptr ? std::optional<std::string> (value) : std::nullopt;
+    }
+
+    const auto h = home();
+    set ("HOME", h.getFullPathName());
+    set ("XDG_CONFIG_HOME", h.getChildFile (".config").getFullPathName());
+    set ("XDG_CACHE_HOME", h.getChildFile (".cache").getFullPathName());
+    set ("XDG_STATE_HOME", h.getChildFile (".local/state").getFullPathName());
+    set ("XDG_DATA_HOME", h.getChildFile (".local/share").getFullPathName());
+    set ("XDG_DESKTOP_DIR", h.getChildFile ("Desktop").getFullPathName());
+    set ("XDG_DOCUMENTS_DIR", h.getChildFile ("Documents").getFullPathName());
+    h.createDirectory();
+}
+
+Sandbox::~Sandbox()
+{
+    for (const auto& [name, value] : saved)
+    {
+        if (value)
+            setenv (name.c_str(), value->c_str(), 1);
+        else
+            unsetenv (name.c_str());
+    }
+
+    folder.deleteRecursively();
+}
+
+void Sandbox::set (const char* name, const juce::String& value)
+{
+    setenv (name, value.toRawUTF8(), 1);
+}
+
+std::map<std::string, std::string> Sandbox::environment() const
+{
+    std::map<std::string, std::string> env;
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text (*entry);
+        const auto equals = text.find ('=');
+        if (equals != std::string::npos)
+            env[text.substr (0, equals)] = text.substr (equals + 1);
+    }
+
+    return env;
+}
+
+bool runningAsRoot()
+{
+    return geteuid() == 0;
+}
+} // namespace Solvi::test
