@@ -8,12 +8,12 @@
 
 using Solvi::WindowPlacement;
 
-DepotApplication::MainWindow::MainWindow (const juce::String& title, juce::LookAndFeel& lookAndFeel)
+DepotApplication::MainWindow::MainWindow (const juce::String& title, juce::LookAndFeel& appLookAndFeel)
     : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::allButtons, true),
       juce::ComponentMovementWatcher (this)
 {
     tooltipWindow = std::make_unique<juce::SharedResourcePointer<juce::TooltipWindow>>();
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::LookAndFeel::setDefaultLookAndFeel (&appLookAndFeel);
 
     const auto appData = Solvi::Paths::appDataFolder();
     appData.createDirectory();

@@ -12,7 +12,7 @@ class DepotApplication::MainWindow final : public juce::DocumentWindow,
 public:
     /** Builds the window, loads "settings.json", runs the one-time user-content
         migration, creates the main component and shows the window where it was last. */
-    MainWindow (const juce::String& title, juce::LookAndFeel& lookAndFeel);
+    MainWindow (const juce::String& title, juce::LookAndFeel& appLookAndFeel);
 
     /** Stores the window state under "/windowPos", saves the settings, then destroys
         the main component. */

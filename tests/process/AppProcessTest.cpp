@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application started the way a user starts it, as separate processes.
+#include "diagnostics/LogFileRotation.h"
+#include "platform/Paths.h"
+#include "platform/ProcessMutex.h"
+#include "settings/JsonFile.h"
+#include "support/ChildProcess.h"
+#include "support/Display.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+using namespace Solvi;
+using test::ChildProcess;
+
+class AppProcessTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<ChildProcess> start (std::vector<std::string> extraArguments = {})
+    {
+        std::vector<std::string> arguments { test::binary ("solvi-depot") };
+        arguments.insert (arguments.end(), extraArguments.begin(), extraArguments.end());
+        return std::make_unique<ChildProcess> (arguments, sandbox.environment(), sandbox.root().getChildFile ("output"));
+    }
+
+    /** Waits until a log file that `earlierFiles` does not hold has the start-up lines. */
+    static bool waitUntilStarted (ChildProcess& app, const juce::Array<juce::File>& earlierFiles = {})
+    {
+        for (int i = 0; i < 1500 && app.isRunning(); ++i)
+        {
+            for (const auto& file : filesByCreationTime (Paths::logFolder(), false))
+                if (! earlierFiles.contains (file) && file.loadFileAsString().contains ("Uptime: "))
+                    return true;
+
+            juce::Thread::sleep (20);
+        }
+        return false;
+    }
+
+    /** Asks the application to quit as the session does, and waits for it. */
+    void quit (ChildProcess& app)
+    {
+        app.sendSignal (SIGTERM);
+        EXPECT_EQ (app.waitForExit (20000), 0) << app.output();
+    }
+
+    test::Sandbox sandbox;
+};
+
+TEST_F (AppProcessTest, ASecondInstanceLeavesSilentlyAndTheFirstKeepsRunning)
+{
+    SOLVI_REQUIRE_DISPLAY();
+
+    auto first = start();
+    ASSERT_TRUE (waitUntilStarted (*first)) << first->output();
+    EXPECT_TRUE (ProcessMutex::isHeld ("Solvi_Depot_Mutex"));
+
+    auto second = start();
+    EXPECT_EQ (second->waitForExit (20000), 0);
+    EXPECT_EQ (second->output(), "") << "the second process writes nothing";
+    EXPECT_EQ (filesByCreationTime (Paths::logFolder(), false).size(), 1) << "and opens no log";
+    EXPECT_TRUE (first->isRunning());
+
+    quit (*first);
+    EXPECT_FALSE (ProcessMutex::isHeld ("Solvi_Depot_Mutex")) << "the mutex lives as long as the process";
+
+    const auto log = filesByCreationTime (Paths::logFolder(), false).getLast().loadFileAsString();
+    EXPECT_TRUE (log.contains ("INFO - Solvi Depot 3.0.23 (curl ")) << log;
+    EXPECT_TRUE (log.contains ("INFO - Computer Name: "));
+    EXPECT_TRUE (JsonFile (Paths::appDataFolder().getChildFile ("settings.json")).get ("/windowPos", "").isNotEmpty())
+        << "a quit request from the session saves the window state";
+}
+
+TEST_F (AppProcessTest, ElevatedCommandLineRunsTheScriptEvenBesideARunningInstance)
+{
+    SOLVI_REQUIRE_DISPLAY();
+
+    auto first = start();
+    ASSERT_TRUE (waitUntilStarted (*first)) << first->output();
+
+    const auto marker = sandbox.root().getChildFile ("moved");
+    const auto script = sandbox.root().getChildFile ("copy.sh");
+    script.replaceWithText ("touch '" + marker.getFullPathName() + "'\nexit 5\n", false, false, "\n");
+
+    auto elevated = start ({ "--elevatedfilecopy", script.getFullPathName().toStdString() });
+    EXPECT_EQ (elevated->waitForExit (20000), 5) << "the script's exit code";
+    EXPECT_TRUE (marker.existsAsFile());
+    EXPECT_EQ (filesByCreationTime (Paths::logFolder(), false).size(), 1) << "no window, no log";
+
+    auto missing = start ({ "--elevatedfilecopy", "/nonexistent/copy.sh" });
+    EXPECT_EQ (missing->waitForExit (20000), 0);
+
+    quit (*first);
+}
+
+TEST_F (AppProcessTest, FiveStartsLeaveFourLogFilesAndBadFilesNeverStopTheStart)
+{
+    SOLVI_REQUIRE_DISPLAY();
+
+    // Garbage everywhere the start reads.
+    const auto settings = Paths::appDataFolder().getChildFile ("settings.json");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText ("{ \"windowPos\": \"garbage\", ");
+    Paths::roamingSolviFolder().getChildFile ("logging_window_solvi-depot.json").replaceWithText ("[[[");
+
+    for (int run = 1; run <= 5; ++run)
+    {
+        const auto earlier = filesByCreationTime (Paths::logFolder(), false);
+        auto app = start();
+        ASSERT_TRUE (waitUntilStarted (*app, earlier)) << "run " << run << ": " << app->output();
+        quit (*app);
+    }
+
+    EXPECT_EQ (filesByCreationTime (Paths::logFolder(), true).size(), 4);
+    EXPECT_TRUE (JsonFile (settings).get ("/movedUserContent", false)) << "the broken file was replaced";
+}
+} // namespace
