@@ -28,7 +28,7 @@ void DepotApplication::initialise (const juce::String&)
     }
 
     // The second copy leaves without a word; the first is not told.
-    if (! instanceLock.enter (0))
+    if (! instanceLock.tryEnter())
     {
         quit();
         return;

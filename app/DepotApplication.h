@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/QuitSignalWatcher.h"
+#include "platform/SingleInstanceLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,7 +31,7 @@ private:
     // Declaration order is destruction order in reverse: the look and feel outlives all.
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
-    juce::InterProcessLock instanceLock { "Solvi_Depot" };
+    Solvi::SingleInstanceLock instanceLock { "Solvi_Depot" };
     bool lockHeld = false;
     std::unique_ptr<Solvi::QuitSignalWatcher> quitSignals;
 };

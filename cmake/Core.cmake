@@ -12,6 +12,7 @@ add_library(solvi_core STATIC
     diagnostics/SupportInfo.cpp
     platform/Paths.cpp
     platform/ProcessMutex.cpp
+    platform/SingleInstanceLock.cpp
     platform/SystemUptime.cpp
     modules/Network/CurlVersion.cpp
     platform/ElevatedCommandLine.cpp

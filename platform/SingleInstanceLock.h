@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Solvi
+{
+/** Keeps a second copy of the application from running for the same user: an
+    exclusive lock on a file in the user's Solvi configuration folder, released by the
+    kernel when the process ends, however it ends.
+
+    A lock file that cannot be opened or locked counts as held by someone else: two
+    copies managing the same content folders at once is the failure to avoid.
+*/
+class SingleInstanceLock
+{
+public:
+    explicit SingleInstanceLock (const juce::String& name);
+    ~SingleInstanceLock();
+
+    /** Takes the lock without waiting; false when another process holds it. */
+    bool tryEnter();
+
+    /** Releases the lock if held. */
+    void exit();
+
+    bool isHeld() const noexcept { return fd >= 0; }
+
+    /** The lock file for `name`. */
+    static juce::File fileFor (const juce::String& name);
+
+private:
+    juce::String name;
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (SingleInstanceLock)
+};
+} // namespace Solvi
