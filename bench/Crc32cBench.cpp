@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -36,13 +37,18 @@ double bestRate (std::size_t bytesPerRun, int runs, Work&& work)
 
 volatile std::uint64_t sink; // keeps results alive so no loop is optimised away
 
+/** Sums the buffer as 64-bit words with eight independent sums, so the loop waits for
+    memory, not for its own additions. */
 std::uint64_t sumWords (const std::uint8_t* data, std::size_t size)
 {
     const auto* words = reinterpret_cast<const std::uint64_t*> (data);
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < size / 8; ++i)
-        sum += words[i];
-    return sum;
+    std::uint64_t s[8] = {};
+
+    for (std::size_t i = 0; i + 8 <= size / 8; i += 8)
+        for (int k = 0; k < 8; ++k)
+            s[k] += words[i + (std::size_t) k];
+
+    return s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + s[7];
 }
 } // namespace
 
@@ -54,23 +60,32 @@ int main()
         big[i] = (std::uint8_t) (i * 2654435761u >> 13);
 
     const auto memory = bestRate (bigSize, 5, [&] { sink = sumWords (big.get(), bigSize); });
-    const auto crcBig = bestRate (bigSize, 5, [&] { sink = Solvi::Crc32c::of (big.get(), bigSize); });
+    std::printf ("memory read 1 GiB: %.2f GB/s\n", memory);
 
     // 64 KiB pieces chained into one checksum, the size a download arrives in; the
     // same 64 KiB stays in the cache.
     constexpr int chained = 16384; // 1 GiB in all
-    const auto crcSmall = bestRate (smallSize * chained, 5, [&]
-    {
-        Solvi::Crc32c crc;
-        for (int i = 0; i < chained; ++i)
-            crc.update (big.get(), smallSize);
-        sink = crc.value();
-    });
 
-    std::printf ("crc32c implementation: %s\n", Solvi::crc32c::activeImplementation().name);
-    std::printf ("memory read 1 GiB: %.2f GB/s\n", memory);
-    std::printf ("crc32c 1 GiB: %.2f GB/s\n", crcBig);
-    std::printf ("crc32c 64 KiB chained: %.2f GB/s\n", crcSmall);
-    std::printf ("crc32c 1 GiB / memory read: %.2f ratio\n", crcBig / memory);
+    for (const auto& impl : Solvi::crc32c::availableImplementations())
+    {
+        const auto whole = bestRate (bigSize, 3, [&] { sink = impl.update (0xffffffffu, big.get(), bigSize); });
+        const auto pieces = bestRate (smallSize * chained, 3, [&]
+        {
+            auto reg = 0xffffffffu;
+            for (int i = 0; i < chained; ++i)
+                reg = impl.update (reg, big.get(), smallSize);
+            sink = reg;
+        });
+
+        const bool active = impl.update == Solvi::crc32c::activeImplementation().update;
+        const auto prefix = active ? std::string ("crc32c") : "crc32c " + std::string (impl.name);
+        std::printf ("%s 1 GiB: %.2f GB/s\n", prefix.c_str(), whole);
+        std::printf ("%s 64 KiB chained: %.2f GB/s\n", prefix.c_str(), pieces);
+
+        if (active)
+            std::printf ("crc32c 1 GiB / memory read: %.2f ratio\n", whole / memory);
+    }
+
+    std::fprintf (stderr, "crc32c uses the %s implementation\n", Solvi::crc32c::activeImplementation().name);
     return 0;
 }

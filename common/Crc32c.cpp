@@ -116,7 +116,10 @@ std::vector<Implementation> availableImplementations()
     std::vector<Implementation> list { { "software", updateSoftware } };
 
     if (auto hardware = hardwareUpdate())
-        list.push_back ({ "hardware", hardware });
+        list.push_back ({ "crc-instruction", hardware });
+
+    if (auto folding = foldingUpdate())
+        list.push_back ({ "carry-less-multiply", folding });
 
     return list;
 }

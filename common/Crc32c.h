@@ -58,7 +58,10 @@ namespace crc32c
         that joins checksums of neighbouring pieces computed apart. */
     std::uint32_t shiftOverZeros (std::uint32_t reg, std::size_t zeroBytes) noexcept;
 
-    /** The hardware implementation, or null when the processor has none. */
+    /** The CRC-instruction implementation, or null when the processor has none. */
     UpdateFunction hardwareUpdate() noexcept;
+
+    /** The wide carry-less-multiply implementation (AVX-512 VPCLMULQDQ), or null. */
+    UpdateFunction foldingUpdate() noexcept;
 } // namespace crc32c
 } // namespace Solvi

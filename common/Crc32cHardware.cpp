@@ -6,11 +6,21 @@
 // speed. The buffer is therefore cut into three neighbouring blocks whose CRCs run in
 // parallel chains; the three registers are then joined by advancing the earlier ones
 // over the length of the later blocks, a fixed linear map done with four table lookups.
+//
+// Where the processor multiplies polynomials 512 bits at a time (AVX-512 with
+// VPCLMULQDQ), long buffers go faster still by folding: a 128-bit piece of the message
+// followed by D more bits is congruent, modulo the CRC polynomial, to the piece
+// multiplied by x^D mod P. Four such products are made per instruction pair and added
+// (XOR) into the data D bits further on, until one 128-bit remainder is left, whose CRC
+// the CRC instruction then gives directly.
 #include "common/Crc32c.h"
 
 #include <cstring>
 
 #if defined(__x86_64__)
+ // GCC 12 reports its own AVX-512 intrinsics' "undefined" operands as uninitialised.
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+ #include <immintrin.h>
  #include <nmmintrin.h>
  #define SOLVI_CRC_TARGET __attribute__ ((target ("sse4.2")))
 #elif defined(__aarch64__)
@@ -129,6 +139,111 @@ namespace
         return reg;
     }
 
+   #if defined(__x86_64__)
+    //==============================================================================
+    #define SOLVI_FOLD_TARGET __attribute__ ((target ("sse4.2,pclmul,avx512f,vpclmulqdq")))
+
+    /** x^n mod P in the reflected bit order of the CRC register: bit 31 is x^0. */
+    constexpr std::uint32_t xPowerModP (unsigned n) noexcept
+    {
+        std::uint32_t reg = 0x80000000u;
+        for (unsigned i = 0; i < n; ++i)
+            reg = (reg >> 1) ^ (0x82f63b78u & (0u - (reg & 1u)));
+        return reg;
+    }
+
+    /** The multipliers that move a 128-bit piece D bits forward. A piece's low 64 bits
+        hold its higher-degree half. The carry-less product of reflected operands comes
+        out multiplied by x once more, hence D + 63 and D - 1. */
+    struct FoldConstants
+    {
+        std::uint64_t low, high;
+    };
+
+    constexpr FoldConstants foldBy (unsigned bits) noexcept
+    {
+        return { (std::uint64_t) xPowerModP (bits + 63) << 32, (std::uint64_t) xPowerModP (bits - 1) << 32 };
+    }
+
+    SOLVI_FOLD_TARGET inline __m128i fold128 (__m128i piece, FoldConstants k) noexcept
+    {
+        const auto multipliers = _mm_set_epi64x ((long long) k.high, (long long) k.low);
+        return _mm_xor_si128 (_mm_clmulepi64_si128 (piece, multipliers, 0x00),
+                              _mm_clmulepi64_si128 (piece, multipliers, 0x11));
+    }
+
+    /** Folds four 128-bit pieces at once and adds `data`. */
+    SOLVI_FOLD_TARGET inline __m512i fold512 (__m512i pieces, __m512i multipliers, __m512i data) noexcept
+    {
+        return _mm512_ternarylogic_epi64 (_mm512_clmulepi64_epi128 (pieces, multipliers, 0x00),
+                                          _mm512_clmulepi64_epi128 (pieces, multipliers, 0x11),
+                                          data, 0x96);
+    }
+
+    SOLVI_FOLD_TARGET inline __m512i broadcast (FoldConstants k) noexcept
+    {
+        return _mm512_broadcast_i32x4 (_mm_set_epi64x ((long long) k.high, (long long) k.low));
+    }
+
+    constexpr std::size_t foldBlock = 256; // four 512-bit accumulators
+
+    SOLVI_FOLD_TARGET std::uint32_t updateFolding (std::uint32_t reg, const std::uint8_t* p, std::size_t n) noexcept
+    {
+        if (n < 2 * foldBlock)
+            return updateHardware (reg, p, n);
+
+        static constexpr FoldConstants by128 = foldBy (128), by256 = foldBy (256), by384 = foldBy (384),
+                                       by512 = foldBy (512), by1024 = foldBy (1024), by1536 = foldBy (1536),
+                                       by2048 = foldBy (2048);
+
+        // The register's state enters as an XOR over the first four message bytes.
+        __m512i a0 = _mm512_xor_si512 (_mm512_loadu_si512 (p), _mm512_zextsi128_si512 (_mm_cvtsi32_si128 ((int) reg)));
+        __m512i a1 = _mm512_loadu_si512 (p + 64);
+        __m512i a2 = _mm512_loadu_si512 (p + 128);
+        __m512i a3 = _mm512_loadu_si512 (p + 192);
+        p += foldBlock;
+        n -= foldBlock;
+
+        const auto k2048 = broadcast (by2048);
+
+        for (; n >= foldBlock; p += foldBlock, n -= foldBlock)
+        {
+            a0 = fold512 (a0, k2048, _mm512_loadu_si512 (p));
+            a1 = fold512 (a1, k2048, _mm512_loadu_si512 (p + 64));
+            a2 = fold512 (a2, k2048, _mm512_loadu_si512 (p + 128));
+            a3 = fold512 (a3, k2048, _mm512_loadu_si512 (p + 192));
+        }
+
+        // Four accumulators into one, then 64-byte steps for what is left.
+        a3 = fold512 (a0, broadcast (by1536), a3);
+        a3 = fold512 (a1, broadcast (by1024), a3);
+        a3 = fold512 (a2, broadcast (by512), a3);
+
+        for (const auto k512 = broadcast (by512); n >= 64; p += 64, n -= 64)
+            a3 = fold512 (a3, k512, _mm512_loadu_si512 (p));
+
+        // Four 128-bit lanes into one, then 16-byte steps.
+        auto x = _mm_xor_si128 (fold128 (_mm512_extracti32x4_epi32 (a3, 0), by384), _mm512_extracti32x4_epi32 (a3, 3));
+        x = _mm_xor_si128 (x, fold128 (_mm512_extracti32x4_epi32 (a3, 1), by256));
+        x = _mm_xor_si128 (x, fold128 (_mm512_extracti32x4_epi32 (a3, 2), by128));
+
+        for (; n >= 16; p += 16, n -= 16)
+            x = _mm_xor_si128 (fold128 (x, by128), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)));
+
+        // The remainder is congruent to the whole message so far: its CRC is the state.
+        std::uint64_t r = _mm_crc32_u64 (0, (std::uint64_t) _mm_cvtsi128_si64 (x));
+        r = _mm_crc32_u64 (r, (std::uint64_t) _mm_extract_epi64 (x, 1));
+
+        return updateHardware ((std::uint32_t) r, p, n);
+    }
+
+    bool processorFoldsWide() noexcept
+    {
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("vpclmulqdq")
+            && __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("sse4.2");
+    }
+   #endif
+
     bool processorHasCrcInstructions() noexcept
     {
        #if defined(__x86_64__)
@@ -144,7 +259,22 @@ UpdateFunction hardwareUpdate() noexcept
     return processorHasCrcInstructions() ? updateHardware : nullptr;
 }
 
+UpdateFunction foldingUpdate() noexcept
+{
+   #if defined(__x86_64__)
+    return processorFoldsWide() ? updateFolding : nullptr;
+   #else
+    return nullptr;
+   #endif
+}
+
 #else
+
+UpdateFunction foldingUpdate() noexcept
+{
+    return nullptr;
+}
+
 
 UpdateFunction hardwareUpdate() noexcept
 {
