@@ -4,11 +4,12 @@
 #include "app/MainWindow.h"
 #include "app/StartupLog.h"
 #include "diagnostics/Logging.h"
-#include "platform/ElevatedCommandLine.h"
+#include "platform/ElevatedFileOperation.h"
 #include "platform/ProcessMutex.h"
+#include "ui/GUI_LookAndFeel.h"
 
 DepotApplication::DepotApplication()
-    : lookAndFeel (std::make_unique<juce::LookAndFeel_V4>())
+    : lookAndFeel (std::make_unique<GUI_LookAndFeel>())
 {
 }
 
@@ -20,12 +21,8 @@ DepotApplication::~DepotApplication()
 void DepotApplication::initialise (const juce::String&)
 {
     // The elevated half of a file operation does its work and nothing else.
-    if (const auto exitCode = Solvi::runElevatedCommandLine (getCommandLineParameterArray()))
-    {
-        setApplicationReturnValue (*exitCode);
-        quit();
+    if (Solvi::ElevatedFileOperation::processCommandLine (getCommandLineParameterArray()))
         return;
-    }
 
     // The second copy leaves without a word; the first is not told.
     if (! instanceLock.tryEnter())

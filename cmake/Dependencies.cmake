@@ -3,6 +3,9 @@ find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)   # desktop notifications
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)           # the test notification server
 find_package(GTest REQUIRED)

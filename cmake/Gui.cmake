@@ -1,3 +1,5 @@
+include(resources/Resources.cmake)
+
 # Components and windows. Kept apart from the core so that nothing headless can
 # come to depend on a display by accident.
 add_library(solvi_gui STATIC
@@ -6,8 +8,31 @@ add_library(solvi_gui STATIC
     app/MainComponent.cpp
     app/WindowPlacement.cpp
     app/QuitSignalWatcher.cpp
-    app/DepotApplication.cpp)
+    app/DepotApplication.cpp
+    ui/ImageBlur.cpp
+    ui/IconCache.cpp
+    ui/LookAndFeel.cpp
+    ui/GUI_LookAndFeel.cpp
+    ui/WindowButton.cpp
+    ui/Modal.cpp
+    ui/ModalDialog.cpp
+    ui/DialogHost.cpp
+    ui/GridView.cpp
+    ui/MarkdownViewerComponent.cpp
+    ui/Spinner.cpp
+    ui/Cover.cpp
+    ui/DesktopDropshadow.cpp
+    ui/PathButton.cpp
+    ui/TextEditorEx.cpp
+    ui/IconTextEditor.cpp
+    ui/SearchEditor.cpp
+    ui/IOSToggle.cpp
+    ui/FocusHighlighter.cpp)
 
 target_link_libraries(solvi_gui
     PUBLIC solvi_core
-    PRIVATE solvi_warnings)
+    PRIVATE solvi_warnings solvi_resources)
+
+# A window that shows every widget of ui/, for a person to look at; not shipped.
+add_executable(solvi-gallery ui/gallery/Gallery.cpp)
+target_link_libraries(solvi-gallery PRIVATE solvi_gui solvi_warnings)

@@ -2,6 +2,7 @@
 #include "diagnostics/LoggingWindow.h"
 
 #include "platform/Paths.h"
+#include "ui/LookAndFeel.h"
 
 namespace Solvi
 {
@@ -292,8 +293,10 @@ LoggingWindow& getLogWindow (juce::Component& component)
     LoggingWindow::Settings settings;
     settings.scale = (float) std::hypot (transform.mat00, transform.mat10);
     settings.rowHeight = 22;
-    settings.font = juce::Font (0.8f * 22.0f);
-    settings.makeLookAndFeel = [] { return std::make_unique<juce::LookAndFeel_V4>(); };
+    // The window's own look and feel also gives the rows their font.
+    auto lookAndFeel = std::make_shared<std::unique_ptr<juce::LookAndFeel>> (std::make_unique<Solvi::LookAndFeel>());
+    settings.font = static_cast<Solvi::LookAndFeel&> (**lookAndFeel).getFont (0.8f * 22.0f);
+    settings.makeLookAndFeel = [lookAndFeel] { return std::move (*lookAndFeel); };
     return getLogWindow (settings);
 }
 } // namespace Solvi

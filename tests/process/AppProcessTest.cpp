@@ -97,6 +97,29 @@ TEST_F (AppProcessTest, ElevatedCommandLineRunsTheScriptEvenBesideARunningInstan
     quit (*first);
 }
 
+TEST_F (AppProcessTest, TheElevatedHalfNeedsNoDisplay)
+{
+    // pkexec hands over a cleared environment, without DISPLAY.
+    auto environment = sandbox.environment();
+    environment.erase ("DISPLAY");
+    environment.erase ("WAYLAND_DISPLAY");
+
+    const auto marker = sandbox.root().getChildFile ("ran");
+    const auto script = sandbox.root().getChildFile ("copy.sh");
+    script.replaceWithText ("touch '" + marker.getFullPathName() + "'\nexit 4\n", false, false, "\n");
+
+    for (const auto& [path, exitCode] : { std::pair<juce::String, int> { script.getFullPathName(), 4 }, { "/nonexistent/copy.sh", 0 } })
+    {
+        ChildProcess elevated ({ test::binary ("solvi-depot"), "--elevatedfilecopy", path.toStdString() },
+                               environment, sandbox.root().getChildFile ("output"));
+        EXPECT_EQ (elevated.waitForExit (20000), exitCode) << elevated.output();
+        EXPECT_EQ (elevated.output(), "");
+    }
+
+    EXPECT_TRUE (marker.existsAsFile());
+    EXPECT_FALSE (Paths::logFolder().exists()) << "no window, no log";
+}
+
 TEST_F (AppProcessTest, FiveStartsLeaveFourLogFilesAndBadFilesNeverStopTheStart)
 {
     SOLVI_REQUIRE_DISPLAY();

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modules/Network/AsyncDownload.h"
+
+#include "modules/Network/CurlInputStream.h"
+
+namespace Solvi
+{
+AsyncDownload::AsyncDownload (const juce::URL& u, Callback callback, int timeout)
+    : juce::Thread ("AsyncDownload"), url (u), onComplete (std::move (callback)), timeoutMs (timeout)
+{
+    startThread();
+}
+
+AsyncDownload::~AsyncDownload()
+{
+    signalThreadShouldExit();
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (stream != nullptr)
+            stream->cancel();
+    }
+    stopThread (100);
+    cancelPendingUpdate();
+}
+
+void AsyncDownload::run()
+{
+    if (url.isLocalFile())
+    {
+        success = url.getLocalFile().loadFileAsData (data);
+        triggerAsyncUpdate();
+        return;
+    }
+
+    // The stream is made here rather than through createInputStream, so that the
+    // destructor can cancel it while it is still connecting.
+    {
+        const juce::ScopedLock sl (streamLock);
+        stream = std::make_unique<CurlInputStream> (url, false);
+        stream->setTimeout (timeoutMs);
+        stream->setMaxRedirects (5);
+    }
+
+    success = stream->connect (nullptr) && stream->isUsable();
+
+    if (success && ! threadShouldExit())
+    {
+        juce::MemoryOutputStream out (data, false);
+        out.writeFromInputStream (*stream, -1);
+    }
+
+    if (! threadShouldExit())
+        triggerAsyncUpdate();
+}
+
+void AsyncDownload::handleAsyncUpdate()
+{
+    if (onComplete)
+        onComplete (*this, data, success);
+}
+} // namespace Solvi

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+
+namespace Solvi
+{
+/** The body of one HTTP(S) response as an input stream, fetched with libcurl.
+
+    Nothing is sent until the first call that needs the response (connect, length or
+    read); the body is then pulled from the network as the caller reads, never collected
+    whole. A reading thread may be unblocked at any time by cancel() from another thread.
+*/
+class CurlInputStream final : public juce::InputStream
+{
+public:
+    /** Told how much of a POST body has been sent; returning false aborts the request. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual bool sendProgress (CurlInputStream& stream, int bytesSent, int totalBytes) = 0;
+    };
+
+    CurlInputStream (const juce::URL& url, bool usePost);
+    ~CurlInputStream() override;
+
+    //==============================================================================
+    /** Appends header lines; the text always ends as complete lines. Before connect. */
+    void addRequestHeaders (const juce::String& headers);
+
+    /** Connect timeout: 0 means 5000 s, negative means no timeout and no low-speed limit,
+        positive means that many milliseconds (rounded up to seconds). Before connect. */
+    void setTimeout (int milliseconds);
+
+    void setMaxRedirects (int redirects);
+
+    /** Another method than GET or POST, for example "PUT". Before connect. */
+    void setRequestCommand (const juce::String& method);
+
+    /** Sends the request and waits for the first body bytes or the end of the transfer.
+        False when the handles are gone (cancelled, aborted by the listener, or an option
+        failed); an HTTP error status is not a failure. */
+    bool connect (Listener* listener);
+
+    /** The HTTP status of the final response; -1 before connect. */
+    int getStatusCode() const;
+
+    /** The final response's headers; a repeated key collects its values joined by ",". */
+    juce::StringPairArray getResponseHeaders() const;
+
+    /** libcurl's message and " [code]", once: the message is cleared by reading it. */
+    juce::String getErrorText();
+
+    /** Releases the handles; a reader blocked in the stream returns with what it has. */
+    void cancel();
+
+    /** True while the handles exist and no transport error has occurred. */
+    bool isUsable() const;
+
+    /** The connect timeout libcurl is given for a setTimeout() value, in seconds; none for
+        a negative value, which also means no low-speed limit. */
+    static std::optional<long> connectTimeoutSeconds (int timeoutMs);
+
+    //==============================================================================
+    juce::int64 getTotalLength() override;
+    bool isExhausted() override;
+    int read (void* destination, int maxBytes) override;
+    juce::int64 getPosition() override;
+    bool setPosition (juce::int64 newPosition) override;
+
+private:
+    struct Request;
+    std::unique_ptr<Request> request;
+    bool connectCalled = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurlInputStream)
+};
+
+//==============================================================================
+using ProgressCallback = bool (*) (void* context, int bytesSent, int totalBytes);
+
+/** Opens one request: a local file directly, anything else through a connected
+    CurlInputStream. Null when the request could not be made; an HTTP error status still
+    gives a stream (its body is often an error page). The status and the response headers
+    are reported through the optional pointers either way. */
+std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool usePost,
+                                                      ProgressCallback progress = nullptr,
+                                                      void* progressContext = nullptr,
+                                                      const juce::String& extraHeaders = {},
+                                                      int timeoutMs = 0,
+                                                      juce::StringPairArray* responseHeaders = nullptr,
+                                                      int* statusCode = nullptr,
+                                                      int numRedirects = 5,
+                                                      const juce::String& httpMethod = {});
+
+/** Reads a whole response (or local file) into `destination`; false when it could not
+    be opened. */
+bool readUrlToMemory (const juce::URL& url, juce::MemoryBlock& destination, bool usePost = false,
+                      juce::StringPairArray* responseHeaders = nullptr);
+
+/** Reads a whole response (or local file) as text; empty when it could not be opened. */
+juce::String readUrlToString (const juce::URL& url, bool usePost = false);
+} // namespace Solvi

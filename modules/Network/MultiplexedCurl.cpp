@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modules/Network/MultiplexedCurl.h"
+
+#include "diagnostics/Logging.h"
+#include "modules/Network/CurlManager.h"
+#include "modules/Network/TlsVerification.h"
+
+#include <sys/select.h>
+
+namespace Solvi
+{
+MultiplexedCurl::Transfer::Transfer (MultiplexedCurl& o, const juce::URL& u, Callback cb,
+                                     const juce::String& headers, std::shared_ptr<BodySink> s)
+    : owner (o), url (u), requestHeaders (headers), callback (std::move (cb)), sink (std::move (s))
+{
+}
+
+//==============================================================================
+MultiplexedCurl::MultiplexedCurl (int maxParallelTransfers)
+    : manager (CurlManager::getInstance()),
+      maxParallel (juce::jmax (1, maxParallelTransfers))
+{
+    userAgent = "curl/" + juce::String (curl_version_info (CURLVERSION_NOW)->version);
+
+    const juce::ScopedLock sl (manager->getLock());
+    multi = curl_multi_init();
+    setMaxParallel (maxParallel);
+}
+
+MultiplexedCurl::~MultiplexedCurl()
+{
+    for (auto& t : active)
+        releaseHandle (*t);
+
+    if (multi != nullptr)
+        curl_multi_cleanup (multi);
+}
+
+void MultiplexedCurl::setMaxParallel (int value)
+{
+    maxParallel = juce::jmax (1, value);
+
+    if (multi != nullptr)
+        if (auto code = curl_multi_setopt (multi, CURLMOPT_MAX_CONCURRENT_STREAMS, (long) maxParallel))
+            lastError = (int) code;
+}
+
+void MultiplexedCurl::add (const juce::URL& url, Callback callback, const juce::String& requestHeaders,
+                           std::shared_ptr<BodySink> sink)
+{
+    pending.push_back (std::unique_ptr<Transfer> (new Transfer (*this, url, std::move (callback), requestHeaders,
+                                                                std::move (sink))));
+}
+
+juce::String MultiplexedCurl::takeErrorText()
+{
+    const auto text = juce::String::fromUTF8 (errorBuffer);
+    errorBuffer[0] = 0;
+    return text;
+}
+
+//==============================================================================
+void MultiplexedCurl::setUpHandle (Transfer& t)
+{
+    t.easy = curl_easy_init();
+
+    if (t.easy == nullptr)
+    {
+        lastError = (int) CURLE_OUT_OF_MEMORY;
+        return;
+    }
+
+    // Each option that fails is remembered; the rest are still set.
+    auto set = [this, &t] (CURLoption option, auto value)
+    {
+        if (auto code = curl_easy_setopt (t.easy, option, value))
+            lastError = (int) code;
+    };
+
+    set (CURLOPT_URL, t.url.toString (true).toRawUTF8());
+    set (CURLOPT_USERAGENT, userAgent.toRawUTF8());
+    set (CURLOPT_FOLLOWLOCATION, 1L);
+    set (CURLOPT_MAXREDIRS, 5L);
+    set (CURLOPT_NOSIGNAL, 1L);
+
+    if (auto code = applyTlsVerification (t.easy))
+        lastError = (int) code;
+
+    set (CURLOPT_ERRORBUFFER, errorBuffer);
+
+    if (t.requestHeaders.isNotEmpty())
+    {
+        juce::StringArray lines;
+        lines.addLines (t.requestHeaders);
+        lines.removeEmptyStrings();
+
+        for (const auto& line : lines)
+            if (auto* extended = curl_slist_append (t.headerList, line.toRawUTF8()))
+                t.headerList = extended;
+
+        set (CURLOPT_HTTPHEADER, t.headerList);
+    }
+
+    if (connectTimeoutMs > 0)
+    {
+        set (CURLOPT_CONNECTTIMEOUT, (long) ((connectTimeoutMs + 999) / 1000));
+        set (CURLOPT_LOW_SPEED_LIMIT, 100L);
+        set (CURLOPT_LOW_SPEED_TIME, 10L);
+    }
+
+    set (CURLOPT_WRITEDATA, &t);
+    set (CURLOPT_WRITEFUNCTION, &MultiplexedCurl::writeCallback);
+    set (CURLOPT_HEADERDATA, &t);
+    set (CURLOPT_HEADERFUNCTION, &MultiplexedCurl::headerCallback);
+    set (CURLOPT_ACCEPT_ENCODING, "");
+    set (CURLOPT_VERBOSE, 0L);
+    set (CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_2_0);
+    set (CURLOPT_PIPEWAIT, 1L);
+    set (CURLOPT_PRIVATE, &t);
+}
+
+void MultiplexedCurl::releaseHandle (Transfer& t)
+{
+    if (t.easy != nullptr)
+    {
+        curl_multi_remove_handle (multi, t.easy);
+        curl_easy_cleanup (t.easy);
+        t.easy = nullptr;
+    }
+
+    if (t.headerList != nullptr)
+    {
+        curl_slist_free_all (t.headerList);
+        t.headerList = nullptr;
+    }
+}
+
+bool MultiplexedCurl::attach (Transfer& t)
+{
+    setUpHandle (t);
+
+    if (t.easy != nullptr)
+    {
+        const auto code = curl_multi_add_handle (multi, t.easy);
+
+        if (code == CURLM_OK)
+            return true;
+
+        lastError = (int) code;
+    }
+
+    // A transfer that cannot be attached would never complete: it ends here, failed.
+    t.ok = false;
+    t.errorText = "curl initialization failed";
+    return false;
+}
+
+void MultiplexedCurl::startTransfers()
+{
+    while (! pending.empty() && (int) active.size() < maxParallel)
+    {
+        auto t = std::move (pending.front());
+        pending.pop_front();
+
+        if (! attach (*t))
+        {
+            finish (std::move (t));
+            continue;
+        }
+
+        active.push_back (std::move (t));
+    }
+
+    mostActive = juce::jmax (mostActive, (int) active.size());
+}
+
+//==============================================================================
+size_t MultiplexedCurl::writeCallback (char* bytes, size_t size, size_t count, void* context)
+{
+    auto& t = *static_cast<Transfer*> (context);
+    const auto total = size * count;
+
+    if (t.sink != nullptr)
+    {
+        if (! t.sink->write (bytes, total))
+            return 0;
+    }
+    else
+    {
+        t.data.insert (t.data.end(), bytes, bytes + total);
+    }
+
+    t.bytes += (juce::int64) total;
+
+    if (t.callback)
+        t.callback (t);
+
+    return total;
+}
+
+size_t MultiplexedCurl::headerCallback (char* bytes, size_t size, size_t count, void* context)
+{
+    auto& t = *static_cast<Transfer*> (context);
+    t.responseHeaders << juce::String::fromUTF8 (bytes, (int) (size * count));
+    return size * count;
+}
+
+//==============================================================================
+void MultiplexedCurl::finish (std::unique_ptr<Transfer> t)
+{
+    t->finished = true;
+    releaseHandle (*t);
+
+    if (t->callback)
+        t->callback (*t);
+}
+
+void MultiplexedCurl::processCompletions()
+{
+    int remaining = 0;
+
+    while (auto* message = curl_multi_info_read (multi, &remaining))
+    {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+
+        Transfer* done = nullptr;
+        curl_easy_getinfo (message->easy_handle, CURLINFO_PRIVATE, &done);
+
+        const auto found = std::find_if (active.rbegin(), active.rend(), [done] (const auto& t) { return t.get() == done; });
+        if (found == active.rend())
+            continue;
+
+        auto t = std::move (*found);
+        active.erase (std::next (found).base());
+
+        const auto result = message->data.result;
+        long status = 0;
+        curl_easy_getinfo (t->easy, CURLINFO_RESPONSE_CODE, &status);
+        t->status = (int) status;
+
+        long connects = 0;
+        if (curl_easy_getinfo (t->easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK)
+            connectionsOpened += (int) connects;
+
+        curl_slist_free_all (t->headerList);
+        t->headerList = nullptr;
+
+        if (result == CURLE_OK && t->status == 200)
+        {
+            t->ok = true;
+            t->errorText = {};
+            finish (std::move (t));
+            continue;
+        }
+
+        t->ok = false;
+        const auto address = t->url.toString (false);
+
+        if (result != CURLE_OK)
+        {
+            lastError = (int) result;
+            log ("Download failed: (" + juce::File::descriptionOfSizeInBytes (t->bytes) + ") " + t->errorText + " "
+                     + address,
+                 logError);
+            t->errorText = curl_easy_strerror (result);
+        }
+        else
+        {
+            log ("Download failed: HTTP " + juce::String (t->status) + " " + address, logError);
+            t->errorText = "HTTP Error " + juce::String (t->status);
+        }
+
+        ++failedAttempts;
+        failedBytes += t->bytes;
+
+        bool giveUp = onHttpError && t->status >= 300 && onHttpError (t->status);
+
+        if (! giveUp)
+            giveUp = ++t->attempts >= maxAttempts;
+
+        if (giveUp)
+        {
+            finish (std::move (t));
+            continue;
+        }
+
+        // Again at once, from the first byte.
+        ++running;
+        t->data.clear();
+        t->bytes = 0;
+        t->responseHeaders.clear();
+
+        if (t->sink != nullptr)
+            t->sink->reset();
+
+        releaseHandle (*t);
+
+        if (! attach (*t))
+        {
+            finish (std::move (t));
+            continue;
+        }
+
+        if (t->callback)
+            t->callback (*t);
+
+        active.push_back (std::move (t));
+    }
+
+    if (onSpeed)
+    {
+        double speed = 0;
+
+        for (const auto& t : active)
+        {
+            curl_off_t bytesPerSecond = 0;
+            if (t->easy != nullptr && curl_easy_getinfo (t->easy, CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond) == CURLE_OK)
+                speed += (double) bytesPerSecond;
+        }
+
+        onSpeed (speed);
+    }
+}
+
+bool MultiplexedCurl::run()
+{
+    failedBytes = 0;
+    failedAttempts = 0;
+    connectionsOpened = 0;
+    mostActive = 0;
+
+    if (multi == nullptr)
+    {
+        // Without a multi handle nothing can run; every transfer still gets its answer.
+        while (! pending.empty())
+        {
+            auto t = std::move (pending.front());
+            pending.pop_front();
+            t->errorText = "curl initialization failed";
+            finish (std::move (t));
+        }
+        return true;
+    }
+
+    startTransfers();
+
+    if (auto code = curl_multi_setopt (multi, CURLMOPT_PIPELINING, (long) CURLPIPE_MULTIPLEX))
+        lastError = (int) code;
+
+    curl_multi_perform (multi, &running);
+
+    while (running > 0 || ! active.empty() || ! pending.empty())
+    {
+        if (shouldAbort && shouldAbort())
+            break;
+
+        long timeoutMs = -1;
+        curl_multi_timeout (multi, &timeoutMs);
+        const long waitMs = (timeoutMs >= 0 && timeoutMs < 2000) ? timeoutMs : 1000;
+
+        fd_set readSet, writeSet, errorSet;
+        FD_ZERO (&readSet);
+        FD_ZERO (&writeSet);
+        FD_ZERO (&errorSet);
+        int maxFd = -1;
+
+        if (auto code = curl_multi_fdset (multi, &readSet, &writeSet, &errorSet, &maxFd))
+        {
+            lastError = (int) code;
+            break;
+        }
+
+        bool perform = true;
+
+        if (maxFd < 0)
+        {
+            juce::Thread::sleep (100);
+        }
+        else
+        {
+            timeval timeout { waitMs / 1000, (waitMs % 1000) * 1000 };
+            perform = select (maxFd + 1, &readSet, &writeSet, &errorSet, &timeout) >= 0;
+        }
+
+        if (perform)
+            curl_multi_perform (multi, &running);
+
+        processCompletions();
+        startTransfers();
+    }
+
+    processCompletions();
+
+    for (auto& t : active)
+        releaseHandle (*t);
+
+    active.clear();
+    pending.clear();
+    return true;
+}
+} // namespace Solvi

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <curl/curl.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Solvi
+{
+class CurlManager;
+
+/** Many HTTP GET transfers at once on one libcurl multi handle: HTTP/2 streams share a
+    connection, at most `maxParallel` run at a time, failed attempts are retried at once.
+
+    A run is synchronous: the calling thread adds transfers, calls run(), and receives
+    every callback on its own thread before run() returns. One thread uses an object.
+*/
+class MultiplexedCurl
+{
+public:
+    /** Where a transfer's body goes instead of its `data`, for example a file being
+        written with a running checksum. */
+    class BodySink
+    {
+    public:
+        virtual ~BodySink() = default;
+
+        /** Takes the next bytes; false aborts the attempt (a failed attempt, retried). */
+        virtual bool write (const void* bytes, size_t size) = 0;
+
+        /** Forgets everything written: a new attempt starts from the first byte. */
+        virtual void reset() = 0;
+    };
+
+    class Transfer;
+    using Callback = std::function<void (Transfer&)>;
+
+    /** One URL and its attempts. The callback sees it after every chunk of body data
+        (`finished` false), at the start of every retry (`ok` false, `errorText` set) and
+        once at the end (`finished` true, `ok` the outcome); it is destroyed after that. */
+    class Transfer
+    {
+    public:
+        MultiplexedCurl& owner;
+        const juce::URL url;
+        std::vector<char> data;      // the body, unless a sink takes it
+        bool ok = false;
+        bool finished = false;
+        juce::int64 bytes = 0;       // received in the current attempt
+        int status = 0;
+        int attempts = 0;            // failed attempts so far
+        juce::String errorText;
+        const juce::String requestHeaders;
+        juce::String responseHeaders;
+
+    private:
+        friend class MultiplexedCurl;
+
+        Transfer (MultiplexedCurl&, const juce::URL&, Callback, const juce::String&, std::shared_ptr<BodySink>);
+
+        CURL* easy = nullptr;
+        curl_slist* headerList = nullptr;
+        Callback callback;
+        std::shared_ptr<BodySink> sink;
+
+        JUCE_DECLARE_NON_COPYABLE (Transfer)
+    };
+
+    explicit MultiplexedCurl (int maxParallel);
+    ~MultiplexedCurl();
+
+    //==============================================================================
+    void setMaxParallel (int maxParallel);
+
+    /** Queues a transfer; nothing is sent until run(). With a sink the body goes there
+        and `data` stays empty. */
+    void add (const juce::URL& url, Callback callback, const juce::String& requestHeaders = {},
+              std::shared_ptr<BodySink> sink = {});
+
+    /** Performs every queued transfer; returns when all have finished or `shouldAbort`
+        said so (transfers cut off then get no final callback). */
+    bool run();
+
+    /** The last libcurl message of any transfer; reading clears it. */
+    juce::String takeErrorText();
+
+    //==============================================================================
+    juce::String userAgent;
+    int connectTimeoutMs = 10000;
+    int maxAttempts = 10;
+
+    /** Asked once per loop turn; true ends the run. */
+    std::function<bool()> shouldAbort;
+
+    /** The summed download speed of the active transfers, bytes per second. */
+    std::function<void (double)> onSpeed;
+
+    /** Asked on a status of 300 or more; true gives the transfer up at once. */
+    std::function<bool (int status)> onHttpError;
+
+    juce::int64 getFailedBytes() const noexcept { return failedBytes; }
+    int getFailedAttempts() const noexcept { return failedAttempts; }
+    int getLastError() const noexcept { return lastError; }
+
+    /** Connections libcurl opened during the last run: 1 when everything shared one. */
+    int getConnectionsOpened() const noexcept { return connectionsOpened; }
+
+    /** The most transfers that were attached at once during the last run. */
+    int getMostActive() const noexcept { return mostActive; }
+
+private:
+    void startTransfers();
+    void setUpHandle (Transfer&);
+    bool attach (Transfer&);
+    void releaseHandle (Transfer&);
+    void processCompletions();
+    void finish (std::unique_ptr<Transfer>);
+
+    static size_t writeCallback (char*, size_t, size_t, void*);
+    static size_t headerCallback (char*, size_t, size_t, void*);
+
+    std::shared_ptr<CurlManager> manager;
+    char errorBuffer[256] = {};
+    int lastError = 0;
+    CURLM* multi = nullptr;
+    int running = 0;
+    int maxParallel;
+    juce::int64 failedBytes = 0;
+    int failedAttempts = 0;
+    int connectionsOpened = 0;
+    int mostActive = 0;
+    std::deque<std::unique_ptr<Transfer>> pending;
+    std::vector<std::unique_ptr<Transfer>> active;
+
+    JUCE_DECLARE_NON_COPYABLE (MultiplexedCurl)
+};
+} // namespace Solvi

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ElevatedFileOperation.h"
+
+#include "platform/Paths.h"
+#include "platform/linux/ElevationScript.h"
+#include "platform/linux/ProcessRunner.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+namespace Solvi
+{
+namespace
+{
+    const juce::String elevatedArgument ("--elevatedfilecopy");
+
+    // What pkexec ends with when the prompt was dismissed or the user is not authorised,
+    // and when it could not run the program.
+    constexpr int elevationDeclined = 126;
+    constexpr int elevationNotRun = 127;
+
+    /** A private folder for the script (mode 0700, made by mkdtemp), so nobody else can
+        put a script of their own in its place. */
+    juce::File makePrivateFolder()
+    {
+        auto pattern = Paths::tempFolder().getChildFile ("solvi-elevate-XXXXXX").getFullPathName().toStdString();
+
+        if (mkdtemp (pattern.data()) == nullptr)
+            return {};
+
+        return juce::File (juce::String::fromUTF8 (pattern.c_str()));
+    }
+
+    bool deleteWithUserRights (const juce::File& path)
+    {
+        if (path.isSymbolicLink() || path.existsAsFile())
+            return path.deleteFile();
+
+        if (path.isDirectory())
+            return path.deleteRecursively (false);
+
+        return true;
+    }
+} // namespace
+
+void ElevatedFileOperation::addCreateDirectory (const juce::String& path)
+{
+    foldersToCreate.add (path);
+}
+
+void ElevatedFileOperation::addMove (const juce::String& source, const juce::String& target)
+{
+    moves.emplace_back (source, target);
+}
+
+void ElevatedFileOperation::addDelete (const juce::String& path)
+{
+    pathsToDelete.add (path);
+}
+
+int ElevatedFileOperation::execute (bool viaSelf) const
+{
+    juce::StringArray pendingDeletions;
+    for (const auto& path : pathsToDelete)
+        if (! deleteWithUserRights (juce::File (path)))
+            pendingDeletions.add (path);
+
+    juce::StringArray pendingFolders;
+    for (const auto& path : foldersToCreate)
+    {
+        const juce::File folder (path);
+
+        if (! folder.isDirectory())
+            folder.createDirectory();
+
+        if (! folder.isDirectory())
+            pendingFolders.add (path);
+    }
+
+    std::vector<ElevationScript::Move> pendingMoves;
+    for (const auto& [source, target] : moves)
+    {
+        const auto parent = juce::File (target).getParentDirectory();
+
+        if (! parent.isDirectory())
+            parent.createDirectory();
+
+        if (! parent.isDirectory() || ! juce::File (source).moveFileTo (juce::File (target)))
+            pendingMoves.emplace_back (source, target);
+    }
+
+    if (pendingDeletions.isEmpty() && pendingFolders.isEmpty() && pendingMoves.empty())
+        return done;
+
+    const auto folder = makePrivateFolder();
+    if (folder == juce::File())
+        return launchFailed;
+
+    const auto script = ElevationScript::write (folder, ElevationScript::compose (pendingDeletions, pendingFolders, pendingMoves));
+    const auto result = script == juce::File() ? launchFailed : runElevated (script.getFullPathName(), viaSelf);
+
+    folder.deleteRecursively();
+    return result;
+}
+
+int ElevatedFileOperation::runElevated (const juce::String& script, bool viaSelf) const
+{
+    juce::StringArray arguments { elevationProgram() };
+
+    if (viaSelf)
+        arguments.addArray ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                              elevatedArgument, script });
+    else
+        arguments.addArray ({ "/bin/sh", script });
+
+    const auto outcome = runAndWait (arguments);
+
+    if (! outcome.started || (outcome.exited && outcome.exitCode == elevationNotRun))
+        return launchFailed;
+
+    if (outcome.exited && outcome.exitCode == elevationDeclined)
+        return declined;
+
+    return outcome.exited && outcome.exitCode == 0 ? done : scriptFailed;
+}
+
+juce::String ElevatedFileOperation::elevationProgram()
+{
+    const auto* value = std::getenv ("SOLVI_ELEVATE");
+    return value != nullptr && *value != 0 ? juce::String::fromUTF8 (value) : juce::String ("pkexec");
+}
+
+//==============================================================================
+bool ElevatedFileOperation::processCommandLine (const juce::StringArray& arguments)
+{
+    const auto exitCode = runElevatedHalf (arguments);
+
+    if (! exitCode)
+        return false;
+
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+    {
+        application->setApplicationReturnValue (*exitCode);
+        juce::JUCEApplicationBase::quit();
+    }
+
+    return true;
+}
+
+std::optional<int> ElevatedFileOperation::runElevatedHalf (const juce::StringArray& arguments)
+{
+    const auto index = arguments.indexOf (elevatedArgument);
+
+    if (index < 0)
+        return std::nullopt;
+
+    // The argument arrives as one argv entry; quotes survive only when a shell added them.
+    const auto path = arguments[index + 1].unquoted();
+    const juce::File script (path);
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! script.existsAsFile())
+        return 0;
+
+    const auto outcome = runAndWait ({ "/bin/sh", script.getFullPathName() });
+    return outcome.started && outcome.exited ? outcome.exitCode : 1;
+}
+} // namespace Solvi

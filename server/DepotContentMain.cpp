@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// depot-content: writes the demo content root, and adds accounts to an accounts file.
+#include "AccountStore.h"
+#include "DemoCatalog.h"
+#include "IconImages.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: depot-content --catalog demo|small --root DIR --installer-stub FILE\n"
+                 "       depot-content --accounts FILE --email ADDRESS --password-file FILE\n"
+                 "                     [--first-name NAME] [--full-name NAME]\n";
+    return 2;
+}
+
+// The password is read from a file, never from the command line where others can see it.
+int addAccount (const std::string& accountsFile, const std::string& email, const std::string& passwordFile,
+                const std::string& firstName, const std::string& fullName)
+{
+    std::ifstream in (passwordFile);
+    std::string password;
+    std::getline (in, password);
+    if (password.empty())
+    {
+        std::cerr << "depot-content: no password in " << passwordFile << "\n";
+        return 1;
+    }
+
+    Depot::AccountStore store (accountsFile);
+    store.load();
+
+    Depot::Account account;
+    account.email = email;
+    account.firstName = firstName;
+    account.fullName = fullName;
+    account.ownsEverything = true;
+    account.password = Depot::PasswordHash::create (password);
+    account.avatarFile = "avatar-" + Depot::sha256Hex (email).substr (0, 12) + ".png";
+
+    std::ofstream avatar (store.folder() / account.avatarFile, std::ios::binary | std::ios::trunc);
+    const auto png = Depot::iconPng (0x57c6f6, 96);
+    avatar.write (png.data(), static_cast<std::streamsize> (png.size()));
+    avatar.close();
+
+    store.put (account);
+    return store.save() ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::string catalog, root, stub, accounts, email, passwordFile, firstName = "Demo", fullName = "Demo Customer";
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--catalog") catalog = value;
+        else if (option == "--root") root = value;
+        else if (option == "--installer-stub") stub = value;
+        else if (option == "--accounts") accounts = value;
+        else if (option == "--email") email = value;
+        else if (option == "--password-file") passwordFile = value;
+        else if (option == "--first-name") firstName = value;
+        else if (option == "--full-name") fullName = value;
+        else return usage();
+    }
+    if (argc % 2 == 0)
+        return usage();
+
+    if (! accounts.empty() && ! email.empty() && ! passwordFile.empty())
+        return addAccount (accounts, email, passwordFile, firstName, fullName);
+
+    if ((catalog == "demo" || catalog == "small") && ! root.empty() && ! stub.empty())
+        return Depot::writeDemoContent (root, catalog, stub, SOLVI_APP_VERSION) ? 0 : 1;
+
+    return usage();
+}

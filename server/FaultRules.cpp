@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FaultRules.h"
+
+namespace Depot
+{
+std::int64_t FaultAction::cutAt() const
+{
+    if (resetAfterBytes >= 0 && truncateAfterBytes >= 0)
+        return std::min (resetAfterBytes, truncateAfterBytes);
+    return resetAfterBytes >= 0 ? resetAfterBytes : truncateAfterBytes;
+}
+
+std::optional<std::string> FaultRules::add (const nlohmann::json& json)
+{
+    if (! json.is_object())
+        return "a rule is a JSON object";
+
+    Rule rule;
+    auto text = [&] (const char* key, std::string& into) -> bool
+    {
+        if (! json.contains (key))
+            return true;
+        if (! json[key].is_string())
+            return false;
+        into = json[key].get<std::string>();
+        return true;
+    };
+    auto number = [&] (const char* key, auto& into) -> bool
+    {
+        if (! json.contains (key))
+            return true;
+        if (! json[key].is_number_integer() || json[key].get<std::int64_t>() < 0)
+            return false;
+        into = static_cast<std::remove_reference_t<decltype (into)>> (json[key].get<std::int64_t>());
+        return true;
+    };
+    auto flag = [&] (const char* key, bool& into) -> bool
+    {
+        if (! json.contains (key))
+            return true;
+        if (! json[key].is_boolean())
+            return false;
+        into = json[key].get<bool>();
+        return true;
+    };
+
+    auto& a = rule.action;
+    std::int64_t times = -1;
+    if (! text ("path", rule.path) || ! text ("prefix", rule.prefix) || ! text ("body", a.body)
+        || ! number ("delayMs", a.delayMs) || ! number ("bytesPerSecond", a.bytesPerSecond)
+        || ! number ("resetAfterBytes", a.resetAfterBytes)
+        || ! number ("truncateAfterBytes", a.truncateAfterBytes) || ! number ("corruptAt", a.corruptAt)
+        || ! number ("times", times) || ! flag ("gzip", a.gzip) || ! flag ("corruptGzip", a.corruptGzip))
+        return "a member of the rule has the wrong type";
+
+    if (rule.path.empty() == rule.prefix.empty())
+        return "a rule names either \"path\" or \"prefix\"";
+
+    if (json.contains ("statuses"))
+    {
+        if (! json["statuses"].is_array())
+            return "\"statuses\" is an array of HTTP status codes";
+        for (const auto& status : json["statuses"])
+        {
+            if (! status.is_number_integer() || status.get<int>() < 100 || status.get<int>() > 599)
+                return "\"statuses\" is an array of HTTP status codes";
+            rule.statuses.push_back (status.get<int>());
+        }
+    }
+
+    rule.remaining = times >= 0 ? times
+                                : (rule.statuses.empty() ? -1 : std::int64_t (rule.statuses.size()));
+
+    const std::lock_guard<std::mutex> guard (lock);
+    rules.push_back (std::move (rule));
+    return std::nullopt;
+}
+
+void FaultRules::clear()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    rules.clear();
+}
+
+std::optional<FaultAction> FaultRules::take (const std::string& path)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    for (auto& rule : rules)
+    {
+        const bool matches = rule.path.empty() ? path.rfind (rule.prefix, 0) == 0 : path == rule.path;
+        if (! matches || rule.remaining == 0)
+            continue;
+
+        auto action = rule.action;
+        action.status = rule.used < rule.statuses.size() ? rule.statuses[rule.used] : 200;
+        ++rule.used;
+        if (rule.remaining > 0)
+            --rule.remaining;
+        return action;
+    }
+    return std::nullopt;
+}
+} // namespace Depot

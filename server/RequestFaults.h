@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "FaultRules.h"
+
+#include <optional>
+
+namespace Depot
+{
+/** The fault picked for the request this thread is serving. The server reads a request,
+    runs its handler and writes the reply on one thread, so the choice made when the
+    request arrives is still there when its body goes out. */
+const std::optional<FaultAction>& currentFault();
+void setCurrentFault (std::optional<FaultAction> fault);
+} // namespace Depot

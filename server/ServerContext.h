@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "AccountStore.h"
+#include "FaultRules.h"
+#include "FileListCache.h"
+#include "SessionStore.h"
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace Depot
+{
+/** Everything the request handlers share: where the content is, who may sign in, and in
+    test mode the fault rules and the request counts. */
+struct ServerContext
+{
+    std::filesystem::path contentRoot; // catalog.json, products/, images/, downloads/, version/
+    std::filesystem::path stateFolder; // accounts, sessions, crash reports
+    std::string publicUrl;             // the address customers reach us at, no trailing slash
+    std::string productWord = "depot";
+    bool testMode = false;
+    int nginxStatusPort = 0; // the loopback port of nginx's connection counter, 0 if none
+
+    AccountStore accounts;
+    SessionStore sessions;
+    FileListCache fileLists;
+    FaultRules faults;
+
+    std::mutex statsLock;
+    std::map<std::string, std::int64_t> requestCounts;
+
+    ServerContext (std::filesystem::path root, std::filesystem::path state)
+        : contentRoot (root), stateFolder (state), accounts (state / "accounts.json"),
+          sessions (state / "sessions.json"), fileLists (root / "products")
+    {
+    }
+};
+} // namespace Depot

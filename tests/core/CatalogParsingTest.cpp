@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "catalog/CatalogParsing.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using nlohmann::json;
+
+json entry (json overrides = json::object())
+{
+    json e = { { "PRODUCT_ID", "1012" }, { "FAMILY", "zorvan" }, { "CATEGORY", "exp" },
+               { "DISPLAY_NAME", "Bass_Pack_2" }, { "LAST_MODIFICATION", "2026-11-02 10:00" } };
+    e.update (overrides);
+    return e;
+}
+
+TEST (CatalogEntry, RequiredAndDefaultMembers)
+{
+    const auto p = product::instanceFromEntry (entry ({ { "STATUS", "IN DEVELOPMENT" }, { "DEPOT_REQUIREMENTS", { 1000, 3000000000u } } }));
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->id, 1012);
+    EXPECT_EQ (p->name, juce::String::fromUTF8 ("Bass\xc2\xa0Pack\xc2\xa0" "2")) << "no-break spaces";
+    EXPECT_EQ (p->version, "0.0.0");
+    EXPECT_FALSE (p->free);
+    EXPECT_TRUE (p->inDevelopment);
+    EXPECT_EQ (p->requirements, (std::vector<juce::uint32> { 1000, 3000000000u }));
+
+    EXPECT_EQ (product::instanceFromEntry (entry ({ { "PRODUCT_ID", "v12" } }))->id, 0) << "atol: no leading digits";
+    EXPECT_EQ (product::instanceFromEntry (entry ({ { "PRODUCT_ID", "42abc" } }))->id, 42);
+    EXPECT_EQ (product::instanceFromEntry (entry ({ { "PRODUCT_ID", 42 } })), nullptr) << "an id must be text";
+
+    auto missing = entry();
+    missing.erase ("LAST_MODIFICATION");
+    EXPECT_EQ (product::instanceFromEntry (missing), nullptr);
+    EXPECT_EQ (product::instanceFromEntry (entry ({ { "FREE", "yes" } })), nullptr);
+}
+
+TEST (CatalogEntry, ColourAndPaymentDateRules)
+{
+    const std::pair<const char*, juce::uint32> colours[] = {
+        { "#1a2b3c", 0xff1a2b3c }, { "", 0xff505254 }, { "80112233", 0xff112233 }, { "00000000", 0xff505254 },
+        { "zz", 0xff505254 },
+    };
+    for (const auto& [textValue, argb] : colours)
+        EXPECT_EQ (product::colourFromText (textValue).getARGB(), argb) << textValue;
+
+    EXPECT_EQ (product::instanceFromEntry (entry())->primaryColour.getARGB(), 0xff505254u) << "missing key";
+
+    const auto fallback = product::instanceFromEntry (entry ({ { "PAYMENT_DATE", "0000-00-00" }, { "RELEASEDATE", "2021-05-04" } }));
+    EXPECT_EQ (fallback->paymentDate, "2021-05-04");
+    const auto paid = product::instanceFromEntry (entry ({ { "PAYMENT_DATE", "2023-01-01" }, { "RELEASEDATE", "2021-05-04" } }));
+    EXPECT_EQ (paid->paymentDate, "2023-01-01");
+}
+
+TEST (FileList, AppliesUrlsFilesAndTotalSkippingNksFiles)
+{
+    product::Instance p;
+    const auto list = json::parse (R"({
+        "last_modification": "x",
+        "urls": { "4000000000": "https://h/c/a", "17": "https://h/c/b" },
+        "files": [
+            { "NAME": "$zorvan$/Samples/a.wav", "SIZE": 10, "CRC32C": 4000000000, "MTIME": "2024-12-11T22:15:30Z" },
+            { "NAME": "$zorvan$/Samples/copy of a.wav", "SIZE": 10, "CRC32C": 4000000000 },
+            { "NAME": "$zorvan$/Presets/x.NKSF", "SIZE": 1, "CRC32C": 17 },
+            { "NAME": "$nks_system$/y.png", "SIZE": 1, "CRC32C": 17 }
+        ],
+        "total_length": 22 })");
+
+    ASSERT_TRUE (product::applyFileList (p, list));
+    ASSERT_EQ (p.files.size(), 2u);
+    EXPECT_EQ (p.files[0].checksum, 4000000000u);
+    EXPECT_EQ (p.files[0].modificationTime, 1733955330000);
+    EXPECT_EQ (p.files[1].modificationTime, 0);
+    EXPECT_EQ (p.downloadUrls.at (p.files[0].checksum), p.downloadUrls.at (p.files[1].checksum)) << "same content, one URL";
+    EXPECT_EQ (p.downloadUrls.at (4000000000u), "https://h/c/a");
+    EXPECT_EQ (p.totalSize, 22);
+
+    auto broken = list;
+    broken["files"][1]["SIZE"] = "ten";
+    EXPECT_FALSE (product::applyFileList (p, broken));
+    EXPECT_EQ (p.files.size(), 2u) << "a broken list changes nothing";
+}
+} // namespace

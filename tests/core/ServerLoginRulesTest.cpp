@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "diagnostics/Logging.h"
+#include "modules/Network/ServerLogin.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+using Solvi::ServerLogin;
+
+class ServerLoginRules : public ::testing::Test
+{
+protected:
+    ~ServerLoginRules() override { Solvi::Logging::deleteInstance(); }
+
+    Solvi::test::Sandbox sandbox;
+    juce::File folder = sandbox.root().getChildFile ("depot");
+    std::unique_ptr<ServerLogin> login = [this] { folder.createDirectory(); return std::make_unique<ServerLogin> (folder, "depot", "https://127.0.0.1:1"); }();
+
+    static int modeOf (const juce::File& file)
+    {
+        struct stat info {};
+        stat (file.getFullPathName().toRawUTF8(), &info);
+        return (int) (info.st_mode & 0777);
+    }
+
+    /** Signs in as far as the files go: the reply a server sends. */
+    void signIn()
+    {
+        login->processReply (R"({ "status": "success",
+            "credentials_depot_json": { "username": "ana@example.org", "firstname": "Ana", "fullname": "Ana Lima" },
+            "avatar_png": "iVBORw0KGgo=" })");
+    }
+};
+
+TEST_F (ServerLoginRules, SignInFormEscapesAndSendsThePasswordOnlyWithAName)
+{
+    EXPECT_EQ (ServerLogin::escapeFormValue ("a b@c_-.~"), "a%20b%40c_-.~");
+    EXPECT_EQ (ServerLogin::escapeFormValue (juce::String::fromUTF8 ("\xc3\xa9")), "%C3%A9");
+
+    EXPECT_EQ (ServerLogin::buildSignInForm ("ana lima@x", "p w", {}, {}), "&username=ana%20lima%40x&password=p%20w");
+    EXPECT_EQ (ServerLogin::buildSignInForm ({}, "secret", {}, {}), "") << "no password without a name";
+    EXPECT_EQ (ServerLogin::buildSignInForm ({}, {}, "&x=1", juce::MemoryBlock ("abc", 3)),
+               "&x=1&avatar=900150983cd24fb0d6963f7d28e17f72") << "MD5 of the picture";
+    EXPECT_EQ (ServerLogin::buildSignInForm ("a", {}, {}, juce::MemoryBlock()), "&username=a") << "no empty avatar";
+}
+
+TEST_F (ServerLoginRules, CookiesSplitOnlyBetweenCookiesAndOnlyExpiringOnesPersist)
+{
+    signIn();
+    login->storeCookies ("a=1; Path=/, b=2; Expires=Wed, 21 Oct 2026 07:28:00 GMT; Path=/");
+
+    EXPECT_EQ (login->getCookies().size(), 2u);
+    EXPECT_EQ (login->getCookieHeader(), "Cookie: a=1; b=2; ");
+
+    const auto file = folder.getChildFile ("cookies_depot.json");
+    EXPECT_EQ (nlohmann::json::parse (file.loadFileAsString().toStdString()), nlohmann::json::parse (R"({ "b": { "value": "2" } })"));
+    EXPECT_EQ (modeOf (file), 0600);
+
+    login->storeCookies ("b=deleted; Expires=Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_TRUE (login->getCookies().empty());
+    EXPECT_EQ (login->getCookieHeader(), "");
+    EXPECT_FALSE (file.exists()) << "nothing persistent is left";
+
+    login->storeCookies ("");
+    EXPECT_TRUE (login->getCookies().empty()) << "an empty header changes nothing";
+}
+
+TEST_F (ServerLoginRules, SuccessfulReplyWritesOwnerOnlyFilesAndReloadsNames)
+{
+    signIn();
+
+    EXPECT_EQ (login->getUsername(), "ana@example.org");
+    EXPECT_EQ (login->getFullName(), "Ana Lima");
+    EXPECT_EQ (login->getAvatarFile(), folder.getChildFile ("avatar.png"));
+
+    juce::MemoryBlock png;
+    login->getAvatarFile().loadFileAsData (png);
+    EXPECT_EQ (png, juce::MemoryBlock ("\x89PNG\r\n\x1a\n", 8)) << "Base64 decoding stops at '='";
+    EXPECT_EQ (modeOf (folder.getChildFile ("credentials_depot.json")), 0600);
+    EXPECT_EQ (modeOf (login->getAvatarFile()), 0600);
+
+    login->processReply (R"({ "status": "success", "x_json": { "k": 1 }, "nounderscore": "eA==" })");
+    EXPECT_EQ (nlohmann::json::parse (folder.getChildFile ("x.json").loadFileAsString().toStdString())["k"], 1);
+    EXPECT_FALSE (folder.getChildFile ("nounderscore").exists());
+}
+
+TEST_F (ServerLoginRules, ReplyFileNamesCannotLeaveTheDataFolder)
+{
+    login->processReply (R"({ "status": "success", "../escaped_json": { "k": 1 }, "a/b_png": "eA==", "_png": "eA==" })");
+
+    EXPECT_FALSE (sandbox.root().getChildFile ("escaped.json").exists());
+    EXPECT_FALSE (folder.getChildFile ("a").exists());
+    EXPECT_FALSE (folder.getChildFile (".png").exists());
+
+    int refused = 0;
+    for (const auto& e : Solvi::Logging::getInstance()->getEntries())
+        refused += e.level == Solvi::logError;
+    EXPECT_EQ (refused, 3);
+}
+
+TEST_F (ServerLoginRules, ErrorRepliesSetTheMessageAndEmptyRepliesClearIt)
+{
+    login->processReply (R"({ "status": "error", "message": "Wrong password" })");
+    EXPECT_EQ (login->getLastError(), "Wrong password");
+
+    login->processReply ("");
+    EXPECT_EQ (login->getLastError(), "");
+
+    login->processReply (R"({ "status": "error" })");
+    EXPECT_EQ (login->getLastError(), "");
+
+    login->processReply ("{ not json");
+    EXPECT_EQ (login->getUsername(), "") << "nothing reloaded";
+}
+
+TEST_F (ServerLoginRules, StoredSessionIsReadBackAtTheNextStart)
+{
+    signIn();
+    login->storeCookies ("session=abc; Expires=Wed, 21 Oct 2026 07:28:00 GMT");
+
+    ServerLogin next (folder, "depot", "https://127.0.0.1:1");
+    EXPECT_EQ (next.getFirstName(), "Ana");
+    EXPECT_EQ (next.getCookieHeader(), "Cookie: session=abc; ");
+
+    folder.getChildFile ("credentials_depot.json").replaceWithText ("garbage");
+    ServerLogin broken (folder, "depot", "https://127.0.0.1:1");
+    EXPECT_EQ (broken.getUsername(), "");
+    EXPECT_EQ (broken.loginWithCookies ({}), -1) << "no credentials, no cookies file, nothing to send";
+}
+} // namespace

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/JsonFile.h"
+#include "support/MessageLoop.h"
+#include "ui/DialogHost.h"
+#include "ui/GUI_LookAndFeel.h"
+#include "ui/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Stands in for the main component: owns the dialog host, holds other components. */
+struct HostComponent : public juce::Component,
+                       public Solvi::DialogHost::Owner
+{
+    explicit HostComponent (Solvi::JsonFile* settings = nullptr) : host (*this, settings)
+    {
+        setSize (1200, 800);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+
+    Solvi::DialogHost& getDialogHost() override { return host; }
+
+    Solvi::DialogHost host;
+};
+
+class ModalDialogTest : public ::testing::Test
+{
+protected:
+    ModalDialogTest()  { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~ModalDialogTest() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+    static bool shown (HostComponent& component) { return component.host.getDialog().isShown(); }
+
+    GUI_LookAndFeel lookAndFeel;
+};
+
+TEST_F (ModalDialogTest, KeepOrUninstallMakesTwoButtonsAndReturnPressesTheLast)
+{
+    HostComponent main;
+    std::vector<int> answers;
+
+    main.host.showDialog ("Uninstall", "Remove *Zorvan*?", " Keep | Uninstall ", [&] (int i) { answers.push_back (i); });
+    EXPECT_FALSE (shown (main)) << "the dialog is posted, never shown inside the caller";
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return shown (main); }, 2000));
+
+    auto& dialog = main.host.getDialog();
+    ASSERT_EQ (dialog.getNumButtons(), 2);
+    EXPECT_EQ (dialog.getButton (0).getButtonText(), "Keep");
+    EXPECT_EQ (dialog.getButton (1).getButtonText(), "Uninstall");
+    EXPECT_FALSE ((bool) dialog.getButton (0).getProperties()["defaultButton"]);
+    EXPECT_TRUE ((bool) dialog.getButton (1).getProperties()["defaultButton"]);
+    EXPECT_EQ (dialog.getButton (0).getWidth(), 166);
+    EXPECT_EQ (dialog.getButton (1).getX() - dialog.getButton (0).getRight(), 11);
+
+    // The default button is drawn green, the other one is not.
+    const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
+    const auto defaultButton = dialog.getButton (1).getBounds();
+    const auto otherButton = dialog.getButton (0).getBounds();
+    EXPECT_EQ (image.getPixelAt (defaultButton.getX() + 6, defaultButton.getY() + 4), Palette::green);
+    EXPECT_NE (image.getPixelAt (otherButton.getX() + 6, otherButton.getY() + 4), Palette::green);
+
+    EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (answers, std::vector<int> { 1 });
+    EXPECT_FALSE (shown (main)) << "an answer closes the dialog";
+}
+
+TEST_F (ModalDialogTest, EmphasisedReplacementIsDrawnInTheEmphasisColour)
+{
+    HostComponent main;
+    main.host.showDialog ("Install", "Do you want to install all expansions for *{name}*?", " No | Yes ", {}, false,
+                          { { "name", "Zorvan" } });
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return shown (main); }, 2000));
+
+    auto& dialog = main.host.getDialog();
+    EXPECT_EQ (dialog.getText(), "Do you want to install all expansions for *Zorvan*?");
+    EXPECT_EQ (dialog.getTitle(), "Install");
+
+    const auto& layout = dialog.getTextLayout();
+    juce::String emphasised, plain;
+    for (const auto& line : layout)
+        for (const auto* run : line.runs)
+        {
+            const auto text = dialog.getText().replace ("*", "").substring (run->stringRange.getStart(),
+                                                                           run->stringRange.getEnd());
+            (run->colour == Palette::emphasis ? emphasised : plain) += text;
+        }
+
+    EXPECT_EQ (emphasised.trim(), "Zorvan");
+    EXPECT_FALSE (plain.contains ("*")) << "the asterisks are not shown";
+
+    // And on screen: the emphasis colour is really painted.
+    const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
+    int emphasisPixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            emphasisPixels += image.getPixelAt (x, y) == Palette::emphasis ? 1 : 0;
+    EXPECT_GT (emphasisPixels, 20);
+}
+
+TEST_F (ModalDialogTest, SplittingAndEmphasisFollowTheirRules)
+{
+    EXPECT_EQ (Solvi::DialogHost::splitLabels (" Continue | Stop "), (juce::StringArray { "Continue", "Stop" }));
+    EXPECT_EQ (Solvi::DialogHost::splitLabels ("OK"), juce::StringArray { "OK" });
+    EXPECT_TRUE (Solvi::DialogHost::splitLabels ("").isEmpty());
+
+    EXPECT_EQ (Solvi::DialogHost::replacePlaceholders ("{a} and {a}, not {b}", { { "a", "x" } }), "x and x, not {b}");
+
+    // A "*" inside double quotes is text, not emphasis.
+    const auto string = Solvi::ModalDialog::emphasise ("Keep \"*.wav\" in *Zorvan*", juce::Font (12.0f),
+                                                       juce::Colours::white, Palette::emphasis);
+    EXPECT_EQ (string.getText(), "Keep \"*.wav\" in Zorvan");
+    ASSERT_EQ (string.getNumAttributes(), 3);
+    EXPECT_EQ (string.getAttribute (1).colour, Palette::emphasis);
+}
+
+TEST_F (ModalDialogTest, SkipAnswersTheLastButtonWithoutShowing)
+{
+    HostComponent main;
+    std::vector<int> answers;
+
+    main.host.showDialog ("Stop", "Stop all downloads?", " Continue | Stop ", [&] (int i) { answers.push_back (i); }, true);
+    EXPECT_TRUE (answers.empty()) << "even a skipped dialog answers after the current event";
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return ! answers.empty(); }, 2000));
+
+    EXPECT_EQ (answers, std::vector<int> { 1 });
+    EXPECT_FALSE (shown (main));
+    EXPECT_EQ (main.getNumChildComponents(), 0);
+}
+
+TEST_F (ModalDialogTest, ConfirmationSwitchedOffInTheSettingsIsSkipped)
+{
+    Solvi::JsonFile settings;
+    settings.set ("/confirmDestructive", false);
+
+    HostComponent main (&settings);
+    juce::Component inner;
+    main.addAndMakeVisible (inner);
+    std::vector<int> answers;
+
+    Solvi::showConfirmation (&inner, "Uninstall", "Sure?", " Keep | Uninstall ", [&] (int i) { answers.push_back (i); },
+                             "/confirmDestructive");
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return ! answers.empty(); }, 2000));
+    EXPECT_EQ (answers, std::vector<int> { 1 });
+
+    // Outside any owner nothing happens at all.
+    juce::Component stray;
+    Solvi::showError (&stray, "lost");
+    Solvi::showError (&inner, "Disk full");
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return shown (main); }, 2000));
+    EXPECT_EQ (main.host.getDialog().getTitle(), "Error");
+    EXPECT_EQ (main.host.getDialog().getLabels(), juce::StringArray { "OK" });
+}
+
+TEST_F (ModalDialogTest, EmptyButtonTextGivesADialogOnlyItsOwnerCloses)
+{
+    HostComponent main;
+    main.host.showDialog ("Install", "Installing Zorvan", "", [] (int) { FAIL() << "nobody can answer"; });
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return shown (main); }, 2000));
+
+    auto& dialog = main.host.getDialog();
+    EXPECT_EQ (dialog.getNumButtons(), 0);
+    EXPECT_FALSE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (shown (main));
+
+    dialog.hide();
+    EXPECT_FALSE (shown (main));
+    EXPECT_EQ (main.getNumChildComponents(), 0);
+}
+
+TEST_F (ModalDialogTest, ResizedParentRecentresTheDialogOverANewPicture)
+{
+    HostComponent main;
+    Solvi::ModalDialog dialog ("Move", "Moving content folder", { "OK" });
+    dialog.show (main);
+
+    EXPECT_EQ (dialog.getBounds().getCentre(), main.getLocalBounds().getCentre());
+    EXPECT_EQ (dialog.getWrapper().getFrozenPicture().getBounds(), main.getLocalBounds());
+    EXPECT_TRUE (Solvi::Modal::getOpenModals().contains (&dialog));
+
+    main.setSize (900, 700);
+    EXPECT_EQ (dialog.getWrapper().getBounds(), main.getLocalBounds());
+    EXPECT_EQ (dialog.getWrapper().getFrozenPicture().getBounds(), main.getLocalBounds());
+    EXPECT_LE (std::abs (dialog.getBounds().getCentreX() - 450), 1);
+    EXPECT_LE (std::abs (dialog.getBounds().getCentreY() - 350), 1);
+
+    dialog.hide();
+    EXPECT_FALSE (Solvi::Modal::getOpenModals().contains (&dialog));
+}
+
+TEST_F (ModalDialogTest, ExtrasAreStackedBelowTheTextAndOwnedUnlessKept)
+{
+    HostComponent main;
+    Solvi::ModalDialog dialog ("Drive", "Choose a drive", { "Cancel", "Move" });
+    auto* box = dialog.addComboBox ("drive", { "Home", "Data" }, 300, 30);
+    juce::Component kept;
+    kept.setSize (200, 40);
+    dialog.addComponent (&kept, true);
+    dialog.addSpacer (10);
+
+    EXPECT_EQ (dialog.findComboBox ("drive"), box);
+    EXPECT_EQ (box->getText(), "Home");
+    EXPECT_EQ (dialog.findComboBox ("other"), nullptr);
+
+    dialog.show (main);
+    EXPECT_EQ (dialog.getWidth(), 2 * 80 + 300) << "the widest extra sets the width";
+    EXPECT_LT (dialog.getTextArea().getBottom(), (float) box->getY());
+    EXPECT_EQ (kept.getY(), box->getBottom());
+    EXPECT_EQ (box->getBounds().getCentreX(), dialog.getWidth() / 2);
+
+    dialog.clearComponents();
+    EXPECT_EQ (kept.getParentComponent(), nullptr) << "a kept component is only taken out";
+    dialog.hide();
+}
+} // namespace

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modules/Network/AsyncDownload.h"
+#include "modules/Network/DownloadManager.h"
+#include "network/NetworkFixture.h"
+
+#include <limits>
+
+namespace
+{
+using namespace Solvi;
+using test::NetworkTest;
+using test::pumpMessagesFor;
+using test::pumpMessagesUntil;
+
+using Result = DownloadManager::DownloadResult;
+
+TEST_F (NetworkTest, ElevenRequestsRunTenAtOnceAndTheQueueEmpties)
+{
+    struct Finished : DownloadManager::Listener
+    {
+        void downloadsFinished() override { ++count; }
+        int count = 0;
+    } finished;
+
+    DownloadManager manager (3000, 1000);
+    manager.setMaxDownloads (10);
+    manager.addListener (&finished);
+    ASSERT_TRUE (server->addFault ({ { "prefix", "/__test__/blob/" }, { "delayMs", 400 } }));
+
+    std::vector<Result> results;
+    for (int i = 1; i <= 11; ++i)
+        manager.startAsyncDownload (server->contentUrl() + blobPath (100 + i), {}, [&results] (const Result& r) { results.push_back (r); });
+
+    EXPECT_EQ (manager.getNumRunning(), 10) << "the eleventh waits";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return results.size() == 11; }, 20000));
+    EXPECT_EQ (finished.count, 1);
+    EXPECT_EQ (manager.getNumDownloads(), 0);
+
+    for (const auto& r : results)
+    {
+        EXPECT_TRUE (r.ok);
+        EXPECT_EQ (r.attempts, 1);
+        EXPECT_EQ ((int) r.data.getSize(), 100 + r.downloadId) << "ids count from 1 in start order";
+    }
+}
+
+TEST_F (NetworkTest, GzipReplyCompletesWithUnknownTotal)
+{
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (300000) }, { "gzip", true } }));
+
+    DownloadManager manager (30000, 30000);
+    manager.setProgressInterval (0);
+    std::optional<Result> result;
+    std::vector<juce::int64> totals;
+
+    manager.startAsyncDownload (server->contentUrl() + blobPath (300000), {},
+                                [&result] (const Result& r) { result = r; },
+                                [&totals] (juce::int64, juce::int64 total, juce::int64) { totals.push_back (total); });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return result.has_value(); }, 20000));
+    EXPECT_TRUE (result->ok);
+    EXPECT_EQ (result->data.getSize(), 300000u);
+    ASSERT_FALSE (totals.empty());
+    for (auto total : totals)
+        EXPECT_EQ (total, std::numeric_limits<juce::int64>::max());
+}
+
+TEST_F (NetworkTest, NotFoundKeepsTheBodyWithoutAnErrorText)
+{
+    DownloadManager manager (30000, 30000);
+    std::optional<Result> result;
+    manager.startAsyncDownload (server->contentUrl() + "/no/such/file", {}, [&result] (const Result& r) { result = r; });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return result.has_value(); }, 20000));
+    EXPECT_FALSE (result->ok);
+    EXPECT_EQ (result->httpCode, 404);
+    EXPECT_EQ (result->error, "");
+    EXPECT_GT (result->data.getSize(), 0u) << "the error page is kept";
+}
+
+TEST_F (NetworkTest, PostDataIsSentAndFailedConnectionsSayWhy)
+{
+    DownloadManager manager (3000, 1000);
+    std::vector<Result> results;
+    manager.startAsyncDownload (server->contentUrl() + "/__test__/echo", "&username=a%40b", [&results] (const Result& r) { results.push_back (r); });
+    manager.startAsyncDownload ("https://127.0.0.1:1/", {}, [&results] (const Result& r) { results.push_back (r); });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return results.size() == 2; }, 20000));
+    const auto& echo = results[0].downloadId == 1 ? results[0] : results[1];
+    const auto& refused = results[0].downloadId == 1 ? results[1] : results[0];
+
+    EXPECT_TRUE (echo.data.toString().contains ("\"body\":\"&username=a%40b\"")) << echo.data.toString();
+    EXPECT_FALSE (refused.ok);
+    EXPECT_EQ (refused.httpCode, 0);
+    EXPECT_TRUE (refused.error.contains ("[7]")) << refused.error;
+}
+
+TEST_F (NetworkTest, CancelAllDownloadsDeliversNothing)
+{
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (5000000) }, { "bytesPerSecond", 100000 } }));
+
+    DownloadManager manager (30000, 1000);
+    bool completed = false;
+    manager.startAsyncDownload (server->contentUrl() + blobPath (5000000), {}, [&completed] (const Result&) { completed = true; });
+
+    pumpMessagesFor (500);
+    manager.cancelAllDownloads();
+    EXPECT_EQ (manager.getNumDownloads(), 0);
+    pumpMessagesFor (500);
+    EXPECT_FALSE (completed);
+}
+
+TEST_F (NetworkTest, AsyncDownloadDeliversTheWholeBodyWhateverTheStatus)
+{
+    std::optional<std::pair<juce::MemoryBlock, bool>> got;
+    AsyncDownload ok (url (blobPath (70000)), [&got] (AsyncDownload&, const juce::MemoryBlock& data, bool success)
+                      { got = { data, success }; }, 5000);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return got.has_value(); }, 20000));
+    EXPECT_TRUE (got->second);
+    EXPECT_EQ (got->first.getSize(), 70000u);
+
+    got.reset();
+    AsyncDownload missing (url ("/no/such/file"), [&got] (AsyncDownload&, const juce::MemoryBlock& data, bool success)
+                           { got = { data, success }; }, 5000);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return got.has_value(); }, 20000));
+    EXPECT_TRUE (got->second) << "the request was made; the caller judges a 404";
+
+    // Abandoned while the server is still silent: returns promptly, never calls back.
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (10) }, { "delayMs", 3000 } }));
+    bool called = false;
+    {
+        AsyncDownload abandoned (url (blobPath (10)), [&called] (AsyncDownload&, const juce::MemoryBlock&, bool) { called = true; }, 5000);
+        juce::Thread::sleep (200);
+    }
+    pumpMessagesFor (200);
+    EXPECT_FALSE (called);
+}
+} // namespace

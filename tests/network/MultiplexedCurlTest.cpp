@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/Crc32c.h"
+#include "modules/Network/MultiplexedCurl.h"
+#include "network/NetworkFixture.h"
+
+#include <map>
+
+namespace
+{
+using namespace Solvi;
+using test::NetworkTest;
+
+/** What a transfer's callback saw, for one URL. */
+struct Seen
+{
+    int chunks = 0, retries = 0, finals = 0;
+    bool ok = false;
+    int attempts = 0, status = 0;
+    juce::String errorText;
+    size_t size = 0;
+};
+
+class MultiplexedCurlTest : public NetworkTest
+{
+protected:
+    void add (const std::string& path, std::shared_ptr<MultiplexedCurl::BodySink> sink = {})
+    {
+        curl.add (url (path), [this, path] (MultiplexedCurl::Transfer& t)
+        {
+            auto& s = seen[path];
+
+            if (t.finished)
+            {
+                ++s.finals;
+                s.ok = t.ok;
+                s.attempts = t.attempts;
+                s.status = t.status;
+                s.errorText = t.errorText;
+                s.size = t.data.size();
+            }
+            else if (! t.ok && t.bytes == 0 && t.errorText.isNotEmpty())
+            {
+                ++s.retries;
+            }
+            else
+            {
+                ++s.chunks;
+            }
+        }, {}, std::move (sink));
+    }
+
+    MultiplexedCurl curl { 8 };
+    std::map<std::string, Seen> seen;
+};
+
+TEST_F (MultiplexedCurlTest, NeverAttachesMoreThanTheLimitAndFinishesEveryTransfer)
+{
+    curl.setMaxParallel (3);
+    ASSERT_TRUE (server->addFault ({ { "prefix", "/__test__/blob/" }, { "delayMs", 150 } }));
+
+    for (int i = 1; i <= 10; ++i)
+        add (blobPath (1000 * i));
+
+    EXPECT_TRUE (curl.run());
+    EXPECT_LE (curl.getMostActive(), 3);
+    ASSERT_EQ (seen.size(), 10u);
+
+    for (const auto& [path, s] : seen)
+    {
+        EXPECT_EQ (s.finals, 1) << path;
+        EXPECT_TRUE (s.ok) << path;
+    }
+    EXPECT_EQ (seen[blobPath (7000)].size, 7000u);
+}
+
+TEST_F (MultiplexedCurlTest, RetriesUntilSuccessAndCountsTheFailedAttempts)
+{
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (5000) }, { "statuses", { 500, 500, 200 } } }));
+    add (blobPath (5000));
+    curl.run();
+
+    const auto& s = seen[blobPath (5000)];
+    EXPECT_TRUE (s.ok);
+    EXPECT_EQ (s.attempts, 2);
+    EXPECT_EQ (s.retries, 2) << "one callback at the start of each retry";
+    EXPECT_EQ (s.finals, 1);
+    EXPECT_EQ (curl.getFailedAttempts(), 2);
+}
+
+TEST_F (MultiplexedCurlTest, GivesUpAfterMaxAttempts)
+{
+    curl.maxAttempts = 5;
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (100) }, { "statuses", std::vector<int> (20, 503) } }));
+    add (blobPath (100));
+    curl.run();
+
+    const auto& s = seen[blobPath (100)];
+    EXPECT_FALSE (s.ok);
+    EXPECT_EQ (s.finals, 1);
+    EXPECT_EQ (s.errorText, "HTTP Error 503");
+    EXPECT_EQ (curl.getFailedAttempts(), 5);
+    EXPECT_EQ (server->stats()["requests"][blobRulePath (100)], 5);
+}
+
+TEST_F (MultiplexedCurlTest, OnlyStatus200CountsAsSuccess)
+{
+    curl.maxAttempts = 1;
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (206) }, { "statuses", { 206 } }, { "body", "part" } }));
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (204) }, { "statuses", { 204 } } }));
+
+    add (blobPath (206));
+    add (blobPath (204));
+    add ("/__test__/redirect/2?to=" + juce::URL::addEscapeChars (blobPath (50), true).toStdString());
+    curl.run();
+
+    EXPECT_EQ (seen[blobPath (206)].errorText, "HTTP Error 206");
+    EXPECT_EQ (seen[blobPath (204)].errorText, "HTTP Error 204");
+    EXPECT_FALSE (seen[blobPath (204)].ok);
+
+    const auto& redirected = seen.rbegin()->second;
+    EXPECT_TRUE (redirected.ok) << "a 200 after redirects";
+    EXPECT_EQ (redirected.size, 50u);
+}
+
+TEST_F (MultiplexedCurlTest, HttpErrorHandlerGivesUpAtOnce)
+{
+    std::vector<int> asked;
+    curl.onHttpError = [&asked] (int status) { asked.push_back (status); return status == 403; };
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (403) }, { "statuses", { 403, 403 } } }));
+    add (blobPath (403));
+    curl.run();
+
+    EXPECT_EQ (asked, std::vector<int> { 403 });
+    EXPECT_EQ (seen[blobPath (403)].attempts, 0);
+    EXPECT_FALSE (seen[blobPath (403)].ok);
+}
+
+TEST_F (MultiplexedCurlTest, AbortEndsTheRunWithoutFinalCallbacksAndTheObjectRunsAgain)
+{
+    ASSERT_TRUE (server->addFault ({ { "prefix", "/__test__/blob/" }, { "bytesPerSecond", 200000 }, { "times", 4 } }));
+
+    for (int i = 1; i <= 4; ++i)
+        add (blobPath (2000000 + i));
+
+    int turns = 0;
+    curl.shouldAbort = [&turns, this]
+    {
+        int chunks = 0;
+        for (const auto& entry : seen)
+            chunks += entry.second.chunks;
+        return chunks > 0 && ++turns > 2;
+    };
+
+    EXPECT_TRUE (curl.run());
+    for (const auto& [path, s] : seen)
+        EXPECT_EQ (s.finals, 0) << path;
+
+    curl.shouldAbort = nullptr;
+    seen.clear();
+    add (blobPath (10));
+    curl.run();
+    EXPECT_TRUE (seen[blobPath (10)].ok) << "all handles of the aborted run were released";
+}
+
+TEST_F (MultiplexedCurlTest, TransfersShareOneHttp2Connection)
+{
+    for (int i = 1; i <= 20; ++i)
+        add (blobPath (20000 + i));
+
+    curl.run();
+
+    for (const auto& [path, s] : seen)
+        EXPECT_TRUE (s.ok) << path;
+
+    EXPECT_EQ (curl.getConnectionsOpened(), 1) << "every stream multiplexed on the first connection";
+}
+
+TEST_F (MultiplexedCurlTest, SinkTakesTheBodyAndStartsOverOnRetry)
+{
+    struct ChecksumSink : MultiplexedCurl::BodySink
+    {
+        bool write (const void* bytes, size_t size) override { crc.update (bytes, size); total += size; return true; }
+        void reset() override { crc.reset(); total = 0; ++resets; }
+        Crc32c crc;
+        size_t total = 0;
+        int resets = 0;
+    };
+
+    MultiplexedCurl plain (1);
+    std::vector<char> expected;
+    plain.add (url (blobPath (300000)), [&expected] (MultiplexedCurl::Transfer& t) { if (t.finished) expected = t.data; });
+    plain.run();
+    ASSERT_EQ (expected.size(), 300000u);
+
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (300000) }, { "resetAfterBytes", 100000 }, { "times", 1 } }));
+    auto sink = std::make_shared<ChecksumSink>();
+    add (blobPath (300000), sink);
+    curl.run();
+
+    EXPECT_TRUE (seen[blobPath (300000)].ok);
+    EXPECT_EQ (seen[blobPath (300000)].size, 0u) << "the body went to the sink";
+    EXPECT_EQ (sink->resets, 1);
+    EXPECT_EQ (sink->total, 300000u);
+    EXPECT_EQ (sink->crc.value(), Crc32c::of (expected.data(), expected.size()));
+}
+
+TEST_F (MultiplexedCurlTest, ServerThatNeverAnswersEndsAtTheLowSpeedLimit)
+{
+    curl.maxAttempts = 1;
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (99) }, { "delayMs", 13000 } }));
+    add (blobPath (99));
+    curl.run();
+
+    const auto& s = seen[blobPath (99)];
+    EXPECT_FALSE (s.ok);
+    EXPECT_TRUE (s.errorText.containsIgnoreCase ("timeout") || s.errorText.containsIgnoreCase ("time")) << s.errorText;
+}
+} // namespace
