@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "app/StartupLog.h"
+#include "common/ImageFormats.h"
 #include "diagnostics/Logging.h"
 #include "platform/ElevatedFileOperation.h"
 #include "platform/ProcessMutex.h"
@@ -23,6 +24,8 @@ void DepotApplication::initialise (const juce::String&)
     // The elevated half of a file operation does its work and nothing else.
     if (Solvi::ElevatedFileOperation::processCommandLine (getCommandLineParameterArray()))
         return;
+
+    Solvi::ImageFormats::registerWebP();
 
     // The second copy leaves without a word; the first is not told.
     if (! instanceLock.tryEnter())

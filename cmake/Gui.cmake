@@ -27,7 +27,9 @@ add_library(solvi_gui STATIC
     ui/IconTextEditor.cpp
     ui/SearchEditor.cpp
     ui/IOSToggle.cpp
-    ui/FocusHighlighter.cpp)
+    ui/FocusHighlighter.cpp
+    ui/IconEffects.cpp
+    ui/GUI_IconLoader.cpp)
 
 target_link_libraries(solvi_gui
     PUBLIC solvi_core

@@ -5,3 +5,10 @@ target_compile_options(solvi_warnings INTERFACE
     -Wno-missing-field-initializers
     $<$<BOOL:${SOLVI_WERROR}>:-Werror>)
 option(SOLVI_WERROR "Treat warnings in the project's own code as errors" ON)
+
+# A sanitizer build (./run asan) instruments the project's own code; JUCE stays as it is.
+set(SOLVI_SANITIZE "" CACHE STRING "Sanitizers for the project's own code, e.g. address,undefined")
+if(SOLVI_SANITIZE)
+    target_compile_options(solvi_warnings INTERFACE -fsanitize=${SOLVI_SANITIZE} -fno-omit-frame-pointer)
+    target_link_options(solvi_warnings INTERFACE -fsanitize=${SOLVI_SANITIZE})
+endif()
