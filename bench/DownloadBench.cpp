@@ -149,7 +149,7 @@ Figures runCurlCommand (const std::vector<std::string>& urls, const std::string&
     config.replaceWithText (text, false, false, "\n");
 
     const std::string configPath = config.getFullPathName().toStdString();
-    std::vector<std::string> args { "curl", "--silent", "--http2", "--parallel", "--parallel-max", std::to_string (parallel),
+    std::vector<std::string> args { "curl", "--silent", "--no-progress-meter", "--http2", "--parallel", "--parallel-max", std::to_string (parallel),
                                     "--cacert", caFile, "--write-out", "%{size_download}\n", "--config", configPath };
     std::vector<char*> argv;
     for (auto& a : args)

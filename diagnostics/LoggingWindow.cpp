@@ -148,7 +148,7 @@ void LoggingWindow::Content::resized()
 
 //==============================================================================
 LoggingWindow::LoggingWindow (Logging& l, const Settings& settings)
-    : juce::DocumentWindow ({}, listBackground, juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow ({}, listBackground, juce::DocumentWindow::closeButton, false),
       log (l),
       scale (settings.scale)
 {
@@ -256,6 +256,16 @@ void LoggingWindow::savePlacement()
 void LoggingWindow::refresh()
 {
     content->refresh();
+}
+
+void LoggingWindow::setVisible (bool shouldBeVisible)
+{
+    // The native window is made when first shown: some window systems map a window the
+    // moment it exists, and this one stays hidden until the user asks for it.
+    if (shouldBeVisible && ! isOnDesktop())
+        addToDesktop();
+
+    juce::DocumentWindow::setVisible (shouldBeVisible);
 }
 
 void LoggingWindow::closeButtonPressed()

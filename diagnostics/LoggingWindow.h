@@ -81,6 +81,7 @@ public:
     Content& getContent() noexcept { return *content; }
 
     void refresh() override;
+    void setVisible (bool shouldBeVisible) override;
     void closeButtonPressed() override;
     float getDesktopScaleFactor() const override;
     void visibilityChanged() override;

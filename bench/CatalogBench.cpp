@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a large catalog: the owned-products document of 10,000 products parsed and
+// turned into product records, then a 30-file list parsed and applied to each of them.
+#include "catalog/CatalogParsing.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+constexpr int productCount = 10000;
+constexpr int filesPerProduct = 30;
+
+std::string makeCatalog()
+{
+    json catalog = { { "families", { "zorvan", "tramor" } },
+                     { "familyNames", { { "zorvan", "Zorvan" }, { "tramor", "Tramor" } } },
+                     { "categories", { { "zorvan", { "main", "exp" } }, { "tramor", { "main", "exp" } } } },
+                     { "data", json::object() } };
+
+    for (int i = 0; i < productCount; ++i)
+    {
+        const std::string family = i % 2 == 0 ? "zorvan" : "tramor";
+        const std::string category = i < 2 ? "main" : "exp";
+        catalog["data"][family][category].push_back ({
+            { "PRODUCT_ID", std::to_string (100000 + i) }, { "FAMILY", family }, { "CATEGORY", category },
+            { "STATUS", "RELEASED" }, { "DISPLAY_NAME", "Expansion_Pack_" + std::to_string (i) },
+            { "VERSION", "1.2." + std::to_string (i % 50) }, { "FREE", i % 7 == 0 },
+            { "LOGO", "/images/" + std::to_string (i) + "_logo_1700000000.png" }, { "PRIMARY_COLOR", "#1a2b3c" },
+            { "DEPOT_REQUIREMENTS", { 100000 } }, { "DEPOT_PARENTS", { 100000 } },
+            { "DEPOT_DESCRIPTION", "A pack of sounds for the synthesizer, made with care." },
+            { "LAST_MODIFICATION", "2026-11-02T10:00:00Z-1a2b3c4d" }, { "RELEASEDATE", "2024-05-04" },
+            { "PAYMENT_DATE", "0000-00-00" } });
+    }
+
+    return catalog.dump();
+}
+
+std::string makeFileList()
+{
+    json list = { { "last_modification", "x" }, { "urls", json::object() }, { "files", json::array() } };
+    long long total = 0;
+
+    for (int f = 0; f < filesPerProduct; ++f)
+    {
+        const auto crc = 3000000000u + (unsigned) f;
+        list["urls"][std::to_string (crc)] = "https://127.0.0.1/content/f" + std::to_string (f);
+        list["files"].push_back ({ { "NAME", "$zorvan$/Samples/Pack/file " + std::to_string (f) + ".wav" },
+                                   { "SIZE", 1000000 + f }, { "CRC32C", crc }, { "MTIME", "2024-12-11T22:15:30Z" } });
+        total += 1000000 + f;
+    }
+
+    list["total_length"] = total;
+    return list.dump();
+}
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+} // namespace
+
+int main()
+{
+    const auto catalogText = makeCatalog();
+    const auto fileListText = makeFileList();
+
+    double bestCatalog = 1e9, bestLists = 1e9;
+
+    for (int run = 0; run < 5; ++run)
+    {
+        const auto start = Clock::now();
+        const auto catalog = json::parse (catalogText);
+        std::vector<std::unique_ptr<product::Instance>> products;
+
+        for (const auto& family : catalog["families"])
+            for (const auto& category : catalog["categories"][family.get<std::string>()])
+                for (const auto& entry : catalog["data"][family.get<std::string>()][category.get<std::string>()])
+                    products.push_back (product::instanceFromEntry (entry));
+
+        bestCatalog = std::min (bestCatalog, secondsSince (start));
+
+        const auto listsStart = Clock::now();
+        for (auto& p : products)
+            product::applyFileList (*p, json::parse (fileListText));
+        bestLists = std::min (bestLists, secondsSince (listsStart));
+
+        if (products.size() != (size_t) productCount)
+            std::fprintf (stderr, "only %zu products\n", products.size());
+    }
+
+    std::printf ("catalog of %d products parsed and built: %.3f s\n", productCount, bestCatalog);
+    std::printf ("file lists of %d files applied to all: %.3f s\n", filesPerProduct, bestLists);
+    std::printf ("catalog bytes: %.1f MB\n", (double) catalogText.size() / 1e6);
+    return 0;
+}
