@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "catalog/CatalogParsing.h"
 #include "common/ImageFormats.h"
 #include "modules/Network/ServerLogin.h"
 #include "network/NetworkFixture.h"
 #include "support/Sandbox.h"
+#include "support/SignedInCatalog.h"
 #include "ui/GUI_IconLoader.h"
 #include "ui/IconEffects.h"
 
@@ -40,23 +40,6 @@ TEST (IconEffects, DerivedImagesAsTheCardsDrawThem)
     }
 }
 
-/** The parts of a product manager the icon loader and the metadata service use. */
-struct Products final : Metadata::Host
-{
-    product::Instance* findProduct (int id) override
-    {
-        const auto it = all.find (id);
-        return it != all.end() ? it->second.get() : nullptr;
-    }
-
-    void fileListRequestsChanged (int delta) override { pending += delta; }
-    void cachedFileListArrived (int id) override { listsArrived.insert (id); }
-
-    std::map<int, std::unique_ptr<product::Instance>> all;
-    int pending = 0;
-    std::set<int> listsArrived;
-};
-
 class IconLoaderTest : public test::NetworkTest, public GUI_IconLoader::Listener
 {
 protected:
@@ -74,43 +57,30 @@ TEST_F (IconLoaderTest, EveryProductGetsItsIconInEveryFormatAndItsFileList)
     folder.createDirectory();
     ServerLogin login (folder, "depot", server->contentUrl());
 
-    bool signedIn = false;
-    login.loginWithCredentials (server->email(), server->password(), {}, [&signedIn] (auto&) { signedIn = true; });
-    ASSERT_TRUE (test::pumpMessagesUntil ([&signedIn] { return signedIn; }, 20000));
+    test::SignedInCatalog catalog;
+    ASSERT_TRUE (catalog.load (login, *server));
 
-    std::optional<DownloadManager::DownloadResult> owned;
-    login.serverGet (server->contentUrl() + "/products/owned/", [&owned] (auto& r) { owned = r; });
-    ASSERT_TRUE (test::pumpMessagesUntil ([&owned] { return owned.has_value(); }, 20000));
-
-    Products products;
     std::set<juce::String> formats;
-    const auto catalog = nlohmann::json::parse (owned->data.toString().toStdString());
-    for (const auto& family : catalog["data"])
-        for (const auto& category : family)
-            for (const auto& entry : category)
-                if (auto p = product::instanceFromEntry (entry))
-                {
-                    formats.insert (p->logo.fromLastOccurrenceOf (".", false, false).toLowerCase());
-                    products.all[p->id] = std::move (p);
-                }
+    for (const auto& [id, p] : catalog.products)
+        formats.insert (p->logo.fromLastOccurrenceOf (".", false, false).toLowerCase());
 
     ASSERT_EQ (formats, (std::set<juce::String> { "jpg", "png", "svg", "webp" })) << "the catalog shows every format";
 
-    Metadata metadata (products, login);
-    GUI_IconLoader loader (products, metadata);
+    Metadata metadata (catalog, login);
+    GUI_IconLoader loader (catalog, metadata);
     loader.addListener (this);
 
-    for (const auto& [id, p] : products.all)
+    for (const auto& [id, p] : catalog.products)
         loader.loadIconAsync (id);
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return loaded.size() == products.all.size() && products.pending == 0; }, 60000))
-        << loaded.size() << " of " << products.all.size();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return loaded.size() == catalog.products.size() && catalog.pendingFileLists == 0; }, 60000))
+        << loaded.size() << " of " << catalog.products.size();
 
-    for (const auto& [id, p] : products.all)
+    for (const auto& [id, p] : catalog.products)
     {
         EXPECT_TRUE (p->iconLoaded) << id;
         EXPECT_TRUE (p->images[0].isValid()) << p->logo;
-        EXPECT_EQ (products.listsArrived.count (id), 1u) << "the file list reached the product manager";
+        EXPECT_EQ (catalog.fileListsArrived.count (id), 1u) << "the file list reached the product manager";
     }
 
     loader.removeListener (this);

@@ -5,6 +5,7 @@
 #include "network/NetworkFixture.h"
 #include "platform/Paths.h"
 #include "support/Sandbox.h"
+#include "support/SignedInCatalog.h"
 
 #include <map>
 
@@ -59,23 +60,6 @@ TEST (MetadataNames, CachedFileListIsCurrentOnlyWithTheSameStamp)
     }
 }
 
-/** The parts of a product manager the service talks to. */
-struct TestHost final : Metadata::Host
-{
-    product::Instance* findProduct (int id) override
-    {
-        const auto it = products.find (id);
-        return it != products.end() ? it->second.get() : nullptr;
-    }
-
-    void fileListRequestsChanged (int delta) override { pending += delta; }
-    void cachedFileListArrived (int id) override { arrived.push_back (id); }
-
-    std::map<int, std::unique_ptr<product::Instance>> products;
-    int pending = 0;
-    std::vector<int> arrived;
-};
-
 class MetadataTest : public NetworkTest
 {
 protected:
@@ -83,29 +67,14 @@ protected:
     {
         NetworkTest::SetUp();
         folder.createDirectory();
-
-        bool signedIn = false;
-        login.loginWithCredentials (server->email(), server->password(), {}, [&signedIn] (auto&) { signedIn = true; });
-        ASSERT_TRUE (pumpMessagesUntil ([&signedIn] { return signedIn; }, 20000));
-
-        std::optional<DownloadManager::DownloadResult> owned;
-        login.serverGet (server->contentUrl() + "/products/owned/", [&owned] (auto& r) { owned = r; });
-        ASSERT_TRUE (pumpMessagesUntil ([&owned] { return owned.has_value(); }, 20000));
-
-        const auto catalog = nlohmann::json::parse (owned->data.toString().toStdString());
-        for (const auto& family : catalog["data"])
-            for (const auto& category : family)
-                for (const auto& entry : category)
-                    if (auto p = product::instanceFromEntry (entry))
-                        host.products[p->id] = std::move (p);
-
+        ASSERT_TRUE (host.load (login, *server));
         ASSERT_GE (host.products.size(), 2u);
     }
 
     test::Sandbox sandbox;
     juce::File folder = sandbox.root().getChildFile ("depot");
     ServerLogin login { folder, "depot", server->contentUrl() };
-    TestHost host;
+    test::SignedInCatalog host;
 };
 
 TEST_F (MetadataTest, IconsDownloadOnceIntoTheCache)
@@ -154,14 +123,14 @@ TEST_F (MetadataTest, FileListsDownloadWhenTheStampDiffersAndSkipRemovedProducts
     Metadata metadata (host, login);
     EXPECT_FALSE (metadata.requestProductJson (first, {}));
     EXPECT_FALSE (metadata.requestProductJson (second, {}));
-    EXPECT_EQ (host.pending, 2);
+    EXPECT_EQ (host.pendingFileLists, 2);
 
     // Removed while its list downloads: the completion leaves it alone.
     const auto removedId = second.id;
     host.products.erase (removedId);
 
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return host.pending == 0; }, 30000));
-    EXPECT_EQ (host.arrived, std::vector<int> { first.id });
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return host.pendingFileLists == 0; }, 30000));
+    EXPECT_EQ (std::vector<int> (host.fileListsArrived.begin(), host.fileListsArrived.end()), std::vector<int> { first.id });
     EXPECT_FALSE (Metadata::fileListCacheFile (removedId).exists());
 
     EXPECT_TRUE (Metadata::isCachedFileListCurrent (stale, first.lastModification));
