@@ -4,6 +4,7 @@
 #include "diagnostics/Logging.h"
 #include "diagnostics/LoggingWindow.h"
 #include "diagnostics/SupportInfo.h"
+#include "modules/Network/ServerAddresses.h"
 #include "platform/Paths.h"
 
 MainComponent::MainComponent (Solvi::JsonFile& s)
@@ -24,11 +25,25 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
     Solvi::getLogWindow (*this).setName ("Solvi Depot logging window");
     log.setLogFolder (Solvi::Paths::logFolder());
 
+    crashReporter = std::make_unique<Solvi::CrashReporter>();
+    crashReporter->setup ("depot", SOLVI_APP_NAME, SOLVI_APP_VERSION, Solvi::Paths::crashFolder(), 999999,
+                          Solvi::contentServerUrl() + "/crash/");
+    crashReporter->startUpload (2000, settings.get ("/lastCrashUpload", (juce::int64) 0),
+                                [this] (bool ok, juce::int64 newest)
+                                {
+                                    if (! ok)
+                                        return;
+                                    settings.set ("/lastCrashUpload", newest);
+                                    settings.save();
+                                });
+
     setSize (1113, 1113);
 }
 
 MainComponent::~MainComponent()
 {
+    // The upload pass logs: it ends before the log goes.
+    crashReporter.reset();
     Solvi::Logging::deleteInstance();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "diagnostics/CrashReporter.h"
 #include "settings/JsonFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +20,7 @@ public:
 
 private:
     Solvi::JsonFile& settings;
+    std::unique_ptr<Solvi::CrashReporter> crashReporter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -11,6 +11,7 @@ add_library(solvi_core STATIC
     common/ByteFormat.cpp
     common/ImageFormats.cpp
     common/OwnerOnlyFile.cpp
+    common/PngImageFormat.cpp
     common/WebPImageFormat.cpp
     common/PackedVersion.cpp
     catalog/CatalogParsing.cpp
@@ -20,6 +21,10 @@ add_library(solvi_core STATIC
     diagnostics/Logging.cpp
     diagnostics/LogFileRotation.cpp
     diagnostics/SupportInfo.cpp
+    diagnostics/CrashHandler.cpp
+    diagnostics/CrashReporter.cpp
+    diagnostics/MinidumpScanner.cpp
+    diagnostics/MinidumpWriter.cpp
     platform/Paths.cpp
     platform/ProcessMutex.cpp
     platform/SingleInstanceLock.cpp

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ImageFormats.h"
 
+#include "common/PngImageFormat.h"
 #include "common/WebPImageFormat.h"
 
 #include <mutex>
@@ -12,6 +13,8 @@ namespace
 {
     struct Registry
     {
+        Registry() { formats.push_back (std::make_unique<PngImageFormat>()); }
+
         std::mutex lock;
         std::vector<std::unique_ptr<juce::ImageFileFormat>> formats;
     };

@@ -7,9 +7,10 @@
 
 namespace Solvi
 {
-/** The framework's image formats (PNG, JPEG, GIF) plus those the application adds at
-    start-up (WebP). The framework has no way to add a format to its own list, so every
-    image the application decodes from a file or stream goes through here. */
+/** The framework's image formats (JPEG, GIF) plus those the application adds at start-up
+    (WebP), with PNG decoded by a reader that survives damaged files. The framework has no
+    way to add a format to its own list, so every image the application decodes from a
+    file or stream goes through here. */
 class ImageFormats
 {
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/WebPImageFormat.h"
 
+#include "common/PngImageFormat.h"
+
 #include <webp/decode.h>
 #include <webp/encode.h>
 
@@ -25,7 +27,8 @@ juce::Image WebPImageFormat::decodeImage (juce::InputStream& input)
     WebPBitstreamFeatures features {};
 
     if (WebPGetFeatures (data, bytes.getSize(), &features) != VP8_STATUS_OK
-        || features.width <= 0 || features.height <= 0)
+        || features.width <= 0 || features.height <= 0
+        || (juce::int64) features.width * features.height > maximumImagePixels)
         return {};
 
     const bool alpha = features.has_alpha != 0;

@@ -40,6 +40,47 @@ TEST (IconEffects, DerivedImagesAsTheCardsDrawThem)
     }
 }
 
+TEST (IconLoaderFiles, CorruptOrNonImageFilesGiveNoIcon)
+{
+    test::Sandbox sandbox;
+    ImageFormats::registerWebP();
+
+    juce::Image picture (juce::Image::ARGB, 64, 64, true);
+    picture.clear (picture.getBounds(), juce::Colours::orange);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (picture, png);
+
+    const auto write = [&sandbox] (const char* name, const void* data, size_t size)
+    {
+        const auto file = sandbox.root().getChildFile (name);
+        file.replaceWithData (data, size);
+        return file;
+    };
+
+    juce::MemoryOutputStream jpeg;
+    juce::JPEGImageFormat().writeImageToStream (picture, jpeg);
+
+    const auto whole = write ("good.png", png.getData(), png.getDataSize());
+    EXPECT_TRUE (GUI_IconLoader::loadIconFile (whole).isValid());
+    EXPECT_TRUE (GUI_IconLoader::loadIconFile (write ("good.jpg", jpeg.getData(), jpeg.getDataSize())).isValid());
+    const auto cutJpeg = write ("cut.jpg", jpeg.getData(), jpeg.getDataSize() / 2);
+
+    const auto cut = write ("cut.png", png.getData(), png.getDataSize() / 2);
+    const std::string html (3 * 1024 * 1024, '<');
+    const auto page = write ("page.png", html.data(), html.size());
+    const auto svg = write ("broken.svg", "<svg><g", 7);
+    const auto webp = write ("broken.webp", "RIFF\x20\0\0\0WEBPVP8L", 16);
+
+    for (const auto& file : { cut, cutJpeg, page, svg, webp, sandbox.root().getChildFile ("missing.png") })
+    {
+        const auto image = GUI_IconLoader::loadIconFile (file);
+        EXPECT_TRUE (! image.isValid() || image.getWidth() <= 64) << file.getFileName() << " never crashes the loader";
+    }
+
+    EXPECT_FALSE (GUI_IconLoader::loadIconFile (page).isValid());
+    EXPECT_FALSE (GUI_IconLoader::loadIconFile (webp).isValid());
+}
+
 class IconLoaderTest : public test::NetworkTest, public GUI_IconLoader::Listener
 {
 protected:
