@@ -50,7 +50,14 @@ add_library(solvi_core STATIC
     platform/linux/MountTable.cpp
     platform/DesktopNotifications.cpp
     app/UserContentMigration.cpp
-    app/StartupLog.cpp)
+    app/StartupLog.cpp
+    products/ProductManager.cpp
+    products/ContentFolders.cpp
+    products/ContentFolderJobs.cpp
+    products/DownloadJob.cpp
+    products/VerifyJob.cpp
+    products/InstallJobs.cpp
+    products/PluginLocations.cpp)
 
 target_include_directories(solvi_core PUBLIC ${CMAKE_SOURCE_DIR})
 

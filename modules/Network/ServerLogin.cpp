@@ -360,6 +360,7 @@ void ServerLogin::writeReplyFile (const juce::String& key, const nlohmann::json&
     }
 
     const auto file = dataFolder.getChildFile (name);
+    dataFolder.createDirectory();
     bool written = false;
 
     try
@@ -431,6 +432,7 @@ void ServerLogin::storeCookies (const juce::String& setCookie)
         if (cookiesFile != juce::File())
         {
             cookiesFile.deleteFile();
+            dataFolder.createDirectory();
 
             if (! persistent.empty())
                 writeOwnerOnlyFile (cookiesFile, juce::String::fromUTF8 (persistent.dump (4).c_str()));

@@ -20,7 +20,9 @@ protected:
     static void SetUpTestSuite()
     {
         server = std::make_unique<ReferenceServer>();
-        server->setEnvironment();
+
+        if (server->ok())
+            server->setEnvironment();
     }
 
     static void TearDownTestSuite() { server.reset(); }

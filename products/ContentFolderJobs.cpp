@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "products/ContentFolderJobs.h"
+
+#include "diagnostics/Logging.h"
+#include "products/VerifyJob.h"
+
+#include <cstdio>
+
+using Solvi::log;
+
+/** Counts the files at the destination every 100 ms and reports the move's progress. */
+class ProductManager::MoveContentFolderJob::ProgressThread final : public juce::Thread
+{
+public:
+    ProgressThread (ProductManager& owner, const juce::File& folder, juce::int64 total)
+        : juce::Thread ("ProgressThread"), manager (owner), destination (folder), totalFiles (total)
+    {
+    }
+
+    void run() override
+    {
+        float reported = 0.0f;
+        while (! threadShouldExit())
+        {
+            const auto fraction = progressFraction (countFiles (destination), totalFiles);
+            if (fraction - reported > 0.005f)
+            {
+                manager.sendTaskState (Task::moveContentFolder, State::progress, fraction);
+                reported = fraction;
+            }
+            wait (100);
+        }
+    }
+
+private:
+    ProductManager& manager;
+    const juce::File destination;
+    const juce::int64 totalFiles;
+};
+
+ProductManager::MoveContentFolderJob::MoveContentFolderJob (ProductManager& owner, const juce::String& familyName,
+                                                            const juce::File& target)
+    : juce::ThreadPoolJob ("MoveContentFolderJob"), manager (owner), family (familyName), destination (target)
+{
+    manager.stopAll();
+}
+
+juce::int64 ProductManager::MoveContentFolderJob::countFiles (const juce::File& folder)
+{
+    juce::int64 count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+    {
+        juce::ignoreUnused (entry);
+        ++count;
+    }
+    return count;
+}
+
+float ProductManager::MoveContentFolderJob::progressFraction (juce::int64 arrived, juce::int64 total)
+{
+    if (arrived == total)
+        return 1.0f;
+    return juce::jlimit (0.0f, 0.99f, total > 0 ? (float) arrived / (float) total : 0.0f);
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
+{
+    const juce::File source (manager.getStoredLibraryFolder (family));
+    totalFiles = countFiles (source);
+    manager.sendTaskState (Task::moveContentFolder, State::started, 0.0f);
+
+    ProgressThread progress (manager, destination, totalFiles);
+    progress.startThread (juce::Thread::Priority::low);
+
+    bool failed = false;
+    destination.createDirectory();
+
+    for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::yes))
+    {
+        const auto target = destination.getChildFile (child.getFileName());
+        const auto moved = std::rename (child.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+        if (! moved)
+        {
+            const auto copied = child.isDirectory() ? child.copyDirectoryTo (target) : child.copyFileTo (target);
+            if (! copied)
+            {
+                log ("Failed to copy " + child.getFullPathName() + " to " + target.getFullPathName(), Solvi::logError);
+                failed = true;
+            }
+        }
+
+        if (shouldExit())
+        {
+            failed = true;
+            break;
+        }
+    }
+
+    progress.stopThread (10000);
+
+    {
+        const juce::MessageManagerLock lock (this);
+        if (lock.lockWasGained())
+        {
+            if (failed)
+            {
+                manager.sendError ("Failed to move content folder");
+            }
+            else
+            {
+                source.deleteRecursively();
+                manager.setLibraryFolder (family, destination.getFullPathName(), true);
+            }
+        }
+    }
+
+    manager.sendTaskState (Task::moveContentFolder, State::finished, 0.0f);
+    return jobHasFinished;
+}
+
+//==============================================================================
+ProductManager::VerifyContentFolderJob::VerifyContentFolderJob (ProductManager& owner, Solvi::ElevatedFileOperation op)
+    : juce::ThreadPoolJob ("VerifyContentFolderJob"), manager (owner), operation (std::move (op))
+{
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::VerifyContentFolderJob::runJob()
+{
+    log ("Requesting admin access to create content folders", Solvi::logWarning);
+    operation.execute (true);
+
+    std::map<juce::String, juce::String> variables;
+    {
+        const juce::ScopedLock sl (manager.pathLock);
+        variables = manager.pathVariables;
+    }
+
+    for (const auto& [token, folder] : variables)
+        if (! juce::File (folder).isDirectory() || ! isUsableLibraryFolder (juce::File (folder)))
+        {
+            manager.sendMessage ("verifycontent:fail: " + folder);
+            return jobHasFinished;
+        }
+
+    manager.sendMessage ("verifycontent:ok");
+    return jobHasFinished;
+}
+
+//==============================================================================
+ProductManager::FirstRunJob::FirstRunJob (ProductManager& owner, const juce::String& familyName)
+    : juce::ThreadPoolJob ("FirstRunJob"), manager (owner), family (familyName)
+{
+}
+
+ProductManager::FirstRunJob::~FirstRunJob()
+{
+    stopTimer();
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::FirstRunJob::runJob()
+{
+    startTimer (250);
+
+    std::vector<int> outdatedIds;
+    for (const auto id : manager.getProductIds())
+        if (auto* product = manager.findProduct (id); product != nullptr && product->family.equalsIgnoreCase (family)
+                                                      && product->installState == outdated)
+            outdatedIds.push_back (id);
+
+    {
+        const juce::ScopedLock sl (progressLock);
+        for (const auto id : outdatedIds)
+            progress[id] = 0.0;
+    }
+
+    if (! outdatedIds.empty())
+    {
+        manager.sendMessage ("firstrun:start");
+        for (const auto id : outdatedIds)
+        {
+            log ("First run verify of: " + manager.getProduct (id).name, Solvi::logInfo);
+            VerifyJob::verify (manager, id, true, false, [this] { return shouldExit(); });
+        }
+        manager.sendMessage ("firstrun:end");
+    }
+
+    if (! shouldExit())
+        manager.setDeepVerified (family);
+
+    if (--manager.firstRunJobsRunning == 0 && ! shouldExit())
+    {
+        const juce::MessageManagerLock lock (this);
+        if (lock.lockWasGained())
+            manager.startFirstRunOrAutoUpdates();
+    }
+
+    stopTimer();
+    {
+        // A status callback that is under way on the message thread ends before this job does.
+        const juce::MessageManagerLock lock (this);
+    }
+    return jobHasFinished;
+}
+
+void ProductManager::FirstRunJob::timerCallback()
+{
+    const juce::ScopedLock sl (progressLock);
+    double sum = 0;
+    for (auto& [id, value] : progress)
+    {
+        if (auto* product = manager.findProduct (id))
+            value = product->verifyProgress;
+        sum += value;
+    }
+
+    manager.sendMessage ("firstrun:status:" + juce::String (sum / (double) juce::jmax<size_t> (1, progress.size())));
+}
+
+//==============================================================================
+int mergeFolderInto (const juce::File& source, const juce::File& target)
+{
+    int failures = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+    {
+        const auto file = entry.getFile();
+        auto destination = target.getChildFile (file.getRelativePathFrom (source));
+
+        if (destination.exists())
+        {
+            if (destination.getSize() == file.getSize() && destination.hasIdenticalContentTo (file))
+            {
+                file.deleteFile();
+                continue;
+            }
+            destination = destination.getNonexistentSibling (true);
+        }
+
+        destination.getParentDirectory().createDirectory();
+        if (std::rename (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
+        {
+            if (file.copyFileTo (destination))
+                file.deleteFile();
+            else
+                ++failures;
+        }
+    }
+
+    return failures;
+}

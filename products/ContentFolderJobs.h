@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "products/ProductManager.h"
+#include "platform/ElevatedFileOperation.h"
+
+/** Moves a family's library folder to another place, with every other job stopped;
+    its progress thread counts what has arrived at the destination. */
+class ProductManager::MoveContentFolderJob final : public juce::ThreadPoolJob
+{
+public:
+    /** Stops all other work first. */
+    MoveContentFolderJob (ProductManager& manager, const juce::String& family, const juce::File& destination);
+    JobStatus runJob() override;
+
+    /** Files below a folder, symbolic links not followed. */
+    static juce::int64 countFiles (const juce::File& folder);
+
+    /** The fraction reported while a move runs: never 1 before every file is there. */
+    static float progressFraction (juce::int64 arrived, juce::int64 total);
+
+private:
+    class ProgressThread;
+
+    ProductManager& manager;
+    const juce::String family;
+    const juce::File destination;
+    juce::int64 totalFiles = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (MoveContentFolderJob)
+};
+
+/** Creates, with one elevation, the content folders the start-up check found missing. */
+class ProductManager::VerifyContentFolderJob final : public juce::ThreadPoolJob
+{
+public:
+    VerifyContentFolderJob (ProductManager& manager, Solvi::ElevatedFileOperation operation);
+    JobStatus runJob() override;
+
+private:
+    ProductManager& manager;
+    const Solvi::ElevatedFileOperation operation;
+
+    JUCE_DECLARE_NON_COPYABLE (VerifyContentFolderJob)
+};
+
+/** The one deep verification of a family's outdated products after its library folder
+    was set up; reports its progress every 250 ms. */
+class ProductManager::FirstRunJob final : public juce::ThreadPoolJob,
+                                          private juce::Timer
+{
+public:
+    FirstRunJob (ProductManager& manager, const juce::String& family);
+    ~FirstRunJob() override;
+    JobStatus runJob() override;
+
+private:
+    void timerCallback() override;
+
+    ProductManager& manager;
+    const juce::String family;
+    juce::CriticalSection progressLock;
+    std::map<int, double> progress;
+
+    JUCE_DECLARE_NON_COPYABLE (FirstRunJob)
+};
+
+/** Moves every file below `source` to the same place below `target`. A file that is
+    already there with the same bytes is dropped; one that differs keeps its content
+    under the first free numbered sibling name. Returns the files that could not move. */
+int mergeFolderInto (const juce::File& source, const juce::File& target);

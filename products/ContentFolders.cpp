@@ -1,0 +1,518 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "products/ProductManager.h"
+
+#include "diagnostics/Logging.h"
+#include "platform/Drives.h"
+#include "platform/ElevatedFileOperation.h"
+#include "platform/Paths.h"
+#include "platform/SystemInfo.h"
+#include "products/ContentFolderJobs.h"
+#include "products/PluginLocations.h"
+#include "settings/JsonFile.h"
+
+#include <filesystem>
+
+using Solvi::log;
+
+namespace
+{
+/** Whether `target` lies strictly inside `folder` once ".." segments are resolved and
+    symbolic links of the parts that exist are followed. */
+bool isStrictlyInside (const juce::String& target, const juce::String& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto resolve = [&error] (const juce::String& path)
+    {
+        const auto normal = fs::path (path.toStdString()).lexically_normal();
+        const auto real = fs::weakly_canonical (normal, error);
+        return error ? normal : real;
+    };
+
+    const auto base = resolve (folder).string();
+    const auto inner = resolve (target).string();
+    const auto prefix = base.back() == '/' ? base : base + "/";
+    return inner.size() > prefix.size() && inner.compare (0, prefix.size(), prefix) == 0;
+}
+
+juce::String accessDescription (const juce::String& folder)
+{
+    static const char* const texts[] = { "no access at all",
+                                         "list only (no read or write access)",
+                                         "write only (no list or read)",
+                                         "list / write (no read access)",
+                                         "read only (no list or write)",
+                                         "list / read (no write access)",
+                                         "read / write (no list access)",
+                                         "normal" };
+    return texts[Solvi::getAccessMask (folder) & 7];
+}
+
+juce::String tokenOf (const juce::String& family)
+{
+    return "$" + family.toLowerCase() + "$";
+}
+
+bool isOnContentRoot (const juce::String& folder)
+{
+    for (const auto& [root, label] : Solvi::getDrives())
+        if (folder == root || isStrictlyInside (folder, root))
+            return true;
+    return false;
+}
+
+juce::File registryFile()
+{
+    return Solvi::Paths::registryFile();
+}
+
+constexpr const char* legacyContentPathKey = "/Software/Solvi/Zorvan/ContentPath";
+} // namespace
+
+//==============================================================================
+void ProductManager::resetPathVariables()
+{
+    const juce::ScopedLock sl (pathLock);
+    pathVariables.clear();
+    pathVariables["$tmp$"] = Solvi::Paths::tempFolder().getFullPathName();
+    pathVariables["$app$"] = Solvi::Paths::commonAppData().getFullPathName();
+}
+
+void ProductManager::setPathVariable (const juce::String& family, const juce::String& folder)
+{
+    const juce::ScopedLock sl (pathLock);
+    pathVariables[tokenOf (family)] = folder;
+}
+
+juce::String ProductManager::expandPath (const juce::String& path) const
+{
+    if (! path.containsChar ('$'))
+        return path;
+
+    auto result = path;
+    juce::String leadingFolder;
+    {
+        const juce::ScopedLock sl (pathLock);
+        for (const auto& [token, folder] : pathVariables)
+        {
+            if (path.startsWith (token))
+                leadingFolder = folder;
+            result = result.replace (token, folder);
+        }
+    }
+
+    if (result.containsChar ('$'))
+        return {};
+
+    if (leadingFolder.isNotEmpty() && result != leadingFolder && ! isStrictlyInside (result, leadingFolder))
+    {
+        log ("Refused path outside its folder: " + path, Solvi::logError);
+        return {};
+    }
+
+    return result;
+}
+
+juce::File ProductManager::resolveServerPath (const juce::String& path) const
+{
+    if (! path.startsWithChar ('$'))
+    {
+        log ("Refused path outside its folder: " + path, Solvi::logError);
+        return {};
+    }
+
+    const auto expanded = expandPath (path);
+    if (expanded.isEmpty() || ! juce::File::isAbsolutePath (expanded))
+        return {};
+
+    // The variable's folder itself is no file.
+    const auto folder = expandPath (path.upToFirstOccurrenceOf ("$", true, false)
+                                    + path.fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", true, false));
+    if (! isStrictlyInside (expanded, folder))
+    {
+        log ("Refused path outside its folder: " + path, Solvi::logError);
+        return {};
+    }
+
+    return juce::File (expanded);
+}
+
+juce::String ProductManager::getLibraryFolder (const juce::String& family) const
+{
+    const juce::ScopedLock sl (pathLock);
+    const auto it = pathVariables.find (tokenOf (family));
+    return it != pathVariables.end() ? it->second : juce::String();
+}
+
+juce::String ProductManager::getStoredLibraryFolder (const juce::String& family) const
+{
+    return Solvi::JsonFile (Solvi::Paths::familySettingsFile (family)).get ("/library_folder", juce::String());
+}
+
+juce::File ProductManager::getVst2Folder() const
+{
+    const juce::ScopedLock sl (pathLock);
+    return juce::File (vst2Folder);
+}
+
+juce::File ProductManager::getUserFolder() const
+{
+    const juce::ScopedLock sl (pathLock);
+    return juce::File (userFolder);
+}
+
+//==============================================================================
+void ProductManager::registerFamily (const juce::String& family)
+{
+    families.add (family);
+    families.sort (false);
+
+    const auto settingsFile = Solvi::Paths::familySettingsFile (family);
+    if (settingsFile == juce::File())
+    {
+        log ("Family name refused: " + family, Solvi::logError);
+        notifyListeners ([&family] (Listener& l) { l.familyAdded (family); });
+        return;
+    }
+
+    Solvi::JsonFile familySettings (settingsFile);
+
+    const auto expectedUserFolder = getUserFolder().getChildFile (family.toLowerCase());
+    if (familySettings.get ("/user_folder", juce::String()) != expectedUserFolder.getFullPathName())
+    {
+        expectedUserFolder.createDirectory();
+        familySettings.set ("/user_folder", expectedUserFolder.getFullPathName());
+        familySettings.save();
+    }
+
+    auto library = familySettings.get ("/library_folder", juce::String());
+    if (library.isEmpty() && family == "Zorvan")
+    {
+        library = Solvi::JsonFile (registryFile()).get (legacyContentPathKey, juce::String());
+        if (library.isNotEmpty())
+        {
+            familySettings.set ("/library_folder", library);
+            familySettings.save();
+        }
+    }
+
+    const auto found = library.isNotEmpty();
+    if (! found)
+        setLibraryFolder (family, defaultLibraryFolder (family, true), false);
+
+    log ("Family: " + family + " @ " + library.quoted() + " : " + accessDescription (library), Solvi::logInfo);
+
+    if (found)
+        setPathVariable (family, library);
+
+    notifyListeners ([&family] (Listener& l) { l.familyAdded (family); });
+}
+
+juce::String ProductManager::chooseDefaultLibraryFolder (const juce::String& family, const juce::StringArray& siblingFolders,
+                                                         const std::vector<std::pair<juce::File, juce::int64>>& roots)
+{
+    for (const auto& sibling : siblingFolders)
+        if (juce::File::isAbsolutePath (sibling) && juce::File (sibling).isDirectory())
+            return juce::File (sibling).getParentDirectory().getChildFile (family + " library").getFullPathName();
+
+    if (roots.empty())
+        return {};
+
+    auto sorted = roots;
+    std::stable_sort (sorted.begin(), sorted.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted.front().first.getChildFile ("Solvi").getChildFile (family + " library").getFullPathName();
+}
+
+juce::String ProductManager::defaultLibraryFolder (const juce::String& family, bool preferSiblings) const
+{
+    juce::StringArray siblings;
+    if (preferSiblings)
+        for (const auto& other : families)
+            if (other != family)
+                siblings.add (getStoredLibraryFolder (other));
+
+    std::vector<std::pair<juce::File, juce::int64>> roots;
+    for (const auto& [root, label] : Solvi::getDrives())
+        roots.emplace_back (juce::File (root), juce::File (root).getBytesFreeOnVolume());
+
+    return chooseDefaultLibraryFolder (family, siblings, roots);
+}
+
+void ProductManager::setLibraryFolder (const juce::String& family, const juce::String& folder, bool create)
+{
+    Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
+    familySettings.set ("/library_folder", juce::File::isAbsolutePath (folder) ? juce::File (folder).getFullPathName() : folder);
+    familySettings.save();
+
+    if (family == "Zorvan")
+    {
+        Solvi::JsonFile registry (registryFile());
+        registry.set (legacyContentPathKey, folder);
+        registry.save();
+    }
+
+    setPathVariable (family, folder);
+
+    if (create)
+        createLibraryFolders (false);
+
+    for (const auto id : productIds)
+        if (products.at (id)->family.equalsIgnoreCase (family))
+            verifyProduct (id, true, true);
+
+    ++firstRunJobsRunning;
+    generalPool.addJob (new FirstRunJob (*this, family), true);
+
+    notifyListeners ([] (Listener& l) { l.foldersChanged(); });
+}
+
+bool ProductManager::isUsableLibraryFolder (const juce::File& folder)
+{
+    if (! Solvi::isFolderWritable (folder))
+        return false;
+
+    for (const auto* name : { "NKS", "Presets", "Samples", "Skins" })
+    {
+        const auto sub = folder.getChildFile (name);
+        if (sub.isDirectory())
+        {
+            if (! Solvi::isFolderWritable (sub))
+                return false;
+            continue;
+        }
+
+        const auto usable = sub.createDirectory() && Solvi::isFolderWritable (sub);
+        sub.deleteRecursively();
+        if (! usable)
+            return false;
+    }
+
+    return true;
+}
+
+bool ProductManager::createLibraryFolders (bool quiet)
+{
+    Solvi::ElevatedFileOperation operation;
+    bool elevationNeeded = false;
+
+    for (const auto& family : families)
+    {
+        const auto folder = getLibraryFolder (family);
+        if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! isOnContentRoot (folder))
+            continue;
+
+        juce::File (folder).createDirectory();
+        if (! juce::File (folder).isDirectory() || ! isUsableLibraryFolder (juce::File (folder)))
+        {
+            log ("Requesting admin access to create " + folder, Solvi::logWarning);
+            operation.addCreateDirectory (folder);
+            elevationNeeded = true;
+        }
+    }
+
+    if (! elevationNeeded || quiet)
+        return true;
+
+    operation.execute (true);
+    notifyListeners ([] (Listener& l) { l.foldersChanged(); });
+
+    std::map<juce::String, juce::String> variables;
+    {
+        const juce::ScopedLock sl (pathLock);
+        variables = pathVariables;
+    }
+
+    for (const auto& [token, folder] : variables)
+    {
+        if (! juce::File::isAbsolutePath (folder) || ! juce::File (folder).isDirectory())
+        {
+            sendError ("Library folder not found: \n" + folder);
+            return false;
+        }
+        if (! isUsableLibraryFolder (juce::File (folder)))
+        {
+            sendError ("No write access to library folder: \n" + folder);
+            return false;
+        }
+    }
+
+    return true;
+}
+
+bool ProductManager::verifyContentFolders()
+{
+    Solvi::ElevatedFileOperation operation;
+    bool missing = false;
+
+    std::map<juce::String, juce::String> variables;
+    {
+        const juce::ScopedLock sl (pathLock);
+        variables = pathVariables;
+    }
+
+    for (const auto& [token, folder] : variables)
+    {
+        const auto file = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+        if (file != juce::File())
+            file.createDirectory();
+
+        if (file == juce::File() || ! file.isDirectory() || ! Solvi::isFolderWritable (file))
+        {
+            operation.addCreateDirectory (folder);
+            log ("Content folder " + folder + " missing", Solvi::logError);
+            missing = true;
+        }
+    }
+
+    if (missing)
+        generalPool.addJob (new VerifyContentFolderJob (*this, operation), true);
+
+    return ! missing;
+}
+
+void ProductManager::moveContentFolder (const juce::String& family, const juce::String& destination)
+{
+    const juce::File target (destination);
+
+    if (! isUsableLibraryFolder (target))
+    {
+        log ("Requesting admin access to move content", Solvi::logWarning);
+        Solvi::ElevatedFileOperation operation;
+        operation.addCreateDirectory (destination);
+        operation.execute (true);
+        notifyListeners ([] (Listener& l) { l.foldersChanged(); });
+
+        if (! isUsableLibraryFolder (target))
+        {
+            sendError (target.isDirectory() ? "No write access to library folder: \n" + destination
+                                            : "Library folder not found: \n" + destination);
+            return;
+        }
+    }
+
+    generalPool.addJob (new MoveContentFolderJob (*this, family, target), true);
+}
+
+void ProductManager::setVst2Folder (const juce::String& folder, bool moveExisting)
+{
+    if (moveExisting)
+    {
+        Solvi::ElevatedFileOperation operation;
+        for (const auto& family : families)
+        {
+            const auto name = pluginBaseName (family) + ".so";
+            const auto source = getVst2Folder().getChildFile (name);
+            const auto target = juce::File (folder).getChildFile (name);
+            if (source.existsAsFile() && ! target.exists())
+                operation.addMove (source.getFullPathName(), target.getFullPathName());
+        }
+
+        log ("Requesting admin access to move vst2 plugin", Solvi::logWarning);
+        operation.execute (true);
+        notifyListeners ([] (Listener& l) { l.foldersChanged(); });
+    }
+
+    {
+        const juce::ScopedLock sl (pathLock);
+        vst2Folder = folder;
+    }
+
+    log ("VST2 path: " + folder, Solvi::logInfo);
+    notifyListeners ([] (Listener& l) { l.foldersChanged(); });
+}
+
+void ProductManager::setUserFolder (const juce::String& folder, bool moveContent)
+{
+    log ("User folder: " + folder, Solvi::logInfo);
+    {
+        const juce::ScopedLock sl (pathLock);
+        userFolder = folder;
+    }
+
+    for (const auto& family : families)
+    {
+        Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
+        const auto oldPath = familySettings.get ("/user_folder", juce::String());
+        const auto newFolder = juce::File (folder).getChildFile (family.toLowerCase());
+
+        if (oldPath == newFolder.getFullPathName())
+            continue;
+
+        if (moveContent && juce::File::isAbsolutePath (oldPath) && juce::File (oldPath).isDirectory())
+        {
+            const juce::File oldFolder (oldPath);
+            mergeFolderInto (oldFolder, newFolder);
+
+            const auto clean = [] (const juce::File& f)
+            {
+                f.getChildFile (".DS_Store").deleteFile();
+                f.getChildFile ("thumbs.db").deleteFile();
+                if (f.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0)
+                    f.deleteFile();
+            };
+
+            const auto parent = oldFolder.getParentDirectory();
+            auto below = parent.findChildFiles (juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::no);
+            std::sort (below.begin(), below.end(), [] (const juce::File& a, const juce::File& b)
+                       { return a.getFullPathName().length() > b.getFullPathName().length(); });
+            for (const auto& f : below)
+                if (! newFolder.isAChildOf (f) && f != newFolder)
+                    clean (f);
+            if (! newFolder.isAChildOf (parent))
+                clean (parent);
+        }
+
+        newFolder.createDirectory();
+        familySettings.set ("/user_folder", newFolder.getFullPathName());
+        familySettings.save();
+    }
+}
+
+std::pair<bool, juce::StringArray> ProductManager::getFamiliesOnMissingDrives() const
+{
+    juce::StringArray missing;
+    for (const auto& family : families)
+    {
+        const auto folder = getStoredLibraryFolder (family);
+        if (! juce::File::isAbsolutePath (folder) || ! isOnContentRoot (folder))
+            missing.add (family);
+    }
+    return { missing.isEmpty(), missing };
+}
+
+void ProductManager::startFirstRunOrAutoUpdates()
+{
+    for (const auto& family : families)
+        if (! isDeepVerified (family))
+        {
+            ++firstRunJobsRunning;
+            generalPool.addJob (new FirstRunJob (*this, family), true);
+        }
+}
+
+bool ProductManager::isDeepVerified (const juce::String& family) const
+{
+    if (Solvi::JsonFile (Solvi::Paths::familySettingsFile (family)).get ("/deep_verified", false))
+        return true;
+
+    const auto it = deepVerified.find (family);
+    return it != deepVerified.end() && it->second;
+}
+
+void ProductManager::setDeepVerified (const juce::String& family)
+{
+    const juce::MessageManagerLock lock (juce::ThreadPoolJob::getCurrentThreadPoolJob());
+    if (! lock.lockWasGained())
+        return;
+
+    Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
+    familySettings.set ("/deep_verified", true);
+    deepVerified[family] = true;
+    if (! familySettings.save())
+        log ("Failed to save: " + familySettings.getFile().getFullPathName(), Solvi::logError);
+}
+
+void ProductManager::addAutoDownload (const juce::String& target, const juce::String& url)
+{
+    autoDownloads.emplace_back (target, url);
+}

@@ -1,0 +1,524 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "products/DownloadJob.h"
+
+#include "common/Crc32c.h"
+#include "diagnostics/Logging.h"
+#include "modules/Network/CurlInputStream.h"
+#include "modules/Network/MultiplexedCurl.h"
+#include "modules/Network/ServerAddresses.h"
+#include "modules/Network/ServerLogin.h"
+#include "products/InstallJobs.h"
+#include "products/PluginLocations.h"
+#include "products/VerifyJob.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Solvi::log;
+
+/** A transfer's body on its way to disk: written to a hidden file beside the target
+    with a running CRC-32C, and renamed over the target only when it is complete and
+    right. A write error (no access, disk full) is remembered, not retried. */
+class ProductManager::DownloadJob::FileSink final : public Solvi::MultiplexedCurl::BodySink
+{
+public:
+    explicit FileSink (const juce::File& targetFile)
+        : target (targetFile),
+          temporary (targetFile.getSiblingFile ("." + targetFile.getFileName() + ".part"))
+    {
+    }
+
+    ~FileSink() override
+    {
+        discard();
+    }
+
+    bool write (const void* bytes, size_t size) override
+    {
+        if (writeFailed || (descriptor < 0 && ! open()))
+            return false;
+
+        checksum.update (bytes, size);
+        received += (juce::int64) size;
+
+        // Bodies arrive in small pieces; they go to disk in large ones.
+        auto* data = static_cast<const char*> (bytes);
+        if (pending.size() + size > bufferSize && ! flush())
+            return false;
+        if (size >= bufferSize)
+            return writeAll (data, size);
+        pending.insert (pending.end(), data, data + size);
+        return true;
+    }
+
+    void reset() override
+    {
+        pending.clear();
+        discard();
+        checksum.reset();
+        received = 0;
+    }
+
+    /** Moves the finished body over the target, with the given mode and modification
+        time (0 keeps the time of writing). False when the file could not be written. */
+    bool commit (mode_t mode, juce::int64 modificationTime, bool& dateSet)
+    {
+        dateSet = true;
+        if ((descriptor < 0 && ! open()) || ! flush())
+            return false;
+
+        const auto closed = ::fchmod (descriptor, mode) == 0 && ::close (descriptor) == 0;
+        descriptor = -1;
+        if (! closed)
+        {
+            writeFailed = true;
+            temporary.deleteFile();
+            return false;
+        }
+
+        if (modificationTime != 0)
+            dateSet = temporary.setLastModificationTime (juce::Time (modificationTime));
+
+        if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        {
+            writeFailed = true;
+            temporary.deleteFile();
+            return false;
+        }
+
+        return true;
+    }
+
+    void discard()
+    {
+        if (descriptor >= 0)
+        {
+            ::close (descriptor);
+            descriptor = -1;
+            temporary.deleteFile();
+        }
+    }
+
+    juce::int64 size() const noexcept { return received; }
+    juce::uint32 crc() const noexcept { return checksum.value(); }
+    bool hasWriteFailed() const noexcept { return writeFailed; }
+    const juce::File& getTarget() const noexcept { return target; }
+
+private:
+    static constexpr size_t bufferSize = 256 * 1024;
+
+    bool flush()
+    {
+        const auto ok = writeAll (pending.data(), pending.size());
+        pending.clear();
+        return ok;
+    }
+
+    bool writeAll (const char* data, size_t size)
+    {
+        for (size_t done = 0; done < size;)
+        {
+            const auto written = ::write (descriptor, data + done, size - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+            {
+                writeFailed = true;
+                discard();
+                return false;
+            }
+            done += (size_t) written;
+        }
+        return true;
+    }
+
+    bool open()
+    {
+        if (! target.getParentDirectory().createDirectory())
+        {
+            writeFailed = true;
+            return false;
+        }
+
+        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        writeFailed = descriptor < 0;
+        pending.reserve (bufferSize);
+        return ! writeFailed;
+    }
+
+    const juce::File target, temporary;
+    int descriptor = -1;
+    std::vector<char> pending;
+    Solvi::Crc32c checksum;
+    juce::int64 received = 0;
+    bool writeFailed = false;
+};
+
+//==============================================================================
+ProductManager::DownloadJob::DownloadJob (ProductManager& owner, int id)
+    : juce::ThreadPoolJob ("DownloadJob"),
+      manager (owner),
+      productId (id),
+      product (owner.getProduct (id)),
+      cookieHeader (owner.serverLogin.getCookieHeader())
+{
+    const juce::ScopedLock sl (manager.queueLock);
+    product.downloadUrls.clear();
+    manager.queue.push_back ({ &product, 0 });
+    manager.sendQueueSizeChange (manager.queueSizeLocked());
+
+    product.jobState = queued;
+    manager.sendMessage ("flash:queued:" + juce::String (productId));
+    manager.sendStateUpdate (productId);
+
+    for (auto& file : product.files)
+        if (! file.ok || isInstaller (file.path))
+        {
+            file.batchMark = manager.batchNumber;
+            file.downloaded = 0;
+        }
+}
+
+ProductManager::DownloadJob::~DownloadJob()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->hasStopMessageBeenSent())
+        return;
+
+    const auto wasCancelled = cancelled || failed;
+    const bool remove = removeFiles;
+    manager.postToMessageThread ([id = productId, wasCancelled, remove] (ProductManager& m)
+                                 { m.downloadEnded (id, wasCancelled, remove); });
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
+{
+    const auto text = fetchFileList();
+    if (text.isEmpty())
+        return jobHasFinished;
+
+    processFileList (text);
+
+    const auto brokenContent = [this]
+    {
+        return std::any_of (product.files.begin(), product.files.end(),
+                            [] (const auto& f) { return ! isInstaller (f.path) && ! f.ok; });
+    };
+
+    for (int attempt = 1;; ++attempt)
+    {
+        log (product.name + ": Download Attempt " + juce::String (attempt), Solvi::logInfo);
+
+        if (! downloadFiles())
+        {
+            log (product.name + ": Failed to download", Solvi::logError);
+            break;
+        }
+
+        manager.checkFiles (product, false, true, [this] { return shouldExit(); });
+
+        if (! brokenContent() || cancelled || failed || attempt >= maxAttempts)
+            break;
+    }
+
+    if (! shouldExit() && ! failed)
+    {
+        if (product.category != "main")
+            VerifyJob::verify (manager, productId, false, false, [this] { return shouldExit(); });
+
+        if (brokenContent())
+            failDownload (false, false);
+    }
+
+    if (! failed && ! cancelled)
+        log (product.name + ": Download completed successfully", Solvi::logInfo);
+
+    return jobHasFinished;
+}
+
+juce::String ProductManager::DownloadJob::fetchFileList()
+{
+    product.jobState = downloading;
+    manager.sendMessage ("flash:download:" + juce::String (productId));
+    manager.sendStateUpdate (productId);
+
+    juce::String text;
+    if (! cancelled)
+    {
+        const juce::URL url (Solvi::contentServerUrl() + "/products/urls/" + appVersion + "/" + Solvi::platformWord + "/"
+                             + juce::String (productId) + "/");
+        int status = 0;
+        if (auto stream = Solvi::createInputStream (url, false, nullptr, nullptr, cookieHeader, 5000, nullptr, &status))
+            if (status >= 200 && status < 300)
+                text = stream->readEntireStreamAsString();
+    }
+
+    if (text.isNotEmpty() && manager.updateFileList (product, text))
+        return text;
+
+    failed = true;
+    manager.sendMessage ("flash:failed:" + juce::String (productId));
+    return {};
+}
+
+void ProductManager::DownloadJob::processFileList (const juce::String& text)
+{
+    while (product.fileListPending && ! shouldExit())
+        juce::Thread::sleep (1);
+
+    auto document = nlohmann::json::parse (text.toStdString(), nullptr, false);
+    if (document.is_object())
+    {
+        document.erase ("urls");
+        const auto cacheFile = Metadata::fileListCacheFile (productId);
+        cacheFile.getParentDirectory().createDirectory();
+        if (! cacheFile.replaceWithText (juce::String (document.dump())))
+            log ("Write failed: " + cacheFile.getFullPathName(), Solvi::logError);
+    }
+
+    product.lastSummedBytes = 0;
+    manager.checkFiles (product, false, true, [this] { return shouldExit(); });
+
+    int count = 0;
+    const juce::ScopedLock sl (manager.queueLock);
+    for (auto& file : product.files)
+    {
+        if (! isInstaller (file.path) && file.ok)
+            file.downloaded = file.size;
+
+        if (! file.ok)
+        {
+            file.batchMark = manager.batchNumber;
+            ++count;
+        }
+    }
+
+    if (count > 0)
+        log (juce::String (count) + " files queued for download ", Solvi::logInfo);
+}
+
+bool ProductManager::DownloadJob::downloadFiles()
+{
+    if (manager.transfers == nullptr)
+    {
+        manager.transfers = std::make_unique<Solvi::MultiplexedCurl> (8);
+        manager.transfers->userAgent = juce::String ("depot/") + appVersion;
+    }
+
+    auto& transfers = *manager.transfers;
+    httpGaveUp = false;
+    transfers.onSpeed = [this] (double bytesPerSecond) { manager.currentSpeed = bytesPerSecond; };
+    transfers.onHttpError = [this] (int status)
+    {
+        if (status != 404 && status < 499)
+        {
+            httpGaveUp = true;
+            return true;
+        }
+        return false;
+    };
+    transfers.shouldAbort = [this] { return shouldStop() || failed; };
+    transfers.maxAttempts = maxAttempts;
+    transfers.setMaxParallel (8);
+
+    std::vector<std::pair<product::Filesystem::File*, juce::String>> list;
+    for (auto& file : product.files)
+    {
+        if (! isInstaller (file.path) && file.ok)
+            continue;
+
+        const auto url = product.downloadUrls.find (file.checksum);
+        if (url == product.downloadUrls.end())
+        {
+            log ("Download URL missing for: " + file.path, Solvi::logError);
+            continue;
+        }
+
+        // A path that would leave its folder is refused (and logged) here, so it is never fetched.
+        if (manager.resolveServerPath (file.path) == juce::File())
+            continue;
+
+        list.emplace_back (&file, url->second);
+    }
+
+    auto& random = juce::Random::getSystemRandom();
+    for (auto m = (int) list.size(); m >= 2; --m)
+        std::swap (list[(size_t) m - 1], list[(size_t) random.nextInt (m)]);
+
+    for (auto& [file, url] : list)
+        addUrl (*file, url);
+
+    transfers.run();
+
+    transfers.shouldAbort = nullptr;
+    transfers.onSpeed = nullptr;
+    if (const auto error = transfers.takeErrorText(); error.isNotEmpty())
+        log (error, Solvi::logError);
+
+    if (manager.downloadPool.getNumJobs() <= 1)
+        manager.transfers.reset();
+
+    return ! httpGaveUp;
+}
+
+void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url)
+{
+    auto sink = std::make_shared<FileSink> (manager.resolveServerPath (file.path));
+
+    manager.transfers->add (juce::URL (url), [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
+                            {
+                                if (sink->hasWriteFailed())
+                                {
+                                    if (! failed)
+                                    {
+                                        log ("Write failed: " + sink->getTarget().getFullPathName(), Solvi::logError);
+                                        failDownload (true, ! isInstaller (file.path));
+                                    }
+                                    file.downloaded = 0;
+                                    return;
+                                }
+
+                                if (! transfer.finished)
+                                {
+                                    file.downloaded = transfer.bytes;
+                                }
+                                else
+                                {
+                                    if (transfer.errorText.isNotEmpty())
+                                        log (transfer.errorText + ": " + file.path, Solvi::logError);
+
+                                    if (transfer.ok)
+                                        completeFile (file, *sink, url);
+                                    else
+                                        file.downloaded = 0;
+                                }
+
+                                manager.updateProgress (product);
+                            },
+                            {}, sink);
+}
+
+void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file, FileSink& sink, const juce::String& url)
+{
+    const auto shownUrl = url.upToFirstOccurrenceOf ("?", false, false);
+
+    if (sink.size() != file.size)
+    {
+        file.downloaded = 0;
+        log ("wrong size: " + shownUrl + " (expected: " + juce::String (file.size) + " / actual: " + juce::String (sink.size())
+                 + ")",
+             Solvi::logError);
+        return;
+    }
+
+    file.ok = false;
+
+    if (isInstaller (file.path) && isPluginInstalledInVersion (manager, product))
+    {
+        file.downloaded = file.size;
+        return;
+    }
+
+    // Installers are checked like content: nothing unverified is ever written or run.
+    if (sink.crc() != file.checksum)
+    {
+        log ("wrong crc: " + shownUrl + " (expected: " + juce::String::toHexString ((int) file.checksum)
+                 + " / actual: " + juce::String::toHexString ((int) sink.crc()) + ")",
+             Solvi::logError);
+        file.downloaded = 0;
+        return;
+    }
+
+    const auto target = sink.getTarget();
+    bool dateSet = true;
+
+    if (isInstaller (file.path))
+    {
+        if (sink.commit (0755, 0, dateSet))
+        {
+            file.ok = true;
+            file.localSize = file.size;
+            manager.installerPool.addJob (new StartInstallerJob (manager, productId, target), true);
+        }
+        else
+        {
+            log ("Write failed: " + target.getFullPathName(), Solvi::logError);
+            failDownload (true, false);
+        }
+
+        file.downloaded = file.size;
+        return;
+    }
+
+    if (! sink.commit (0644, file.modificationTime, dateSet))
+    {
+        log ("Write failed: " + target.getFullPathName(), Solvi::logError);
+        failDownload (true, true);
+        file.downloaded = 0;
+        return;
+    }
+
+    manager.setContentDamaged (productId, file.path, false);
+    if (! dateSet)
+        log ("Set date failed: " + target.getFullPathName(), Solvi::logError);
+
+    file.downloaded = file.size;
+}
+
+void ProductManager::DownloadJob::failDownload (bool cancelAllDownloads, bool permissionError)
+{
+    // One failure report per download: later faults of the same job add nothing.
+    if (failed)
+        return;
+
+    failed = true;
+
+    if (manager.findProduct (productId) == nullptr)
+    {
+        log ("Invalid product id: " + juce::String (productId), Solvi::logError);
+        return;
+    }
+
+    if (! cancelled)
+    {
+        if (permissionError)
+        {
+            const auto folder = manager.getStoredLibraryFolder (product.family);
+            manager.sendMessage ("permission_error:" + folder + ":Failed to download *" + product.name
+                                 + "*.\n\nSolvi Depot can not create files in *" + folder
+                                 + "*.\n\nEnsure you have write access to this folder and try again.");
+        }
+        else
+        {
+            manager.sendError ("Failed to download " + product.name.quoted() + ".");
+        }
+    }
+
+    const auto id = productId;
+    if (cancelAllDownloads)
+    {
+        std::vector<int> ids;
+        {
+            const juce::ScopedLock sl (manager.queueLock);
+            for (const auto& entry : manager.queue)
+                ids.push_back (entry.product->id);
+        }
+
+        manager.postToMessageThread ([ids] (ProductManager& m)
+                                     {
+                                         for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+                                             m.cancelDownload (*it, false);
+                                     });
+    }
+    else
+    {
+        manager.postToMessageThread ([id] (ProductManager& m)
+                                     {
+                                         m.cancelDownload (id, false);
+                                         m.sendMessage ("flash:failed:" + juce::String (id));
+                                     });
+    }
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "products/ProductManager.h"
+
+/** Where a family's plug-in lives: "Zorvan" for "ZORVAN" or "zorvan". */
+juce::String pluginBaseName (const juce::String& family);
+
+/** The files that show a plug-in is installed, in search order, each listed once. */
+juce::Array<juce::File> pluginCandidateFiles (const product::Instance& product, const juce::File& vst2Folder);
+
+/** One installed part of a plug-in ("APP", "VST", "VST3") and its file. */
+struct PluginComponent
+{
+    juce::String type;
+    juce::File file;
+};
+
+/** The components whose versions must match the product's, in type order. */
+std::vector<PluginComponent> pluginComponents (const product::Instance& product, const juce::File& vst2Folder);
+
+enum class PluginInstallState
+{
+    notInstalled,
+    otherVersion,
+    inVersion
+};
+
+/** Whether the product's plug-in is installed, and whether every component that is
+    present carries exactly the product's version. */
+PluginInstallState pluginInstallState (const ProductManager& manager, const product::Instance& product);
+
+inline bool isPluginInstalledInVersion (const ProductManager& manager, const product::Instance& product)
+{
+    return pluginInstallState (manager, product) == PluginInstallState::inVersion;
+}

@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "catalog/Metadata.h"
+#include "catalog/ProductInstance.h"
+#include "modules/Network/DownloadManager.h"
+#include "platform/GlobalNotifications.h"
+
+#include <juce_events/juce_events.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace Solvi
+{
+class JsonFile;
+class MultiplexedCurl;
+class ServerLogin;
+} // namespace Solvi
+
+/** The products the signed-in account can see, their install and job states, the queue
+    of pending work and the jobs that do it on three single-thread pools (general work,
+    downloads, installers). Public operations are called on the message thread unless
+    noted; every listener callback and action message arrives on the message thread.
+*/
+class ProductManager : public juce::ActionBroadcaster,
+                       private juce::AsyncUpdater,
+                       public Metadata::Host
+{
+public:
+    enum InstallState
+    {
+        unknown = 0,
+        notAvailable = 1,
+        notInstalled = 2,
+        installed = 3,
+        outdated = 4,
+        incompatible = 5
+    };
+
+    enum JobState
+    {
+        idle = 0,
+        queued = 1,
+        downloading = 2,
+        verifying = 3,
+        deleting = 4
+    };
+
+    enum class Task
+    {
+        moveContentFolder = 0
+    };
+
+    enum class State
+    {
+        started = 0,
+        progress = 1,
+        finished = 2
+    };
+
+    /** Told of every change; every operation has an empty default. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void familyAdded (const juce::String& family) { juce::ignoreUnused (family); }
+        virtual void foldersChanged() {}
+        virtual void productsChanged() {}
+        virtual void productStateChanged (int productId) { juce::ignoreUnused (productId); }
+        virtual void fileListUpdated (int productId) { juce::ignoreUnused (productId); }
+        virtual void productProgressChanged (int productId) { juce::ignoreUnused (productId); }
+        virtual void queueSizeChanged (int queueSize) { juce::ignoreUnused (queueSize); }
+        virtual void errorReported (const juce::String& message) { juce::ignoreUnused (message); }
+        virtual void taskStateChanged (Task task, State state, float progress) { juce::ignoreUnused (task, state, progress); }
+    };
+
+    /** A product's record in "lastKnownState.json". */
+    struct LastKnownState
+    {
+        int installState = 0;
+        double progress = 0;
+        juce::String presetFolder, sampleFolder;
+    };
+
+    /** What a file check found. */
+    struct FileCheckResult
+    {
+        juce::int64 presentBytes = 0;
+        int correctFiles = 0;
+        int brokenFiles = 0;
+    };
+
+    class DownloadJob;
+    class VerifyJob;
+    class StartInstallerJob;
+    class DeleteProductJob;
+    class DeleteFilesJob;
+    class UpdateFileListJob;
+    class QuitJob;
+    class MoveContentFolderJob;
+    class VerifyContentFolderJob;
+    class FirstRunJob;
+
+    /** The version the file-list requests name. */
+    static constexpr const char* appVersion = "3.0.23";
+
+    /** The id of the stand-alone application, which installs without a plug-in folder. */
+    static constexpr int standaloneAppId = 35000;
+
+    ProductManager (Solvi::ServerLogin& serverLogin, Solvi::JsonFile& settings);
+
+    /** Writes "lastKnownState.json" and stops every job. */
+    ~ProductManager() override;
+
+    //==============================================================================
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Forgets the product set before a reload. */
+    void reset();
+
+    /** Requests the owned-products document and rebuilds the product set from it. */
+    void refreshProducts();
+
+    /** Builds the product set from an owned-products document (the reply handler's work). */
+    void processOwnedProducts (const juce::String& body);
+
+    /** Cancels all transfers and empties the pools and the queue. */
+    void stopAll();
+
+    /** Quits the application once the general work queued before has ended. */
+    void quit();
+
+    //==============================================================================
+    void download (int id, bool withAllExpansions);
+    void cancelDownload (int id, bool removeFiles);
+    void cancelAll (bool removeFiles);
+    void verifyProduct (int id, bool deep, bool autoRepair);
+    bool deleteProduct (int id);
+    void loadCachedFileList (product::Instance& product);
+
+    /** Hands a file-list document to the message thread; false when it is no JSON object.
+        Any thread. */
+    bool updateFileList (product::Instance& product, const juce::String& text);
+
+    //==============================================================================
+    product::Instance& getProduct (int id);
+    bool hasProduct (int id) const;
+    const juce::Array<int>& getProductIds() const noexcept { return productIds; }
+    const juce::StringArray& getFamilies() const noexcept { return families; }
+    const std::map<int, LastKnownState>& getLastKnownStates() const noexcept { return lastKnownStates; }
+
+    int getQueueSize() const;
+    int getQueuePosition (int id) const;
+    bool isVerifying (int id) const;
+    bool hasWaitingDownloads() const;
+    bool hasWaitingInstallers() const;
+
+    juce::int64 getBatchTotalBytes() const;
+    juce::int64 getBatchDoneBytes() const;
+    int getBatchFileCount() const;
+    int getBatchFilesDone() const;
+    int getBatchNumber() const noexcept { return batchNumber; }
+    double getCurrentSpeed() const noexcept { return currentSpeed; }
+    juce::Time getBatchStartTime() const noexcept { return batchStartTime; }
+    juce::int64 getDownloadedBytes() const;
+
+    juce::int64 getFamilyInstalledBytes (const juce::String& family) const;
+    bool canUninstall (int id) const;
+    std::pair<int, juce::int64> getMissingExpansions (int id) const;
+    void filterProducts (const juce::String& searchText, int mode);
+
+    //==============================================================================
+    /** Replaces every path variable in the path; empty when a "$" is left over, or when a
+        path that starts with a variable would leave that variable's folder. Any thread. */
+    juce::String expandPath (const juce::String& path) const;
+
+    /** Where a file named by the server goes: it must start with a path variable and stay
+        inside that variable's folder, else it is refused (logged at ERR) and the result
+        is File(). Any thread. */
+    juce::File resolveServerPath (const juce::String& path) const;
+
+    juce::String getLibraryFolder (const juce::String& family) const;
+    juce::String getStoredLibraryFolder (const juce::String& family) const;
+    void setLibraryFolder (const juce::String& family, const juce::String& folder, bool create);
+    juce::String defaultLibraryFolder (const juce::String& family, bool preferSiblings) const;
+
+    /** The default library folder of a family given the existing sibling families'
+        folders (in family order) and the content roots with their free space. */
+    static juce::String chooseDefaultLibraryFolder (const juce::String& family, const juce::StringArray& siblingFolders,
+                                                    const std::vector<std::pair<juce::File, juce::int64>>& roots);
+
+    bool createLibraryFolders (bool quiet);
+    bool verifyContentFolders();
+    void moveContentFolder (const juce::String& family, const juce::String& destination);
+    void setVst2Folder (const juce::String& folder, bool moveExisting);
+    void setUserFolder (const juce::String& folder, bool moveContent);
+    juce::File getVst2Folder() const;
+    juce::File getUserFolder() const;
+    static bool isUsableLibraryFolder (const juce::File& folder);
+    std::pair<bool, juce::StringArray> getFamiliesOnMissingDrives() const;
+    void startFirstRunOrAutoUpdates();
+    bool isDeepVerified (const juce::String& family) const;
+    void setDeepVerified (const juce::String& family);
+    void addAutoDownload (const juce::String& target, const juce::String& url);
+    const std::vector<std::pair<juce::String, juce::String>>& getAutoDownloads() const noexcept { return autoDownloads; }
+
+    //==============================================================================
+    /** Compares the product's files with its file list (see VerifyJob); sets each entry's
+        ok flag and local size. Any thread. */
+    FileCheckResult checkFiles (product::Instance& product, bool contentCheck, bool quiet,
+                                const std::function<bool()>& shouldStop);
+
+    /** Recomputes a product's download progress and sends it when it moved enough. */
+    void updateProgress (product::Instance& product);
+
+    /** Sends the verify progress of a product when it moved enough. */
+    void updateVerifyProgress (product::Instance& product, double fraction);
+
+    //==============================================================================
+    void setAutoUpdate (bool shouldAutoUpdate) noexcept { autoUpdate = shouldAutoUpdate; }
+    bool isAutoUpdate() const noexcept { return autoUpdate; }
+    void setShowNotifications (bool shouldShow) noexcept { showNotifications = shouldShow; }
+    bool isShowingNotifications() const noexcept { return showNotifications; }
+    void setStopRequestPending (bool pending) noexcept { stopRequestPending = pending; }
+    bool isStopRequestPending() const noexcept { return stopRequestPending; }
+    bool hasNoFamilies() const noexcept { return noFamilies; }
+
+    //==============================================================================
+    void sendStateUpdate (int id);
+    void sendFileListUpdated (int id);
+    void sendProgressUpdate (int id);
+    void sendQueueSizeChange (int size);
+    void sendError (const juce::String& text);
+    void sendTaskState (Task task, State state, float progress);
+
+    /** Sends an action message from any thread (it arrives on the message thread). */
+    void sendMessage (const juce::String& message);
+
+    //==============================================================================
+    product::Instance* findProduct (int id) override;
+    void fileListRequestsChanged (int delta) override;
+    void cachedFileListArrived (int id) override;
+
+    //==============================================================================
+    /** The completion notification's text for the finished products' names. */
+    static juce::String completionText (const juce::StringArray& names);
+
+    /** Name without trailing digits, a blank and the version: "Zorvan4" 4.5 → "Zorvan 4.5". */
+    static juce::String displayName (const product::Instance& product);
+
+    /** The installer's argument vector after its own path. */
+    static juce::StringArray installerArguments (int productId, const juce::String& vst2Folder);
+
+    /** Whether a system of `systemVersion` runs a product whose minimum is `minimum`. */
+    static bool isSystemCompatible (const juce::String& minimum, const juce::String& systemVersion);
+
+    static juce::File lastKnownStateFile();
+    static bool isInstaller (const juce::String& path) { return path.endsWithIgnoreCase (".exe"); }
+
+private:
+    friend class DownloadJob;
+    friend class VerifyJob;
+    friend class DeleteProductJob;
+    friend class StartInstallerJob;
+    friend class MoveContentFolderJob;
+    friend class FirstRunJob;
+
+    struct QueueEntry
+    {
+        product::Instance* product = nullptr;
+        int kind = 0; // 0 download, 1 verification
+    };
+
+    void handleAsyncUpdate() override;
+    void addProduct (std::unique_ptr<product::Instance> instance);
+    void registerFamily (const juce::String& family);
+    bool checkFreeSpace (int id);
+    void applyFileList (product::Instance& product, const nlohmann::json& document);
+    void downloadEnded (int id, bool cancelled, bool removeFiles);
+    void removeQueueEntry (product::Instance& product, int kind);
+    void readLastKnownStates();
+    void writeLastKnownStates();
+    void setPathVariable (const juce::String& family, const juce::String& folder);
+    void resetPathVariables();
+    void removeVerifyJobsOf (int id);
+    void callListeners (std::function<void (Listener&)> call);
+    void notifyListeners (const std::function<void (Listener&)>& call);
+    void postToMessageThread (std::function<void (ProductManager&)> work);
+    int queueSizeLocked() const { return (int) queue.size(); }
+    void setContentDamaged (int id, const juce::String& path, bool damaged);
+    bool isContentDamaged (int id, const juce::String& path) const;
+
+    Solvi::ServerLogin& serverLogin;
+    Solvi::JsonFile& settings;
+
+    std::unordered_map<int, std::unique_ptr<product::Instance>> products;
+    juce::Array<int> productIds;
+    juce::StringArray families;
+    std::map<int, LastKnownState> lastKnownStates;
+    std::vector<std::pair<juce::String, juce::String>> autoDownloads;
+    std::map<juce::String, bool> deepVerified;
+    product::Instance unknownProduct;
+
+    mutable juce::CriticalSection pathLock;
+    std::map<juce::String, juce::String> pathVariables;
+    juce::String vst2Folder, userFolder;
+
+    std::vector<Listener*> listeners;
+    juce::CriticalSection queueLock;
+    juce::CriticalSection listenerLock;
+    std::vector<QueueEntry> queue;
+
+    juce::ThreadPool generalPool { 1, 0, juce::Thread::Priority::low };
+    juce::ThreadPool downloadPool { 1, 0, juce::Thread::Priority::low };
+    juce::ThreadPool installerPool { 1, 0, juce::Thread::Priority::low };
+    Solvi::DownloadManager downloadManager { 30000, 30000 };
+    Solvi::GlobalNotifications notifications;
+    std::unique_ptr<Solvi::MultiplexedCurl> transfers;
+
+    // Files whose content a deep check found wrong while size and date looked right: a
+    // repair download's quick check cannot see that, so it fetches them regardless.
+    mutable juce::CriticalSection damagedLock;
+    std::map<int, std::set<juce::String>> damagedFiles;
+
+    std::atomic<int> firstRunJobsRunning { 0 };
+    juce::StringArray finishedNames;
+    int batchNumber = 1;
+    juce::Time batchStartTime;
+    juce::int64 downloadedBytes = 0;
+    std::atomic<double> currentSpeed { 0.0 };
+
+    std::atomic<bool> autoUpdate { true }, showNotifications { true }, stopRequestPending { false };
+    bool noFamilies = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProductManager)
+    JUCE_DECLARE_NON_COPYABLE (ProductManager)
+};

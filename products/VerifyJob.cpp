@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "products/VerifyJob.h"
+
+#include "common/Crc32c.h"
+#include "common/PackedVersion.h"
+#include "diagnostics/Logging.h"
+#include "products/PluginLocations.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <set>
+
+using Solvi::log;
+
+namespace
+{
+/** The CRC-32C of a file read in fixed-size blocks; nothing when fewer bytes than
+    `expectedSize` could be read. */
+std::optional<juce::uint32> checksumOfFile (const juce::File& file, juce::int64 expectedSize)
+{
+    const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+
+    ::posix_fadvise (descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    std::vector<char> block (ProductManager::VerifyJob::readBlockSize);
+    Solvi::Crc32c crc;
+    juce::int64 total = 0;
+
+    for (;;)
+    {
+        const auto got = ::read (descriptor, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        crc.update (block.data(), (size_t) got);
+        total += got;
+    }
+
+    ::close (descriptor);
+    if (total < expectedSize)
+        return std::nullopt;
+    return crc.value();
+}
+
+/** A quick check allows this much difference between the file's date and the list's. */
+constexpr juce::int64 dateToleranceMs = 3000;
+} // namespace
+
+bool ProductManager::isSystemCompatible (const juce::String& minimum, const juce::String& system)
+{
+    return minimum.isEmpty() || Solvi::compareVersions (system, minimum) >= 0;
+}
+
+//==============================================================================
+ProductManager::VerifyJob::VerifyJob (ProductManager& owner, int id, bool isDeep, bool shouldRepair)
+    : juce::ThreadPoolJob ("VerifyJob"), manager (owner), productId (id), deep (isDeep), autoRepair (shouldRepair)
+{
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
+{
+    verify (manager, productId, deep, autoRepair, [this] { return shouldExit(); });
+    return jobHasFinished;
+}
+
+void ProductManager::VerifyJob::verify (ProductManager& manager, int id, bool deep, bool autoRepair,
+                                        const std::function<bool()>& shouldStop)
+{
+    auto* found = manager.findProduct (id);
+    if (found == nullptr)
+        return;
+
+    auto& product = *found;
+
+    while (product.fileListPending)
+    {
+        if (shouldStop())
+            return;
+        juce::Thread::yield();
+    }
+
+    // Repairs are queued only after the verification's own queue entry is gone, or the
+    // download would find the product still queued and do nothing.
+    std::vector<int> repairs;
+
+    const auto finish = [&manager, &product, &repairs, id]
+    {
+        product.jobState = idle;
+        manager.postToMessageThread ([id, repairs] (ProductManager& m)
+                                     {
+                                         if (auto* p = m.findProduct (id))
+                                         {
+                                             m.removeQueueEntry (*p, 1);
+                                             m.sendQueueSizeChange (m.getQueueSize());
+                                         }
+                                         for (const auto repair : repairs)
+                                             m.download (repair, false);
+                                     });
+        manager.sendStateUpdate (id);
+    };
+
+    if (! isSystemCompatible (product.minWindows, systemVersion))
+    {
+        log (product.name + " is incompativle with your OS Version", Solvi::logError);
+        product.installState = incompatible;
+        product.progress = 0;
+        finish();
+        return;
+    }
+
+    juce::int64 sum = 0;
+    for (const auto& file : product.files)
+        sum += file.size;
+    const auto n = (int) product.files.size();
+
+    if (product.totalSize == 0)
+    {
+        log (juce::String (id) + " is not available", Solvi::logError);
+        product.installState = notAvailable;
+        product.progress = 0;
+        finish();
+        return;
+    }
+
+    if (deep)
+    {
+        product.jobState = verifying;
+        manager.sendStateUpdate (id);
+    }
+
+    const auto result = manager.checkFiles (product, deep, product.installState == notInstalled, shouldStop);
+    product.installState = notInstalled;
+    product.progress = sum > 0 ? (double) result.presentBytes / (double) sum : 0.0;
+
+    const auto repairing = autoRepair && manager.autoUpdate && ! shouldStop();
+    if (repairing)
+        for (const auto requirement : product.requirements)
+            if (auto* required = manager.findProduct ((int) requirement))
+                if (required->installState == outdated || required->installState == notInstalled)
+                    repairs.push_back ((int) requirement);
+
+    if (result.correctFiles > 0 || result.brokenFiles > 0)
+    {
+        product.installState = installed;
+
+        if (result.correctFiles < n || result.brokenFiles > 0 || sum != result.presentBytes)
+        {
+            if (sum != result.presentBytes)
+                log (product.name + ": Total length incorrect: " + juce::String (result.presentBytes) + " vs " + juce::String (sum),
+                     Solvi::logError);
+            if (result.brokenFiles > 0)
+                log (product.name + ": Files broken: " + juce::String (result.brokenFiles), Solvi::logError);
+
+            product.installState = outdated;
+            if (repairing)
+                repairs.push_back (id);
+        }
+    }
+
+    finish();
+}
+
+//==============================================================================
+ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& product, bool contentCheck, bool quiet,
+                                                            const std::function<bool()>& shouldStop)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    FileCheckResult result;
+    product.verifyProgress = 0;
+
+    if (! product.inDevelopment)
+    {
+        std::set<juce::String> listed;
+        juce::File sampleFolder;
+
+        for (const auto& file : product.files)
+        {
+            const auto target = resolveServerPath (file.path);
+            if (target == juce::File())
+                continue;
+            listed.insert (target.getFullPathName());
+            if (sampleFolder == juce::File() && target.getFullPathName().endsWithIgnoreCase ("zvs"))
+                sampleFolder = target.getParentDirectory();
+        }
+
+        if (sampleFolder.isDirectory())
+            for (const auto& stray : sampleFolder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+                if (listed.count (stray.getFullPathName()) == 0)
+                    stray.deleteFile();
+    }
+
+    enum Counter
+    {
+        missing,
+        sizeMismatch,
+        dateMismatch,
+        readFailure,
+        contentMismatch,
+        dateNotSettable,
+        counterCount
+    };
+    int counters[counterCount] = {};
+    static const char* const labels[counterCount] = { "Files missing", "Size mismatch", "Date mismatch",
+                                                      "File content read failed", "Content mismatch", "Date set failed" };
+
+    std::set<juce::String> missingFolders;
+    juce::int64 done = 0;
+
+    for (auto& file : product.files)
+    {
+        if (shouldStop())
+            break;
+
+        bool correct = false;
+
+        if (isInstaller (file.path))
+        {
+            const auto state = pluginInstallState (*this, product);
+            if (state == PluginInstallState::inVersion)
+            {
+                correct = true;
+                result.presentBytes += file.size;
+                ++result.correctFiles;
+            }
+            else if (state == PluginInstallState::otherVersion)
+            {
+                ++result.brokenFiles;
+                ++counters[sizeMismatch];
+            }
+            else
+            {
+                ++counters[missing];
+            }
+        }
+        else
+        {
+            const auto target = resolveServerPath (file.path);
+            const auto folder = target.getParentDirectory().getFullPathName();
+
+            if (target == juce::File() || missingFolders.count (folder) > 0)
+            {
+                ++counters[missing];
+            }
+            else if (! target.existsAsFile())
+            {
+                if (! target.getParentDirectory().isDirectory())
+                    missingFolders.insert (folder);
+                ++counters[missing];
+            }
+            else
+            {
+                file.localSize = target.getSize();
+
+                if (file.localSize != file.size)
+                {
+                    ++counters[sizeMismatch];
+                    ++result.brokenFiles;
+                }
+                else
+                {
+                    const auto fileTime = target.getLastModificationTime().toMilliseconds();
+                    const auto dateOff = file.modificationTime != 0 && std::abs (file.modificationTime - fileTime) >= dateToleranceMs;
+
+                    if (contentCheck)
+                    {
+                        const auto crc = checksumOfFile (target, file.size);
+                        if (! crc)
+                        {
+                            ++counters[readFailure];
+                            ++result.brokenFiles;
+                        }
+                        else if (*crc != file.checksum)
+                        {
+                            ++counters[contentMismatch];
+                            ++result.brokenFiles;
+                            setContentDamaged (product.id, file.path, true);
+                        }
+                        else
+                        {
+                            setContentDamaged (product.id, file.path, false);
+                            if (dateOff && ! target.setLastModificationTime (juce::Time (file.modificationTime)))
+                                ++counters[dateNotSettable];
+                            correct = true;
+                        }
+                    }
+                    else if (dateOff)
+                    {
+                        ++counters[dateMismatch];
+                        ++result.brokenFiles;
+                    }
+                    else
+                    {
+                        correct = ! isContentDamaged (product.id, file.path);
+                        if (! correct)
+                            ++result.brokenFiles;
+                    }
+
+                    if (correct)
+                    {
+                        result.presentBytes += file.localSize;
+                        ++result.correctFiles;
+                    }
+                }
+            }
+        }
+
+        file.ok = correct;
+        done += file.size;
+        const auto fraction = product.totalSize > 0 ? juce::jmin (1.0, (double) done / (double) product.totalSize) : 1.0;
+
+        if (! quiet)
+        {
+            updateVerifyProgress (product, fraction);
+
+            // A deep check moves its progress bar visibly instead of flashing through.
+            if (contentCheck)
+            {
+                const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+                if (elapsed < fraction)
+                    juce::Thread::sleep ((int) ((fraction - elapsed) * 1000.0));
+            }
+        }
+    }
+
+    for (int i = 0; i < counterCount; ++i)
+        if (counters[i] > 0)
+            log (product.name + ": " + labels[i] + ": " + juce::String (counters[i]), Solvi::logError);
+
+    return result;
+}

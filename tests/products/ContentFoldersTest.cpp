@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "products/ContentFolderJobs.h"
+#include "products/ProductFixture.h"
+
+#include <sys/mount.h>
+
+namespace
+{
+using namespace Solvi;
+using test::pumpMessagesFor;
+using test::pumpMessagesUntil;
+
+TEST (DefaultLibraryFolder, MostFreeRootOrBesideASibling)
+{
+    test::Sandbox sandbox;
+    const auto a = sandbox.root().getChildFile ("a"), b = sandbox.root().getChildFile ("b");
+    const std::vector<std::pair<juce::File, juce::int64>> roots { { a, 10 }, { b, 30 }, { sandbox.root(), 20 } };
+
+    EXPECT_EQ (ProductManager::chooseDefaultLibraryFolder ("Zorvan", {}, roots), b.getFullPathName() + "/Solvi/Zorvan library");
+    EXPECT_EQ (ProductManager::chooseDefaultLibraryFolder ("Zorvan", {}, {}), "");
+
+    const auto sibling = a.getChildFile ("Solvi/Tramor library");
+    EXPECT_EQ (ProductManager::chooseDefaultLibraryFolder ("Zorvan", { sibling.getFullPathName() }, roots),
+               b.getFullPathName() + "/Solvi/Zorvan library")
+        << "a sibling folder that does not exist does not count";
+
+    ASSERT_TRUE (sibling.createDirectory());
+    EXPECT_EQ (ProductManager::chooseDefaultLibraryFolder ("Zorvan", { "", sibling.getFullPathName() }, roots),
+               a.getFullPathName() + "/Solvi/Zorvan library");
+}
+
+TEST (MoveProgress, NeverFullBeforeTheEnd)
+{
+    const std::tuple<juce::int64, juce::int64, float> cases[] = {
+        { 0, 10, 0.0f }, { 5, 10, 0.5f }, { 9, 10, 0.9f }, { 10, 10, 1.0f }, { 12, 10, 0.99f }, { 0, 0, 1.0f },
+    };
+    for (const auto& [arrived, total, fraction] : cases)
+        EXPECT_FLOAT_EQ (ProductManager::MoveContentFolderJob::progressFraction (arrived, total), fraction) << arrived << "/" << total;
+}
+
+TEST (UserFolderMerge, IdenticalFilesMergeDifferentOnesBecomeNumberedSiblings)
+{
+    test::Sandbox sandbox;
+    const auto source = sandbox.root().getChildFile ("old"), target = sandbox.root().getChildFile ("new");
+    source.getChildFile ("same.txt").create(), source.getChildFile ("same.txt").replaceWithText ("same");
+    source.getChildFile ("b.txt").replaceWithText ("new");
+    source.getChildFile ("sub/c.txt").create(), source.getChildFile ("sub/c.txt").replaceWithText ("c");
+    target.getChildFile ("same.txt").create(), target.getChildFile ("same.txt").replaceWithText ("same");
+    target.getChildFile ("b.txt").replaceWithText ("old");
+    target.getChildFile ("b(2).txt").replaceWithText ("older");
+
+    EXPECT_EQ (mergeFolderInto (source, target), 0);
+
+    EXPECT_EQ (target.getChildFile ("same.txt").loadFileAsString(), "same");
+    EXPECT_EQ (target.getChildFile ("b.txt").loadFileAsString(), "old");
+    EXPECT_EQ (target.getChildFile ("b(2).txt").loadFileAsString(), "older");
+    EXPECT_EQ (target.getChildFile ("b(3).txt").loadFileAsString(), "new");
+    EXPECT_EQ (target.getChildFile ("sub/c.txt").loadFileAsString(), "c");
+    EXPECT_EQ (source.findChildFiles (juce::File::findFiles, true).size(), 0);
+}
+
+class ContentFoldersTest : public test::ProductTest
+{
+};
+
+TEST_F (ContentFoldersTest, ExpandPathAndServerPaths)
+{
+    const auto library = libraryFolder ("Zorvan").getFullPathName();
+    const std::pair<const char*, juce::String> cases[] = {
+        { "$zorvan$/Presets/a.zpreset", library + "/Presets/a.zpreset" },
+        { "$tmp$/x", Paths::tempFolder().getFullPathName() + "/x" },
+        { "$app$/Installers/S.exe", Paths::commonAppData().getFullPathName() + "/Installers/S.exe" },
+        { "$unknown$/a", "" },
+        { "$zorvan$/../escape", "" },
+        { "no variable/at all", "no variable/at all" },
+    };
+    for (const auto& [path, expanded] : cases)
+        EXPECT_EQ (manager->expandPath (path), expanded) << path;
+
+    for (const auto* refused : { "/etc/passwd", "relative/file", "$zorvan$", "$zorvan$/..", "$unknown$/x" })
+        EXPECT_EQ (manager->resolveServerPath (refused), juce::File()) << refused;
+
+    // A symbolic link inside the library that leads out of it is no way out.
+    ASSERT_TRUE (sandbox->root().createSymbolicLink (libraryFolder ("Zorvan").getChildFile ("link"), true));
+    EXPECT_EQ (manager->resolveServerPath ("$zorvan$/link/x"), juce::File());
+    EXPECT_EQ (manager->resolveServerPath ("$zorvan$/a/b"), juce::File (library + "/a/b"));
+}
+
+TEST_F (ContentFoldersTest, FamiliesOnMissingDrives)
+{
+    EXPECT_EQ (manager->getFamiliesOnMissingDrives(), std::make_pair (true, juce::StringArray()));
+
+    JsonFile tramor (Paths::familySettingsFile ("Tramor"));
+    tramor.set ("/library_folder", "/media/unplugged-drive/Tramor library");
+    ASSERT_TRUE (tramor.save());
+    EXPECT_EQ (manager->getFamiliesOnMissingDrives(), std::make_pair (false, juce::StringArray ("Tramor")));
+}
+
+TEST_F (ContentFoldersTest, MoveContentFolderWithProgress)
+{
+    const auto source = libraryFolder ("Zorvan");
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto file = source.getChildFile ("Folder" + juce::String (i % 4)).getChildFile ("f" + juce::String (i) + ".bank");
+        ASSERT_TRUE (file.create() && file.replaceWithText (juce::String::repeatedString ("x", 1000 * i)));
+    }
+
+    // As root the destination is a file system of its own, so everything is copied.
+    const auto destination = sandbox->root().getChildFile ("elsewhere/Zorvan library");
+    ASSERT_TRUE (destination.createDirectory());
+    const bool otherVolume = test::runningAsRoot()
+                             && ::mount ("tmpfs", destination.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=16m") == 0;
+
+    manager->moveContentFolder ("Zorvan", destination.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! events.tasks.empty() && events.tasks.back().first == 2; }, 30000));
+
+    EXPECT_EQ (events.tasks.front(), std::make_pair (0, 0.0f));
+    for (size_t i = 1; i + 1 < events.tasks.size(); ++i)
+    {
+        EXPECT_EQ (events.tasks[i].first, 1);
+        EXPECT_LE (events.tasks[i].second, 0.99f);
+    }
+    EXPECT_TRUE (events.errors.isEmpty()) << events.errors.joinIntoString ("\n");
+    EXPECT_FALSE (source.exists());
+    EXPECT_EQ (ProductManager::MoveContentFolderJob::countFiles (destination), 40);
+    EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), destination.getFullPathName());
+    EXPECT_EQ (manager->getLibraryFolder ("Zorvan"), destination.getFullPathName());
+
+    stopManager();
+    if (otherVolume)
+        ::umount2 (destination.getFullPathName().toRawUTF8(), MNT_DETACH);
+}
+
+TEST_F (ContentFoldersTest, SettingALibraryFolderVerifiesItsProductsAndRecordsIt)
+{
+    loadFileLists ({ 1001, 1002 });
+    const auto folder = sandbox->home().getChildFile ("Music/Zorvan library");
+    manager->setLibraryFolder ("Zorvan", folder.getFullPathName(), true);
+
+    EXPECT_TRUE (manager->isVerifying (1001));
+    EXPECT_TRUE (manager->isVerifying (1002));
+    EXPECT_EQ (manager->getProduct (1001).jobState, ProductManager::queued);
+    EXPECT_EQ (JsonFile (Paths::registryFile()).get ("/Software/Solvi/Zorvan/ContentPath", juce::String()), folder.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->getQueueSize() == 0; }, 20000));
+    EXPECT_TRUE (manager->isDeepVerified ("Zorvan"));
+}
+
+TEST_F (ContentFoldersTest, UserFolderMoveMergesIntoTheNewFolder)
+{
+    const auto oldRoot = Paths::defaultUserContentFolder();
+    const auto oldFolder = oldRoot.getChildFile ("zorvan");
+    ASSERT_TRUE (oldFolder.isDirectory()) << "registration created it";
+    ASSERT_TRUE (oldFolder.getChildFile ("Presets/mine.zpreset").create());
+
+    const auto newRoot = sandbox->root().getChildFile ("User Stuff");
+    manager->setUserFolder (newRoot.getFullPathName(), true);
+
+    EXPECT_TRUE (newRoot.getChildFile ("zorvan/Presets/mine.zpreset").existsAsFile());
+    EXPECT_FALSE (oldFolder.exists());
+    EXPECT_EQ (JsonFile (Paths::familySettingsFile ("Zorvan")).get ("/user_folder", juce::String()),
+               newRoot.getChildFile ("zorvan").getFullPathName());
+    EXPECT_EQ (manager->getUserFolder(), newRoot);
+}
+} // namespace

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/ByteFormat.h"
+#include "products/ProductFixture.h"
+
+#include <set>
+
+namespace
+{
+using namespace Solvi;
+using test::pumpMessagesFor;
+using test::pumpMessagesUntil;
+
+TEST (CompletionText, NamesOneTwoThreeAndMore)
+{
+    const std::pair<juce::StringArray, const char*> cases[] = {
+        { {}, "" },
+        { { "A" }, "A has completed downloading." },
+        { { "A", "B" }, "A and B have completed downloading." },
+        { { "A", "B", "C" }, "A, B and 1 other have completed downloading." },
+        { { "A", "B", "C", "D" }, "A, B and 2 others have completed downloading." },
+        { { "A", "B", "C", "D", "E" }, "A, B and 3 others have completed downloading." },
+    };
+
+    for (const auto& [names, text] : cases)
+        EXPECT_EQ (ProductManager::completionText (names), text) << names.joinIntoString (",");
+}
+
+class ProductManagerTest : public test::ProductTest
+{
+};
+
+TEST_F (ProductManagerTest, QueueingSkipsInstalledAndQueuedProductsAndQueuesRequirementsAfter)
+{
+    loadFileLists ({ 1001, 1002, 1012 });
+    EXPECT_EQ (manager->getQueuePosition (1002), -1);
+
+    manager->getProduct (1001).installState = ProductManager::installed;
+    manager->download (1001, false);
+    EXPECT_EQ (manager->getQueueSize(), 0) << "an installed product is not queued";
+
+    manager->download (1012, false);
+    EXPECT_EQ (manager->getQueueSize(), 1) << "an installed requirement is not queued";
+
+    manager->download (1012, false);
+    EXPECT_EQ (manager->getQueueSize(), 1) << "a queued product is not queued again";
+
+    manager->getProduct (1001).installState = ProductManager::outdated;
+    manager->download (1002, false);
+    EXPECT_EQ (manager->getQueuePosition (1002), 1);
+    EXPECT_TRUE (manager->hasWaitingDownloads());
+    EXPECT_FALSE (manager->hasWaitingInstallers());
+
+    const auto batch = manager->getBatchNumber();
+    EXPECT_GT (manager->getBatchFileCount(), 0);
+    waitForEnds ({ 1012, 1002 });
+    pumpMessagesFor (100);
+    EXPECT_EQ (manager->getBatchNumber(), batch + 1) << "notifications off still close the batch";
+    EXPECT_EQ (manager->getQueueSize(), 0);
+}
+
+TEST_F (ProductManagerTest, FreeSpaceAndMissingLibraryErrors)
+{
+    loadFileLists ({ 1002 });
+    auto& product = manager->getProduct (1002);
+
+    product.totalSize = 1000000000000000000;
+    const auto freeBefore = libraryFolder ("Zorvan").getBytesFreeOnVolume();
+    manager->download (1002, false);
+    const auto freeAfter = libraryFolder ("Zorvan").getBytesFreeOnVolume();
+    pumpMessagesFor (50);
+
+    ASSERT_EQ (events.errors.size(), 1);
+    const auto expected = [] (juce::int64 free)
+    {
+        return "Insufficent free space on content drive. " + formatBytes (free, 1000, 1, true) + " avaliable. 1 EB required.";
+    };
+    EXPECT_TRUE (events.errors[0] == expected (freeBefore) || events.errors[0] == expected (freeAfter)) << events.errors[0];
+    EXPECT_EQ (manager->getQueueSize(), 0);
+
+    events.clear();
+    product.family = "Nowhere";
+    manager->download (1002, false);
+    pumpMessagesFor (50);
+    EXPECT_EQ (events.errors, juce::StringArray ("Library folder can not be found."));
+}
+
+TEST_F (ProductManagerTest, LastKnownStatesRestoreUnlessTheirFoldersAreGone)
+{
+    stopManager();
+    const auto presetFolder = sandbox->root().getChildFile ("presets");
+    ASSERT_TRUE (presetFolder.createDirectory());
+    ASSERT_TRUE (ProductManager::lastKnownStateFile().replaceWithText (
+        R"([{"id":1001,"status":3,"completion":1.0,"presetFolder":")" + presetFolder.getFullPathName() + R"("},)"
+        R"({"id":1002,"status":3,"completion":1.0,"sampleFolder":"/nonexistent/samples"},)"
+        R"({"id":1003,"status":4,"completion":0.25},)"
+        R"({"id":1004}])"));
+
+    startManager();
+    const std::tuple<int, int, double> cases[] = { { 1001, 3, 1.0 }, { 1002, 2, 0.0 }, { 1003, 4, 0.25 }, { 1004, 0, 0.0 }, { 1005, 0, 0.0 } };
+    for (const auto& [id, state, progress] : cases)
+    {
+        EXPECT_EQ (manager->getProduct (id).installState, state) << id;
+        EXPECT_DOUBLE_EQ (manager->getProduct (id).progress, progress) << id;
+    }
+
+    const auto mark = logSize();
+    const auto& unknown = manager->getProduct (424242);
+    EXPECT_EQ (unknown.installState, 0);
+    EXPECT_TRUE (unknown.name.isEmpty());
+    EXPECT_EQ (countLogLines (mark, "Unknown product id: 424242"), 1);
+
+    // The file written at the end holds every product of the reply.
+    const auto count = manager->getProductIds().size();
+    stopManager();
+    const auto written = juce::JSON::parse (ProductManager::lastKnownStateFile());
+    ASSERT_TRUE (written.isArray());
+    EXPECT_EQ (written.size(), count);
+}
+
+TEST_F (ProductManagerTest, FilterByNameAndMode)
+{
+    manager->getProduct (1003).installState = ProductManager::outdated;
+    manager->getProduct (1004).installState = ProductManager::installed;
+
+    const auto visible = [this]
+    {
+        std::set<int> ids;
+        for (const auto id : manager->getProductIds())
+            if (manager->getProduct (id).visible)
+                ids.insert (id);
+        return ids;
+    };
+
+    manager->filterProducts ("", 0);
+    EXPECT_EQ (visible().size(), (size_t) manager->getProductIds().size());
+
+    manager->filterProducts ("**bass found", 0);
+    EXPECT_EQ (visible(), (std::set<int> { 1001, 1012 }));
+
+    manager->filterProducts ("", 1);
+    EXPECT_EQ (visible(), (std::set<int> { 1003, 1004 }));
+
+    manager->filterProducts ("", 3);
+    EXPECT_EQ (visible(), (std::set<int> { 1003 }));
+
+    manager->filterProducts ("", 5);
+    EXPECT_EQ (visible(), (std::set<int> { 1009 }));
+
+    manager->filterProducts ("zorvan", 2);
+    EXPECT_EQ (visible().count (1003), 0u);
+    EXPECT_EQ (visible().count (2000), 0u);
+    EXPECT_EQ (visible().count (1001), 1u);
+}
+} // namespace

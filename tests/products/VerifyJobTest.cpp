@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/Crc32c.h"
+#include "products/ProductFixture.h"
+
+namespace
+{
+using namespace Solvi;
+using test::pumpMessagesFor;
+using test::pumpMessagesUntil;
+
+class VerifyJobTest : public test::ProductTest
+{
+protected:
+    void verify (int id, bool deep)
+    {
+        manager->verifyProduct (id, deep, false);
+        waitIdle (id);
+    }
+
+    /** Gives a product a file list of small files written here, without a download. */
+    void useLocalFileList (int id, const std::vector<std::pair<juce::String, std::string>>& files)
+    {
+        nlohmann::json list = { { "files", nlohmann::json::array() }, { "total_length", 0 } };
+        juce::int64 total = 0;
+        for (const auto& [path, content] : files)
+        {
+            const auto file = manager->resolveServerPath (path);
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText (content);
+            file.setLastModificationTime (juce::Time (1600000000000));
+            list["files"].push_back ({ { "NAME", path.toStdString() },
+                                       { "SIZE", content.size() },
+                                       { "CRC32C", Crc32c::of (content.data(), content.size()) },
+                                       { "MTIME", "2020-09-13T12:26:40Z" } });
+            total += (juce::int64) content.size();
+        }
+        list["total_length"] = total;
+
+        auto& product = manager->getProduct (id);
+        ASSERT_TRUE (manager->updateFileList (product, juce::String (list.dump())));
+        ASSERT_TRUE (pumpMessagesUntil ([&product] { return ! product.fileListPending; }, 5000));
+    }
+};
+
+TEST_F (VerifyJobTest, DateTwoSecondsOffPassesAQuickCheckThreeSecondsDoNot)
+{
+    useLocalFileList (1002, { { "$zorvan$/Expansions/X/a.bank", "alpha" }, { "$zorvan$/Expansions/X/b.bank", "beta" } });
+    const auto file = manager->resolveServerPath ("$zorvan$/Expansions/X/a.bank");
+    const auto expected = manager->getProduct (1002).files.front().modificationTime;
+    ASSERT_EQ (expected, 1600000000000);
+
+    verify (1002, false);
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::installed);
+
+    file.setLastModificationTime (juce::Time (expected + 2000));
+    verify (1002, false);
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::installed);
+
+    file.setLastModificationTime (juce::Time (expected - 3000));
+    verify (1002, false);
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::outdated);
+    EXPECT_DOUBLE_EQ (manager->getProduct (1002).progress, 4.0 / 9.0);
+
+    // Matching content: the deep check sets the date right and keeps the product.
+    verify (1002, true);
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::installed);
+    EXPECT_EQ (file.getLastModificationTime().toMilliseconds(), expected);
+
+    // Right size, other bytes: only the deep check sees it.
+    file.replaceWithText ("alphA");
+    file.setLastModificationTime (juce::Time (expected));
+    verify (1002, false);
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::installed);
+    verify (1002, true);
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::outdated);
+
+    // An emptied library: nothing present, nothing broken.
+    libraryFolder ("Zorvan").deleteRecursively();
+    libraryFolder ("Zorvan").createDirectory();
+    verify (1002, false);
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::notInstalled);
+    EXPECT_DOUBLE_EQ (manager->getProduct (1002).progress, 0.0);
+}
+
+TEST_F (VerifyJobTest, StraySampleFilesAreDeletedUnlessInDevelopment)
+{
+    useLocalFileList (1003, { { "$zorvan$/Samples/kept.zvs", "abc" } });
+    const auto folder = libraryFolder ("Zorvan").getChildFile ("Samples");
+    const auto stray = folder.getChildFile ("old.zvs");
+    const auto nested = folder.getChildFile ("sub/nested.zvs");
+
+    for (const bool inDevelopment : { true, false })
+    {
+        SCOPED_TRACE (inDevelopment);
+        stray.replaceWithText ("old");
+        nested.create();
+        manager->getProduct (1003).inDevelopment = inDevelopment;
+        verify (1003, false);
+
+        EXPECT_EQ (stray.existsAsFile(), inDevelopment);
+        EXPECT_TRUE (nested.existsAsFile());
+        EXPECT_TRUE (folder.getChildFile ("kept.zvs").existsAsFile());
+        EXPECT_EQ (manager->getProduct (1003).installState, ProductManager::installed);
+    }
+}
+
+TEST_F (VerifyJobTest, MinimumSystemAndMissingFileList)
+{
+    useLocalFileList (1004, { { "$zorvan$/Expansions/Y/a.bank", "alpha" } });
+
+    const std::pair<const char*, int> cases[] = {
+        { "", ProductManager::installed },
+        { "10.0", ProductManager::installed },
+        { "11", ProductManager::installed },
+        { "12", ProductManager::installed },
+        { "13", ProductManager::incompatible },
+    };
+
+    for (const auto& [minimum, state] : cases)
+    {
+        SCOPED_TRACE (minimum);
+        manager->getProduct (1004).minWindows = minimum;
+        verify (1004, true);
+        EXPECT_EQ (manager->getProduct (1004).installState, state);
+        EXPECT_EQ (manager->getQueueSize(), 0) << "a deep verification leaves no queue entry";
+        if (state == ProductManager::incompatible)
+        {
+            EXPECT_DOUBLE_EQ (manager->getProduct (1004).progress, 0.0);
+        }
+    }
+
+    // No file list: not available.
+    verify (1005, false);
+    EXPECT_EQ (manager->getProduct (1005).installState, ProductManager::notAvailable);
+}
+} // namespace
