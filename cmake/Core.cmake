@@ -57,7 +57,10 @@ add_library(solvi_core STATIC
     products/DownloadJob.cpp
     products/VerifyJob.cpp
     products/InstallJobs.cpp
-    products/PluginLocations.cpp)
+    products/PluginLocations.cpp
+    products/UpdateDepotJob.cpp
+    update/AutoUpdater.cpp
+    update/InstallerFile.cpp)
 
 target_include_directories(solvi_core PUBLIC ${CMAKE_SOURCE_DIR})
 

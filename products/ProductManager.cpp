@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "products/DownloadJob.h"
 #include "products/InstallJobs.h"
+#include "products/UpdateDepotJob.h"
 #include "products/VerifyJob.h"
 #include "settings/JsonFile.h"
 
@@ -411,6 +412,7 @@ void ProductManager::download (int id, bool withAllExpansions)
     {
         batchStartTime = juce::Time::getCurrentTime();
         transfers.reset();
+        downloadPool.addJob (new UpdateDepotJob (*this), true);
     }
 
     downloadPool.addJob (new DownloadJob (*this, id), true);

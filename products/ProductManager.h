@@ -107,6 +107,7 @@ public:
     class MoveContentFolderJob;
     class VerifyContentFolderJob;
     class FirstRunJob;
+    class UpdateDepotJob;
 
     /** The version the file-list requests name. */
     static constexpr const char* appVersion = "3.0.23";

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "update/AutoUpdater.h"
+
+#include "modules/Network/AsyncDownload.h"
+#include "modules/Network/CurlInputStream.h"
+#include "modules/Network/ServerAddresses.h"
+#include "platform/SystemInfo.h"
+#include "products/ProductManager.h"
+#include "update/InstallerFile.h"
+
+#include <nlohmann/json.hpp>
+
+//==============================================================================
+/** Fetches, saves and starts the installer on its own thread and reports on the message
+    thread. Destroying it abandons the transfer and drops a report not yet delivered. */
+class AutoUpdater::InstallerDownload final : private juce::Thread,
+                                             private juce::AsyncUpdater
+{
+public:
+    InstallerDownload (const juce::URL& address, std::function<void (bool)> onFinished)
+        : juce::Thread ("Update installer"), url (address), finished (std::move (onFinished))
+    {
+        startThread();
+    }
+
+    ~InstallerDownload() override
+    {
+        signalThreadShouldExit();
+        {
+            const juce::ScopedLock sl (streamLock);
+            if (stream != nullptr)
+                stream->cancel();
+        }
+        stopThread (10000);
+        cancelPendingUpdate();
+    }
+
+private:
+    void run() override
+    {
+        if (InstallerFile::isAcceptableAddress (url))
+        {
+            {
+                const juce::ScopedLock sl (streamLock);
+                if (threadShouldExit())
+                    return;
+                stream = std::make_unique<Solvi::CurlInputStream> (url, false);
+            }
+
+            const auto installer = InstallerFile::save (*stream);
+            started = ! threadShouldExit() && installer != juce::File() && InstallerFile::start (installer);
+        }
+
+        triggerAsyncUpdate();
+    }
+
+    void handleAsyncUpdate() override { finished (started); }
+
+    const juce::URL url;
+    const std::function<void (bool)> finished;
+    juce::CriticalSection streamLock;
+    std::unique_ptr<Solvi::CurlInputStream> stream;
+    bool started = false;
+
+    JUCE_DECLARE_NON_COPYABLE (InstallerDownload)
+};
+
+//==============================================================================
+AutoUpdater::AutoUpdater()
+    : AutoUpdater (ProductManager::appVersion, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); })
+{
+}
+
+AutoUpdater::AutoUpdater (const juce::String& versionToReport, std::function<void()> quitAction)
+    : version (versionToReport), quit (std::move (quitAction))
+{
+}
+
+AutoUpdater::~AutoUpdater()
+{
+    alive.reset();
+    stopRequests();
+}
+
+void AutoUpdater::stopRequests()
+{
+    download.reset();
+    installerDownload.reset();
+}
+
+//==============================================================================
+juce::URL AutoUpdater::buildRequest() const
+{
+    return juce::URL (Solvi::contentServerUrl() + "/update/" + version + "/")
+        .withParameter ("os", Solvi::platformWord)
+        .withParameter ("os-version", Solvi::getWindowsVersion())
+        .withParameter ("arch", Solvi::isArm64Machine() ? "arm" : "x64");
+}
+
+juce::URL AutoUpdater::readReply (const juce::String& text, const VersionCallback& onVersion)
+{
+    const auto reply = nlohmann::json::parse (text.toStdString(), nullptr, false);
+    if (! reply.is_object())
+        return {};
+
+    const auto textMember = [&reply] (const char* name)
+    {
+        const auto it = reply.find (name);
+        return it != reply.end() && it->is_string() ? juce::String::fromUTF8 (it->get<std::string>().c_str())
+                                                    : juce::String();
+    };
+
+    const auto offered = textMember ("version");
+    const auto address = textMember ("url_linux");
+
+    if (offered.isNotEmpty() && address.isNotEmpty() && onVersion)
+        onVersion (offered);
+
+    return address.isEmpty() ? juce::URL() : juce::URL (address);
+}
+
+//==============================================================================
+void AutoUpdater::checkForUpdatesAsync (VersionCallback callback)
+{
+    jassert (callback != nullptr);
+    stopRequests();
+    alive = std::make_shared<bool> (true);
+
+    download = std::make_unique<Solvi::AsyncDownload> (
+        buildRequest(),
+        [this, callback] (Solvi::AsyncDownload&, const juce::MemoryBlock& data, bool success)
+        {
+            juce::String answer;
+            if (success)
+                updateUrl = readReply (data.toString(), [&answer] (const juce::String& offered) { answer = offered; });
+
+            // An installer without a version still has to end the waiting start-up flow:
+            // it goes on as if there were no update. The answer is delivered after this
+            // completion has returned, so the callback may start a new check.
+            juce::MessageManager::callAsync ([token = std::weak_ptr<bool> (alive), callback, answer]
+                                             {
+                                                 if (! token.expired())
+                                                     callback (answer);
+                                             });
+        },
+        checkTimeoutMs);
+}
+
+void AutoUpdater::updateNowAsync (UpdateCallback callback)
+{
+    stopRequests();
+
+    installerDownload = std::make_unique<InstallerDownload> (updateUrl, [this, callback] (bool started)
+                                                             {
+                                                                 if (started)
+                                                                     quit();
+                                                                 if (callback)
+                                                                     callback (started);
+                                                             });
+}
+
+bool AutoUpdater::isUpdateAvailable()
+{
+    updateUrl = readReply (Solvi::readUrlToString (buildRequest()), {});
+    return updateUrl != juce::URL();
+}
+
+void AutoUpdater::updateNow()
+{
+    install (updateUrl);
+}
+
+bool AutoUpdater::install (const juce::URL& url)
+{
+    if (! InstallerFile::isAcceptableAddress (url))
+        return false;
+
+    Solvi::CurlInputStream stream (url, false);
+    const auto installer = InstallerFile::save (stream);
+
+    if (installer == juce::File() || ! InstallerFile::start (installer))
+        return false;
+
+    quit();
+    return true;
+}
