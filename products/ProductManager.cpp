@@ -40,22 +40,17 @@ ProductManager::~ProductManager()
 //==============================================================================
 void ProductManager::addListener (Listener* listener)
 {
-    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
+    listeners.add (listener);
 }
 
 void ProductManager::removeListener (Listener* listener)
 {
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    listeners.remove (listener);
 }
 
 void ProductManager::notifyListeners (const std::function<void (Listener&)>& call)
 {
-    // A listener may remove itself or another one from inside its callback.
-    const auto snapshot = listeners;
-    for (auto* listener : snapshot)
-        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
-            call (*listener);
+    listeners.call (call);
 }
 
 void ProductManager::callListeners (std::function<void (Listener&)> call)
@@ -200,15 +195,7 @@ void ProductManager::reset()
 {
     downloadManager.cancelAllDownloads();
     currentSpeed = 0;
-    generalPool.removeAllJobs (true, 5000);
-    downloadPool.removeAllJobs (true, 5000);
-    installerPool.removeAllJobs (true, 5000);
-
-    {
-        const juce::ScopedLock sl (queueLock);
-        finishedNames.clear();
-        queue.clear();
-    }
+    emptyPoolsAndQueue();
 
     autoDownloads.clear();
     families.clear();
@@ -342,6 +329,15 @@ void ProductManager::stopAll()
 {
     downloadManager.cancelAllDownloads();
     serverLogin.cancelRequests();
+    emptyPoolsAndQueue();
+
+    const juce::ScopedLock sl (queueLock);
+    sendQueueSizeChange (0);
+}
+
+void ProductManager::emptyPoolsAndQueue()
+{
+    // Running jobs are interrupted; each pool waits up to 5 s for its job to end.
     generalPool.removeAllJobs (true, 5000);
     downloadPool.removeAllJobs (true, 5000);
     installerPool.removeAllJobs (true, 5000);
@@ -349,7 +345,6 @@ void ProductManager::stopAll()
     const juce::ScopedLock sl (queueLock);
     finishedNames.clear();
     queue.clear();
-    sendQueueSizeChange (0);
 }
 
 void ProductManager::quit()

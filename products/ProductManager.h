@@ -3,6 +3,7 @@
 
 #include "catalog/Metadata.h"
 #include "catalog/ProductInstance.h"
+#include "common/ListenerSet.h"
 #include "modules/Network/DownloadManager.h"
 #include "platform/GlobalNotifications.h"
 
@@ -294,6 +295,7 @@ private:
     void removeVerifyJobsOf (int id);
     void callListeners (std::function<void (Listener&)> call);
     void notifyListeners (const std::function<void (Listener&)>& call);
+    void emptyPoolsAndQueue();
     void postToMessageThread (std::function<void (ProductManager&)> work);
     int queueSizeLocked() const { return (int) queue.size(); }
     void setContentDamaged (int id, const juce::String& path, bool damaged);
@@ -314,7 +316,7 @@ private:
     std::map<juce::String, juce::String> pathVariables;
     juce::String vst2Folder, userFolder;
 
-    std::vector<Listener*> listeners;
+    Solvi::ListenerSet<Listener> listeners;
     juce::CriticalSection queueLock;
     juce::CriticalSection listenerLock;
     std::vector<QueueEntry> queue;

@@ -14,17 +14,6 @@ GUI_IconLoader::~GUI_IconLoader()
     pool.removeAllJobs (true, -1);
 }
 
-void GUI_IconLoader::addListener (Listener* listener)
-{
-    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
-}
-
-void GUI_IconLoader::removeListener (Listener* listener)
-{
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
-}
-
 void GUI_IconLoader::loadIconAsync (int productId)
 {
     auto* product = products.findProduct (productId);
@@ -85,10 +74,7 @@ void GUI_IconLoader::deliver (int productId, std::array<juce::Image, 6> images)
     product->images = std::move (images);
     product->iconLoaded = true;
 
-    const auto snapshot = listeners;
-    for (auto* listener : snapshot)
-        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->iconLoaded (productId);
+    listeners.call ([productId] (Listener& l) { l.iconLoaded (productId); });
 }
 
 juce::Image GUI_IconLoader::loadIconFile (const juce::File& file)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalog/Metadata.h"
+#include "common/ListenerSet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,8 +31,8 @@ public:
     /** Called by a card that first needs its product's icon (message thread). */
     void loadIconAsync (int productId);
 
-    void addListener (Listener* listener);
-    void removeListener (Listener* listener);
+    void addListener (Listener* listener)    { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** Decodes an icon file: SVG rendered at 216 × 216, anything else through the image
         formats (PNG, JPEG, GIF, WebP). A null image when it cannot be read. */
@@ -44,7 +45,7 @@ private:
     Metadata::Host& products;
     Metadata& metadata;
     juce::ThreadPool pool { 1, 0, juce::Thread::Priority::low };
-    std::vector<Listener*> listeners;
+    Solvi::ListenerSet<Listener> listeners;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_IconLoader)
     JUCE_DECLARE_NON_COPYABLE (GUI_IconLoader)

@@ -56,7 +56,7 @@ public:
                 return;
 
             const auto size = (juce::int64) self->result.data.getSize();
-            self->owner.callListeners ([&] (DownloadManager::Listener& l) { l.downloadProgress (self->result.url, size, size, 0); });
+            self->owner.listeners.call ([&] (DownloadManager::Listener& l) { l.downloadProgress (self->result.url, size, size, 0); });
 
             const auto copy = self->result;
             self->onComplete (copy);
@@ -161,7 +161,7 @@ private:
         {
             if (auto* self = weak.get())
             {
-                self->owner.callListeners ([&] (DownloadManager::Listener& l) { l.downloadProgress (self->result.url, bytes, total, growth); });
+                self->owner.listeners.call ([&] (DownloadManager::Listener& l) { l.downloadProgress (self->result.url, bytes, total, growth); });
 
                 if (weak.get() != nullptr && self->onProgress)
                     self->onProgress (bytes, total, growth);
@@ -193,26 +193,6 @@ DownloadManager::DownloadManager (int connectTimeout, int shutdownTimeout)
 DownloadManager::~DownloadManager()
 {
     cancelAllDownloads();
-}
-
-void DownloadManager::addListener (Listener* l)
-{
-    if (std::find (listeners.begin(), listeners.end(), l) == listeners.end())
-        listeners.push_back (l);
-}
-
-void DownloadManager::removeListener (Listener* l)
-{
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), l), listeners.end());
-}
-
-void DownloadManager::callListeners (const std::function<void (Listener&)>& call)
-{
-    const auto snapshot = listeners;
-
-    for (auto* l : snapshot)
-        if (std::find (listeners.begin(), listeners.end(), l) != listeners.end())
-            call (*l);
 }
 
 void DownloadManager::setMaxDownloads (int limit)
@@ -265,6 +245,6 @@ void DownloadManager::finish (Download* download)
     startWaitingDownloads();
 
     if (downloads.isEmpty())
-        callListeners ([] (Listener& l) { l.downloadsFinished(); });
+        listeners.call ([] (Listener& l) { l.downloadsFinished(); });
 }
 } // namespace Solvi

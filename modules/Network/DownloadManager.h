@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/ListenerSet.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -64,8 +66,8 @@ public:
     /** Starts waiting downloads at once when the limit grows. */
     void setMaxDownloads (int limit);
 
-    void addListener (Listener* l);
-    void removeListener (Listener* l);
+    void addListener (Listener* l)       { listeners.add (l); }
+    void removeListener (Listener* l)    { listeners.remove (l); }
 
     /** Queues a request (a POST when `postData` is not empty) and returns its id. */
     int startAsyncDownload (const juce::String& url, const juce::String& postData, CompletionCallback onComplete,
@@ -86,10 +88,7 @@ private:
     void finish (Download*);
 
     std::shared_ptr<CurlManager> manager;
-    /** Calls every listener; one removed meanwhile is skipped. */
-    void callListeners (const std::function<void (Listener&)>& call);
-
-    std::vector<Listener*> listeners;
+    ListenerSet<Listener> listeners;
     int nextId = 0;
     const int connectTimeoutMs, shutdownTimeoutMs;
     int retryLimit = 0;
