@@ -224,6 +224,7 @@ void ProductManager::refreshProducts()
 void ProductManager::processOwnedProducts (const juce::String& body)
 {
     const auto document = nlohmann::json::parse (body.toStdString(), nullptr, false);
+    bool catalogComplete = true;
 
     if (document.is_object())
     {
@@ -238,10 +239,17 @@ void ProductManager::processOwnedProducts (const juce::String& body)
         const auto& categories = member ("categories");
         const auto& data = member ("data");
 
+        // A malformed product entry ends the reading of the document there; the products
+        // before it stay, and nothing after it is done.
+        auto& complete = catalogComplete;
+
         if (member ("families").is_array())
         {
             for (const auto& key : member ("families"))
             {
+                if (! complete)
+                    break;
+
                 if (! key.is_string())
                     continue;
 
@@ -258,19 +266,40 @@ void ProductManager::processOwnedProducts (const juce::String& body)
 
                 for (const auto& category : categories[familyKey])
                 {
+                    if (! complete)
+                        break;
+
                     if (! category.is_string() || ! data[familyKey].contains (category.get<std::string>()))
                         continue;
 
                     for (const auto& entry : data[familyKey][category.get<std::string>()])
                     {
                         auto instance = product::instanceFromEntry (entry);
+
                         if (instance == nullptr)
+                        {
+                            complete = false;
                             break;
+                        }
+
                         addProduct (std::move (instance));
                     }
                 }
             }
         }
+
+        if (! complete)
+            log ("Catalog reading stopped at a malformed product entry", Solvi::logError);
+    }
+
+    if (document.is_object() && catalogComplete)
+    {
+        const auto member = [&document] (const char* key) -> const nlohmann::json&
+        {
+            static const nlohmann::json none;
+            const auto it = document.find (key);
+            return it != document.end() ? *it : none;
+        };
 
         if (member ("auto-downloads").is_array())
             for (const auto& element : member ("auto-downloads"))

@@ -152,3 +152,42 @@ TEST_F (ProductManagerTest, FilterByNameAndMode)
     EXPECT_EQ (visible().count (1001), 1u);
 }
 } // namespace
+
+namespace
+{
+using namespace Solvi;
+
+class CatalogReadingTest : public test::ProductTest
+{
+};
+
+TEST_F (CatalogReadingTest, AMalformedEntryStopsTheDocumentAndKeepsWhatCameBefore)
+{
+    const auto entry = [] (const char* id, const char* family, const char* category)
+    {
+        return nlohmann::json { { "PRODUCT_ID", id }, { "FAMILY", family }, { "CATEGORY", category },
+                                { "DISPLAY_NAME", std::string ("P") + id }, { "LAST_MODIFICATION", "x" } };
+    };
+
+    auto broken = entry ("9003", "zorvan", "exp");
+    broken["PRODUCT_ID"] = 9003; // a number where text is required
+
+    const nlohmann::json catalog = {
+        { "families", { "zorvan", "tramor" } },
+        { "familyNames", { { "zorvan", "Zorvan" }, { "tramor", "Tramor" } } },
+        { "categories", { { "zorvan", { "main", "exp" } }, { "tramor", { "main" } } } },
+        { "data", { { "zorvan", { { "main", { entry ("9001", "zorvan", "main") } },
+                                  { "exp", { entry ("9002", "zorvan", "exp"), broken, entry ("9004", "zorvan", "exp") } } } },
+                    { "tramor", { { "main", { entry ("9005", "tramor", "main") } } } } } },
+        { "auto-downloads", { { { "NAME", "$zorvan$/extra.bin" }, { "URL", "https://127.0.0.1:1/extra.bin" } } } },
+    };
+
+    manager->reset();
+    manager->processOwnedProducts (catalog.dump());
+
+    EXPECT_TRUE (manager->hasProduct (9001));
+    EXPECT_TRUE (manager->hasProduct (9002));
+    EXPECT_FALSE (manager->hasProduct (9004)) << "nothing after the bad entry";
+    EXPECT_FALSE (manager->hasProduct (9005));
+}
+} // namespace
