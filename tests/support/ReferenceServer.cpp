@@ -100,25 +100,36 @@ ReferenceServer::ReferenceServer (Options serverOptions)
     if (options.testMode)
         arguments.push_back ("--test-mode");
 
-    process = std::make_unique<ChildProcess> (arguments, childEnvironment(),
-                                              juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                  .getChildFile ("solvi-reference-server-output-" + juce::String ((int) getuid())));
-
-    // The first start of a run generates the content; later ones take a second or two.
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 120000.0;
-    while (process->started() && process->isRunning() && juce::Time::getMillisecondCounterHiRes() < deadline)
+    // Free ports are chosen before they are bound, so another process may take one in
+    // between: such a start is simply tried again.
+    for (int attempt = 0; attempt < 3 && ! ready; ++attempt)
     {
-        const auto output = process->output();
-        if (output.contains ("\nREADY"))
+        if (process != nullptr && process->isRunning())
         {
-            for (const auto& line : juce::StringArray::fromLines (output))
-                if (line.containsChar ('='))
-                    values[line.upToFirstOccurrenceOf ("=", false, false).toStdString()] =
-                        line.fromFirstOccurrenceOf ("=", false, false).toStdString();
-            ready = values.count ("SOLVI_DEPOT_SERVER") > 0 && values.count ("SOLVI_DEPOT_CA") > 0;
-            break;
+            process->sendSignal (SIGTERM);
+            process->waitForExit (15000);
         }
-        juce::Thread::sleep (50);
+
+        process = std::make_unique<ChildProcess> (arguments, childEnvironment(),
+                                                  juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                      .getChildFile ("solvi-reference-server-output-" + juce::String ((int) getuid())));
+
+        // The first start of a run generates the content; later ones take a second or two.
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+        while (process->started() && process->isRunning() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            const auto output = process->output();
+            if (output.contains ("\nREADY"))
+            {
+                for (const auto& line : juce::StringArray::fromLines (output))
+                    if (line.containsChar ('='))
+                        values[line.upToFirstOccurrenceOf ("=", false, false).toStdString()] =
+                            line.fromFirstOccurrenceOf ("=", false, false).toStdString();
+                ready = values.count ("SOLVI_DEPOT_SERVER") > 0 && values.count ("SOLVI_DEPOT_CA") > 0;
+                break;
+            }
+            juce::Thread::sleep (50);
+        }
     }
 
     if (! ready)
