@@ -52,12 +52,17 @@ add_library(solvi_core STATIC
     app/UserContentMigration.cpp
     app/StartupLog.cpp
     products/ProductManager.cpp
+    products/AutoUpdates.cpp
     products/ContentFolders.cpp
     products/ContentFolderJobs.cpp
+    products/ContentMigrations.cpp
+    products/CleanupZorvanContentJob.cpp
+    products/ZorvanFactoryContent.cpp
     products/DownloadJob.cpp
     products/VerifyJob.cpp
     products/InstallJobs.cpp
     products/PluginLocations.cpp
+    products/RunningPluginCheck.cpp
     products/UpdateDepotJob.cpp
     update/AutoUpdater.cpp
     update/InstallerFile.cpp)

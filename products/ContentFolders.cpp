@@ -6,8 +6,10 @@
 #include "platform/ElevatedFileOperation.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
+#include "products/CleanupZorvanContentJob.h"
 #include "products/ContentFolderJobs.h"
 #include "products/PluginLocations.h"
+#include "products/TriggerAutoUpdatesJob.h"
 #include "settings/JsonFile.h"
 
 #include <filesystem>
@@ -203,7 +205,11 @@ void ProductManager::registerFamily (const juce::String& family)
     log ("Family: " + family + " @ " + library.quoted() + " : " + accessDescription (library), Solvi::logInfo);
 
     if (found)
+    {
         setPathVariable (family, library);
+        if (family == "Zorvan")
+            generalPool.addJob (new CleanupZorvanContentJob (expandPath (tokenOf (family)) + "/Presets/"), true);
+    }
 
     notifyListeners ([&family] (Listener& l) { l.familyAdded (family); });
 }
@@ -262,6 +268,10 @@ void ProductManager::setLibraryFolder (const juce::String& family, const juce::S
 
     ++firstRunJobsRunning;
     generalPool.addJob (new FirstRunJob (*this, family), true);
+
+    // Their targets may lie in the new folder.
+    for (const auto& [target, url] : autoDownloads)
+        runAutoDownload (target, url);
 
     notifyListeners ([] (Listener& l) { l.foldersChanged(); });
 }
@@ -482,12 +492,17 @@ std::pair<bool, juce::StringArray> ProductManager::getFamiliesOnMissingDrives() 
 
 void ProductManager::startFirstRunOrAutoUpdates()
 {
+    bool firstRunQueued = false;
     for (const auto& family : families)
         if (! isDeepVerified (family))
         {
             ++firstRunJobsRunning;
             generalPool.addJob (new FirstRunJob (*this, family), true);
+            firstRunQueued = true;
         }
+
+    if (! firstRunQueued && autoUpdate && firstRunJobsRunning == 0)
+        generalPool.addJob (new TriggerAutoUpdatesJob (*this), true);
 }
 
 bool ProductManager::isDeepVerified (const juce::String& family) const
@@ -512,7 +527,3 @@ void ProductManager::setDeepVerified (const juce::String& family)
         log ("Failed to save: " + familySettings.getFile().getFullPathName(), Solvi::logError);
 }
 
-void ProductManager::addAutoDownload (const juce::String& target, const juce::String& url)
-{
-    autoDownloads.emplace_back (target, url);
-}

@@ -23,6 +23,15 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
         return jobHasFinished;
 
     const auto name = displayName (*product);
+
+    if (manager.isPluginRunning (product->family))
+    {
+        manager.sendError (name + " is currently running. Please exit your DAW before installing.");
+        const auto id = productId;
+        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyProduct (id, true, false); });
+        return jobHasFinished;
+    }
+
     manager.sendMessage ("install:start:" + name);
 
     if (! installer.existsAsFile())
@@ -54,6 +63,9 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
             familySettings.set ("/vst2path", manager.getVst2Folder().getFullPathName());
             familySettings.set ("/version", product->version);
             familySettings.save();
+
+            // Under the lock: the migrations write the application settings.
+            manager.migrateInstalledContent (productId);
         }
     }
     else

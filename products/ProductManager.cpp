@@ -24,6 +24,7 @@ ProductManager::ProductManager (Solvi::ServerLogin& login, Solvi::JsonFile& sett
 {
     vst2Folder = Solvi::Paths::defaultVst2Folder().getFullPathName();
     userFolder = Solvi::Paths::defaultUserContentFolder().getFullPathName();
+    migrateLegacyUserFolders();
     resetPathVariables();
     readLastKnownStates();
 }
@@ -193,6 +194,7 @@ void ProductManager::writeLastKnownStates()
 //==============================================================================
 void ProductManager::reset()
 {
+    ++productSetGeneration;
     downloadManager.cancelAllDownloads();
     currentSpeed = 0;
     emptyPoolsAndQueue();
@@ -318,7 +320,9 @@ void ProductManager::processOwnedProducts (const juce::String& body)
             generalPool.addJob (new DeleteFilesJob (*this, paths), true);
         }
 
+        migrateOwnedContent();
         startFirstRunOrAutoUpdates();
+        applyRenameList (member ("rename-list"));
     }
 
     noFamilies = families.isEmpty();
@@ -681,7 +685,7 @@ void ProductManager::downloadEnded (int id, bool cancelled, bool removeFiles)
     {
         sendMessage ("flash:finished:" + juce::String (id));
         finishedNames.add (product->name);
-        notifications.send ("com.solvi." + product->family.toLowerCase() + ".new_content");
+        notifications->send ("com.solvi." + product->family.toLowerCase() + ".new_content");
     }
 
     sendStateUpdate (id);

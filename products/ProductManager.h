@@ -109,6 +109,7 @@ public:
     class VerifyContentFolderJob;
     class FirstRunJob;
     class UpdateDepotJob;
+    class TriggerAutoUpdatesJob;
 
     /** The version the file-list requests name. */
     static constexpr const char* appVersion = "3.0.23";
@@ -165,6 +166,7 @@ public:
     bool hasWaitingDownloads() const;
     bool hasWaitingInstallers() const;
 
+
     juce::int64 getBatchTotalBytes() const;
     juce::int64 getBatchDoneBytes() const;
     int getBatchFileCount() const;
@@ -211,8 +213,59 @@ public:
     void startFirstRunOrAutoUpdates();
     bool isDeepVerified (const juce::String& family) const;
     void setDeepVerified (const juce::String& family);
+    /** Remembers the pair, so that a new library folder gets the file too, and runs it. */
     void addAutoDownload (const juce::String& target, const juce::String& url);
+
+    /** Fetches the URL in the background and writes its body to the target, a path that
+        starts with a path variable and stays inside that variable's folder. */
+    void runAutoDownload (const juce::String& target, const juce::String& url);
     const std::vector<std::pair<juce::String, juce::String>>& getAutoDownloads() const noexcept { return autoDownloads; }
+
+    // Content migrations
+    // Newer plug-in versions keep user data and presets elsewhere; these move what older
+    // versions left behind. The marked ones run once per settings file ("/merge/<family>",
+    // "/rename/zorvan", "/rename_tg/zorvan"); the others only move what is still in the
+    // old place. The product-bound ones do nothing unless the product's family and
+    // version call for them. Message thread, or a job holding the message-manager lock.
+    class CleanupZorvanContentJob;
+
+    /** Moves the user data of the families' legacy folders into plug-in user folders
+        that do not exist yet. */
+    void migrateLegacyUserFolders();
+    void moveUserContent (int id);
+    void mergeUserContent (int id);
+    void renameFxPresets (int id);
+    void renameTranceGatePresets (int id);
+
+    /** The migrations an owned-products reply runs, for their fixed product ids. */
+    void migrateOwnedContent();
+
+    /** The migrations that follow a successful installer run of the product. */
+    void migrateInstalledContent (int id);
+
+    /** Applies each "old > new" entry of the reply's rename list. */
+    void applyRenameList (const nlohmann::json& list);
+
+    /** Moves a file, or with a trailing "/" a folder's files, to the new path and points
+        the family's likes, history and bookmarks at moved presets. Both paths must start
+        with a path variable and stay inside its folder, else nothing changes. */
+    void applyRename (const juce::String& oldPath, const juce::String& newPath);
+
+    //==============================================================================
+    /** Queues every outdated product that is not in development, in name order, unless
+        a family's library folder is on a missing drive or cannot be created. */
+    void runAutoUpdates();
+
+    /** Whether a plug-in of the family open in a host program answers within 150 ms.
+        Blocks; never call it on the message thread, which delivers the answer. */
+    bool isPluginRunning (const juce::String& family);
+
+    /** The same question on a thread of its own; the answer arrives on the message thread. */
+    void isPluginRunning (const juce::String& family, std::function<void (bool running)> callback);
+
+    /** Asks the families one after another; the first that answers is reported, else
+        an empty name and false. The answer arrives on the message thread. */
+    void isAnyPluginRunning (std::function<void (const juce::String& family, bool running)> callback);
 
     //==============================================================================
     /** Compares the product's files with its file list (see VerifyJob); sets each entry's
@@ -274,6 +327,7 @@ private:
     friend class StartInstallerJob;
     friend class MoveContentFolderJob;
     friend class FirstRunJob;
+    friend class TriggerAutoUpdatesJob;
 
     struct QueueEntry
     {
@@ -325,7 +379,9 @@ private:
     juce::ThreadPool downloadPool { 1, 0, juce::Thread::Priority::low };
     juce::ThreadPool installerPool { 1, 0, juce::Thread::Priority::low };
     Solvi::DownloadManager downloadManager { 30000, 30000 };
-    Solvi::GlobalNotifications notifications;
+    // Shared with the threads of the asynchronous running-plug-in checks, which may
+    // outlive the manager.
+    const std::shared_ptr<Solvi::GlobalNotifications> notifications = std::make_shared<Solvi::GlobalNotifications>();
     std::unique_ptr<Solvi::MultiplexedCurl> transfers;
 
     // Files whose content a deep check found wrong while size and date looked right: a
@@ -336,6 +392,9 @@ private:
     std::atomic<int> firstRunJobsRunning { 0 };
     juce::StringArray finishedNames;
     int batchNumber = 1;
+
+    // Raised by every reset, so that work posted for an earlier product set is dropped.
+    std::atomic<int> productSetGeneration { 0 };
     juce::Time batchStartTime;
     juce::int64 downloadedBytes = 0;
     std::atomic<double> currentSpeed { 0.0 };

@@ -159,7 +159,7 @@ bool writeDemoContent (const fs::path& root, const std::string& size, const std:
                                { "categories", { { "zorvan", { "main", "exp" } }, { "tramor", { "main", "exp" } } } },
                                { "data", nlohmann::json::object() },
                                { "auto-downloads", { { { "URL", "/downloads/zorvan-tags.json" },
-                                                       { "NAME", "$zorvan$/Zorvan/Tags/factory-tags.json" } } } },
+                                                       { "NAME", "$zorvan$/factory-tags.json" } } } },
                                { "delete-list", { "$zorvan$/Zorvan/Presets/Factory/Obsolete.zpreset" } },
                                { "rename-list", nlohmann::json::array() } };
 

@@ -139,7 +139,8 @@ TEST_F (ContentFoldersTest, SettingALibraryFolderVerifiesItsProductsAndRecordsIt
 
     EXPECT_TRUE (manager->isVerifying (1001));
     EXPECT_TRUE (manager->isVerifying (1002));
-    EXPECT_EQ (manager->getProduct (1001).jobState, ProductManager::queued);
+    // Queued, or already taken up by the general pool.
+    EXPECT_NE (manager->getProduct (1001).jobState, ProductManager::idle);
     EXPECT_EQ (JsonFile (Paths::registryFile()).get ("/Software/Solvi/Zorvan/ContentPath", juce::String()), folder.getFullPathName());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->getQueueSize() == 0; }, 20000));
     EXPECT_TRUE (manager->isDeepVerified ("Zorvan"));

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Work the manager does without a click: updating outdated products once every family
+// has had its first-run check, and fetching the single files the catalog names.
+#include "products/TriggerAutoUpdatesJob.h"
+
+#include "diagnostics/Logging.h"
+#include "platform/SystemInfo.h"
+
+#include <algorithm>
+
+using Solvi::log;
+
+ProductManager::TriggerAutoUpdatesJob::TriggerAutoUpdatesJob (ProductManager& owner)
+    : juce::ThreadPoolJob ("TriggerAutoUpdatesJob"), manager (owner), productSetGeneration (owner.productSetGeneration)
+{
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::TriggerAutoUpdatesJob::runJob()
+{
+    manager.postToMessageThread ([generation = productSetGeneration] (ProductManager& m)
+                                 {
+                                     if (m.productSetGeneration == generation)
+                                         m.runAutoUpdates();
+                                 });
+    return jobHasFinished;
+}
+
+//==============================================================================
+void ProductManager::runAutoUpdates()
+{
+    if (! getFamiliesOnMissingDrives().first)
+        return;
+
+    if (! createLibraryFolders (false))
+        return;
+
+    std::vector<product::Instance*> updates;
+    for (const auto id : productIds)
+    {
+        auto& product = *products.at (id);
+        if (! product.inDevelopment && product.installState == outdated)
+        {
+            log ("Auto updating: " + product.name, Solvi::logWarning);
+            updates.push_back (&product);
+        }
+    }
+
+    const auto sortName = [] (const product::Instance* product)
+    {
+        return product->name.replaceCharacter (juce::juce_wchar (0xa0), ' ');
+    };
+
+    std::stable_sort (updates.begin(), updates.end(), [&sortName] (const auto* a, const auto* b)
+                      { return sortName (a).compareNatural (sortName (b), false) < 0; });
+
+    for (const auto* product : updates)
+        download (product->id, false);
+}
+
+//==============================================================================
+void ProductManager::addAutoDownload (const juce::String& target, const juce::String& url)
+{
+    autoDownloads.emplace_back (target, url);
+    runAutoDownload (target, url);
+}
+
+void ProductManager::runAutoDownload (const juce::String& target, const juce::String& url)
+{
+    // The download manager is a member and drops its callbacks when it is destroyed.
+    downloadManager.startAsyncDownload (url, {}, [this, target] (const Solvi::DownloadManager::DownloadResult& result)
+    {
+        if (! result.ok)
+            return;
+
+        // A target the server names must stay inside its variable's folder; one whose
+        // variable has no folder expands to nothing and fails like a missing folder.
+        const auto file = resolveServerPath (target);
+        const auto path = file == juce::File() ? juce::String() : file.getFullPathName();
+
+        if (path.isEmpty() || ! Solvi::isFolderWritable (file.getParentDirectory()))
+        {
+            log ("Write failed: " + path + ". Folder does not exist or is not writeable.", Solvi::logError);
+            return;
+        }
+
+        // Written beside the file and renamed over it, so a failed write leaves the
+        // earlier copy whole.
+        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+        bool written = false;
+        {
+            juce::FileOutputStream out (temporary.getFile());
+            if (out.openedOk())
+            {
+                written = out.write (result.data.getData(), result.data.getSize());
+                out.flush();
+                written = written && out.getStatus().wasOk();
+            }
+        }
+
+        if (! written || ! temporary.overwriteTargetFileWithTemporary())
+            log ("Write failed: " + path, Solvi::logError);
+    });
+}
