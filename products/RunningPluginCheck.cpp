@@ -8,24 +8,38 @@
 namespace
 {
 const juce::String answerEvent ("com.solvi.depot.is_running_yes");
-constexpr int answerPolls = 3;
+constexpr double answerWindowMs = 150.0;
 constexpr int answerPollMs = 50;
 
-/** Asks and waits up to 150 ms. The flag is shared with the receiver, so an answer that
-    arrives after the wait changes nothing. */
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** Asks and waits up to 150 ms. An answer counts only when it arrived within that window
+    by the clock: a busy machine may oversleep the polls, and a late answer must not pass
+    for a running plug-in. The arrival time is shared with the receiver, so an answer that
+    comes after the call has returned changes nothing. */
 bool askIsRunning (Solvi::GlobalNotifications& notifications, const juce::String& family)
 {
     jassert (! juce::MessageManager::getInstance()->isThisTheMessageThread());
 
-    auto answered = std::make_shared<std::atomic<bool>> (false);
-    notifications.listen (answerEvent, [answered] { *answered = true; });
+    auto answeredAt = std::make_shared<std::atomic<double>> (0.0);
+    notifications.listen (answerEvent, [answeredAt] { *answeredAt = now(); });
     notifications.send ("com.solvi." + family.toLowerCase() + ".ask_is_running");
 
-    for (int i = 0; i < answerPolls && ! *answered; ++i)
-        juce::Thread::sleep (answerPollMs);
+    const auto deadline = now() + answerWindowMs;
+    const auto answered = [&answeredAt, deadline]
+    {
+        const auto at = answeredAt->load();
+        return at > 0.0 && at <= deadline;
+    };
+
+    while (! answered() && now() < deadline)
+        juce::Thread::sleep (juce::jlimit (1, answerPollMs, (int) (deadline - now())));
 
     notifications.unlisten (answerEvent);
-    return *answered;
+    return answered();
 }
 } // namespace
 

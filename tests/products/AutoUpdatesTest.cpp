@@ -238,7 +238,7 @@ TEST_F (RunningPluginTest, AsynchronousChecksAnswerOnTheMessageThread)
     EXPECT_EQ (*any, std::make_pair (juce::String(), false));
 }
 
-TEST_F (RunningPluginTest, ARunningPluginIsNotReplacedButVerified)
+TEST_F (RunningPluginTest, ARunningPluginIsToldOfNewContentButNotReplaced)
 {
     struct Watcher final : ProductManager::Listener
     {
@@ -263,5 +263,7 @@ TEST_F (RunningPluginTest, ARunningPluginIsNotReplacedButVerified)
     manager->removeListener (&watcher);
     EXPECT_FALSE (events.has ("install:start:" + name));
     EXPECT_FALSE (vst2.getChildFile ("zorvan.so").exists());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return plugin->output().contains ("new_content"); }, 5000))
+        << "the finished download told the open plug-in to rescan";
 }
 } // namespace
