@@ -14,6 +14,7 @@ add_library(solvi_core STATIC
     common/PngImageFormat.cpp
     common/WebPImageFormat.cpp
     common/PackedVersion.cpp
+    common/TransferTexts.cpp
     catalog/CatalogParsing.cpp
     catalog/Metadata.cpp
     settings/JsonFile.cpp
@@ -64,6 +65,7 @@ add_library(solvi_core STATIC
     products/PluginLocations.cpp
     products/RunningPluginCheck.cpp
     products/UpdateDepotJob.cpp
+    products/FolderChoices.cpp
     update/AutoUpdater.cpp
     update/InstallerFile.cpp)
 

@@ -77,7 +77,8 @@ void Logging::write (const juce::String& text, int level)
     }
 
     // Standard error is this platform's debugger output.
-    std::fprintf (stderr, "%s\n", line.toRawUTF8());
+    if (echoToStandardError)
+        std::fprintf (stderr, "%s\n", line.toRawUTF8());
 }
 
 void Logging::logMessage (const juce::String& message)

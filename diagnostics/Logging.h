@@ -3,6 +3,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -75,6 +76,10 @@ public:
     juce::File getLogFolder() const;
     juce::File getLogFile() const;
 
+    /** Whether every line is copied to standard error (on by default). A command-line
+        program turns it off: its standard error is for its own messages. */
+    void setEchoToStandardError (bool shouldEcho) noexcept { echoToStandardError = shouldEcho; }
+
     void setCreator (const juce::String& text);
     juce::String getCreator() const;
 
@@ -109,6 +114,7 @@ private:
     void handleAsyncUpdate() override;
 
     juce::CriticalSection lock;
+    std::atomic<bool> echoToStandardError { true };
     juce::String creator;
     std::vector<Entry> entries;
     int minLevel = 0;

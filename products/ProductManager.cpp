@@ -183,7 +183,9 @@ void ProductManager::writeLastKnownStates()
         records.add (juce::var (record));
     }
 
-    if (records.isEmpty() && ! lastKnownStateFile().existsAsFile())
+    // No products means the catalog never arrived (no network, signed out): the states of
+    // the run before are still the best knowledge, so they are kept.
+    if (records.isEmpty())
         return;
 
     lastKnownStateFile().getParentDirectory().createDirectory();
@@ -756,6 +758,11 @@ bool ProductManager::hasWaitingDownloads() const
 {
     const juce::ScopedLock sl (queueLock);
     return std::any_of (queue.begin(), queue.end(), [] (const QueueEntry& e) { return e.kind == 0; });
+}
+
+bool ProductManager::hasNoJobs() const
+{
+    return generalPool.getNumJobs() == 0 && downloadPool.getNumJobs() == 0 && installerPool.getNumJobs() == 0;
 }
 
 bool ProductManager::hasWaitingInstallers() const

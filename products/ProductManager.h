@@ -166,6 +166,8 @@ public:
     bool hasWaitingDownloads() const;
     bool hasWaitingInstallers() const;
 
+    /** True when no job waits or runs in any of the three pools. Any thread. */
+    bool hasNoJobs() const;
 
     juce::int64 getBatchTotalBytes() const;
     juce::int64 getBatchDoneBytes() const;

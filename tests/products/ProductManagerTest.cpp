@@ -115,6 +115,12 @@ TEST_F (ProductManagerTest, LastKnownStatesRestoreUnlessTheirFoldersAreGone)
     const auto written = juce::JSON::parse (ProductManager::lastKnownStateFile());
     ASSERT_TRUE (written.isArray());
     EXPECT_EQ (written.size(), count);
+
+    // A run whose catalog never arrived keeps what the run before knew.
+    {
+        ProductManager withoutCatalog (*login, settings);
+    }
+    EXPECT_EQ (juce::JSON::toString (juce::JSON::parse (ProductManager::lastKnownStateFile())), juce::JSON::toString (written));
 }
 
 TEST_F (ProductManagerTest, FilterByNameAndMode)

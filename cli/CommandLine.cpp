@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CommandLine.h"
+
+namespace cli
+{
+namespace
+{
+/** What one command accepts. */
+struct CommandRules
+{
+    const char* name;
+    std::set<juce::String> flags;
+    std::set<juce::String> valueOptions;
+    int minOperands, maxOperands; // -1: any number
+};
+
+const std::set<juce::String> productFlags{"--all", "--yes", "--quiet"};
+
+const CommandRules commands[] = {
+    {"login", {"--quiet"}, {}, 1, 1},
+    {"logout", {"--quiet"}, {}, 0, 0},
+    {"whoami", {"--json"}, {}, 0, 0},
+    {"list", {"--json"}, {"--family", "--filter", "--search"}, 0, 0},
+    {"install", {"--all", "--yes", "--quiet", "--with-expansions"}, {}, 0, -1},
+    {"update", productFlags, {}, 0, -1},
+    {"verify", {"--all", "--yes", "--quiet", "--deep"}, {}, 0, -1},
+    {"repair", productFlags, {}, 0, -1},
+    {"uninstall", productFlags, {}, 0, -1},
+    {"folders", {"--move", "--quiet", "--json"}, {}, 0, 3},
+};
+
+const std::map<juce::String, int> filterModes{
+    {"installed", 1}, {"not-installed", 2}, {"outdated", 3}, {"free", 5}, {"new", 6}};
+
+const CommandRules* findCommand (const juce::String& name)
+{
+    for (const auto& command : commands)
+        if (name == command.name)
+            return &command;
+    return nullptr;
+}
+
+bool isProductCommand (const juce::String& name)
+{
+    return name == "install" || name == "update" || name == "verify" || name == "repair" ||
+           name == "uninstall";
+}
+
+juce::String checkFolders (const Arguments& a)
+{
+    if (a.operands.isEmpty())
+        return a.has ("--move") ? "--move belongs to \"folders set-library\"" : juce::String();
+
+    const auto& action = a.operands[0];
+    int expected = 0; // operands, the action included
+    if (action == "set-library")
+        expected = 3;
+    else if (action == "set-user" || action == "set-vst2")
+        expected = 2;
+
+    if (expected == 0)
+        return "unknown folders action \"" + action + "\"";
+    if (a.operands.size() != expected)
+        return "folders " + action +
+               (expected == 3 ? " needs a family and a folder" : " needs a folder");
+    if (a.has ("--move") && action != "set-library")
+        return "--move belongs to \"folders set-library\"";
+    return {};
+}
+} // namespace
+
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
+{
+    ParsedCommandLine result;
+    auto& a = result.arguments;
+
+    if (arguments.isEmpty())
+        return {a, "no command given"};
+
+    a.command = arguments[0];
+    const auto* rules = findCommand (a.command);
+    if (rules == nullptr)
+        return {a, "unknown command \"" + a.command + "\""};
+
+    for (int i = 1; i < arguments.size(); ++i)
+    {
+        const auto& word = arguments[i];
+
+        // "--" ends the options, so that a product or folder name may start with "-".
+        if (word == "--")
+        {
+            for (++i; i < arguments.size(); ++i)
+                a.operands.add (arguments[i]);
+            break;
+        }
+
+        if (!word.startsWith ("--"))
+        {
+            a.operands.add (word);
+            continue;
+        }
+
+        const auto name = word.upToFirstOccurrenceOf ("=", false, false);
+        const bool inlineValue = word.containsChar ('=');
+
+        if (rules->flags.count (name) > 0 && !inlineValue)
+        {
+            a.flags.insert (name);
+            continue;
+        }
+
+        if (rules->valueOptions.count (name) == 0)
+            return {a, "\"" + a.command + "\" has no option " + name};
+
+        if (inlineValue)
+            a.values[name] = word.fromFirstOccurrenceOf ("=", false, false);
+        else if (i + 1 < arguments.size())
+            a.values[name] = arguments[++i];
+        else
+            return {a, name + " needs a value"};
+    }
+
+    if (a.operands.size() < rules->minOperands ||
+        (rules->maxOperands >= 0 && a.operands.size() > rules->maxOperands))
+        return {a, "wrong number of arguments for \"" + a.command + "\""};
+
+    if (a.values.count ("--filter") > 0 && filterModeFor (a.value ("--filter")) < 0)
+        return {a, "unknown filter \"" + a.value ("--filter") + "\""};
+
+    if (isProductCommand (a.command) && a.has ("--all") == !a.operands.isEmpty())
+        return {a, "\"" + a.command + "\" takes product ids or names, or --all"};
+
+    if (a.command == "folders")
+        if (const auto error = checkFolders (a); error.isNotEmpty())
+            return {a, error};
+
+    return result;
+}
+
+int filterModeFor (const juce::String& word)
+{
+    const auto it = filterModes.find (word);
+    return it != filterModes.end() ? it->second : -1;
+}
+
+juce::String usageText()
+{
+    return "usage: depot COMMAND [OPTIONS]\n"
+           "\n"
+           "  login EMAIL             sign in; the password is read from the terminal without "
+           "echo,\n"
+           "                          or from standard input when that is not a terminal\n"
+           "  logout                  sign out\n"
+           "  whoami [--json]         the signed-in account\n"
+           "  list [--family F] [--filter installed|not-installed|outdated|free|new]\n"
+           "       [--search TEXT] [--json]\n"
+           "                          the account's products\n"
+           "  install [--with-expansions] (ID|NAME... | --all)\n"
+           "  update (ID|NAME... | --all)\n"
+           "  verify [--deep] (ID|NAME... | --all)\n"
+           "  repair (ID|NAME... | --all)\n"
+           "  uninstall (ID|NAME... | --all)\n"
+           "                          --yes goes ahead with products in development\n"
+           "  folders [--json]        the user, VST2 and library folders\n"
+           "  folders set-library FAMILY PATH [--move]\n"
+           "  folders set-user PATH\n"
+           "  folders set-vst2 PATH\n"
+           "\n"
+           "  --quiet                 no progress, only errors\n"
+           "\n"
+           "Exit codes: 0 success, 1 a product or folder operation failed, 2 usage,\n"
+           "3 not signed in or server unreachable.\n";
+}
+} // namespace cli

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/DepotSession.h"
+
+#include "app/StartupLog.h"
+#include "cli/EventLoop.h"
+#include "diagnostics/Logging.h"
+#include "modules/Network/CurlManager.h"
+#include "modules/Network/ServerAddresses.h"
+#include "platform/Paths.h"
+
+namespace cli
+{
+namespace
+{
+/** Every product event and message counts as activity. */
+struct ActivityWatch final : ProductManager::Listener, juce::ActionListener
+{
+    explicit ActivityWatch (ProductManager& m) : manager (m)
+    {
+        manager.addListener (this);
+        manager.addActionListener (this);
+    }
+
+    ~ActivityWatch() override
+    {
+        manager.removeActionListener (this);
+        manager.removeListener (this);
+    }
+
+    void touch() { last = juce::Time::getMillisecondCounterHiRes(); }
+    double quietMs() const { return juce::Time::getMillisecondCounterHiRes() - last; }
+
+    void actionListenerCallback (const juce::String&) override { touch(); }
+    void productsChanged() override { touch(); }
+    void productStateChanged (int) override { touch(); }
+    void fileListUpdated (int) override { touch(); }
+    void productProgressChanged (int) override { touch(); }
+    void queueSizeChanged (int) override { touch(); }
+    void taskStateChanged (ProductManager::Task, ProductManager::State, float) override { touch(); }
+
+    ProductManager& manager;
+    double last = juce::Time::getMillisecondCounterHiRes();
+};
+
+/** Waits for one action message from the manager. */
+struct MessageWait final : juce::ActionListener
+{
+    MessageWait (ProductManager& m, juce::String text) : manager (m), expected (std::move (text))
+    {
+        manager.addActionListener (this);
+    }
+
+    ~MessageWait() override { manager.removeActionListener (this); }
+
+    void actionListenerCallback (const juce::String& message) override
+    {
+        arrived = arrived || message == expected;
+    }
+
+    ProductManager& manager;
+    juce::String expected;
+    bool arrived = false;
+};
+
+/** Tells when a product's state was reported, after a given moment. */
+struct StateWatch final : ProductManager::Listener
+{
+    explicit StateWatch (std::set<int>& ids) : awaiting (ids) {}
+    void productStateChanged (int id) override { awaiting.erase (id); }
+    std::set<int>& awaiting;
+};
+
+constexpr int quietPeriodMs = 300;
+constexpr int catalogTimeoutMs = 60000;
+constexpr int interruptedEndMs = 10000;
+} // namespace
+
+DepotSession::DepotSession()
+    : curl (Solvi::CurlManager::getInstance()),
+      login (Solvi::Paths::appDataFolder(), "depot", Solvi::contentServerUrl())
+{
+    const auto appData = Solvi::Paths::appDataFolder();
+    appData.createDirectory();
+    settings.setFile (appData.getChildFile ("settings.json"));
+}
+
+DepotSession::~DepotSession()
+{
+    // The metadata workers call into the manager: they stop first. The manager writes
+    // lastKnownState.json as it goes.
+    metadata.reset();
+    manager.reset();
+}
+
+//==============================================================================
+DepotSession::SignIn DepotSession::signIn (const juce::String& email, const juce::String& password)
+{
+    return finishSignIn (
+        [this, email, password] (Solvi::ServerLogin::Callback done)
+        { return login.loginWithCredentials (email, password, {}, std::move (done)); });
+}
+
+DepotSession::SignIn DepotSession::resumeSession()
+{
+    return finishSignIn ([this] (Solvi::ServerLogin::Callback done)
+                         { return login.loginWithCookies (std::move (done)); });
+}
+
+DepotSession::SignIn
+DepotSession::finishSignIn (std::function<int (Solvi::ServerLogin::Callback)> start)
+{
+    signInError.clear();
+
+    // Shared with the callback, which may still come after an interrupt ended the wait.
+    struct Outcome
+    {
+        bool finished = false, ok = false;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+
+    const auto id = start (
+        [outcome] (const Solvi::DownloadManager::DownloadResult& result)
+        {
+            outcome->ok = result.ok;
+            outcome->finished = true;
+        });
+
+    if (id < 0)
+        return SignIn::noSession;
+
+    runMessagesUntil ([outcome] { return outcome->finished; });
+
+    if (outcome->ok && login.getLastError().isEmpty())
+        return SignIn::signedIn;
+
+    signInError = login.getLastError();
+    if (signInError.isNotEmpty() && outcome->ok)
+        return SignIn::refused;
+
+    signInError = unreachableText();
+    return SignIn::unreachable;
+}
+
+juce::String DepotSession::unreachableText()
+{
+    return "Unable to connect to " + juce::URL (Solvi::contentServerUrl()).getDomain();
+}
+
+bool DepotSession::signOut()
+{
+    if (login.logout() < 0)
+        return false;
+
+    runMessagesUntil ([this] { return login.getPendingRequestId() < 0; });
+    return login.getLastError().isEmpty() && login.getCookieHeader().isEmpty();
+}
+
+//==============================================================================
+bool DepotSession::lockAgainstOtherInstances()
+{
+    return instanceLock.tryEnter();
+}
+
+bool DepotSession::loadProducts()
+{
+    manager = std::make_unique<ProductManager> (login, settings);
+    metadata = std::make_unique<Metadata> (static_cast<Metadata::Host&> (*this), login);
+
+    // What the settings page hands the manager before sign-in in the application.
+    manager->setUserFolder (
+        settings.get ("/userpath", Solvi::Paths::defaultUserContentFolder().getFullPathName()),
+        false);
+    manager->setVst2Folder (
+        settings.get ("/vst2path", Solvi::Paths::defaultVst2Folder().getFullPathName()), false);
+    // Completion is reported on the terminal; a desktop notification would be closed
+    // again as the manager goes, when depot ends.
+    manager->setShowNotifications (false);
+    manager->setAutoUpdate (settings.get ("/autoupdate", true));
+
+    // What the application does on "load_data".
+    MessageWait loaded (*manager, "data_loaded");
+    manager->reset();
+    manager->stopAll();
+    manager->refreshProducts();
+
+    if (!runMessagesUntil ([&loaded] { return loaded.arrived; }, catalogTimeoutMs))
+        return false;
+
+    if (manager->getProductIds().isEmpty() && login.getLastError().isNotEmpty())
+        return false;
+
+    loadFileLists();
+    return true;
+}
+
+void DepotSession::loadFileLists()
+{
+    StateWatch watch (awaitingCheck);
+    manager->addListener (&watch);
+
+    // As the product page does: a current cached list is applied at once, any other is
+    // fetched; either way a quick check follows, which reports the product's state.
+    for (const auto id : manager->getProductIds())
+        if (metadata->requestProductJson (manager->getProduct (id), {}))
+            cachedFileListArrived (id);
+
+    runMessagesUntil ([this] { return fileListRequests == 0 && awaitingCheck.empty(); },
+                      catalogTimeoutMs);
+
+    manager->removeListener (&watch);
+    awaitingCheck.clear();
+}
+
+void DepotSession::waitUntilIdle()
+{
+    ActivityWatch activity (*manager);
+    const auto idle = [this, &activity]
+    {
+        return manager->getQueueSize() == 0 && manager->hasNoJobs() &&
+               activity.quietMs() >= quietPeriodMs;
+    };
+
+    if (runMessagesUntil (idle))
+        return;
+
+    // Interrupted: stop the downloads, keeping what arrived, and let the ends come through.
+    manager->cancelAll (false);
+    runMessagesUntil (idle, interruptedEndMs, false);
+}
+
+product::Instance* DepotSession::findByIdOrName (const juce::String& text, bool& ambiguous)
+{
+    ambiguous = false;
+
+    if (text.containsOnly ("0123456789") && text.isNotEmpty())
+        return manager->findProduct (text.getIntValue());
+
+    product::Instance* found = nullptr;
+    const auto wanted = text.replaceCharacter ((juce::juce_wchar)0x00a0, ' ').trim();
+
+    for (const auto id : manager->getProductIds())
+    {
+        auto& product = manager->getProduct (id);
+        if (product.name.replaceCharacter ((juce::juce_wchar)0x00a0, ' ').equalsIgnoreCase (wanted))
+        {
+            ambiguous = found != nullptr;
+            if (ambiguous)
+                return nullptr;
+            found = &product;
+        }
+    }
+
+    return found;
+}
+
+//==============================================================================
+product::Instance* DepotSession::findProduct (int id)
+{
+    return manager->findProduct (id);
+}
+
+void DepotSession::fileListRequestsChanged (int delta)
+{
+    fileListRequests += delta;
+    manager->fileListRequestsChanged (delta);
+}
+
+void DepotSession::cachedFileListArrived (int id)
+{
+    awaitingCheck.insert (id);
+    manager->cachedFileListArrived (id);
+}
+} // namespace cli

@@ -1,0 +1,370 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real depot binary, run as a script runs it, against the reference server in a
+// sandboxed HOME; the product manager built in this process reads the state it leaves.
+#include "common/Crc32c.h"
+#include "modules/Network/ServerLogin.h"
+#include "network/NetworkFixture.h"
+#include "platform/Paths.h"
+#include "platform/SingleInstanceLock.h"
+#include "products/ProductManager.h"
+#include "settings/JsonFile.h"
+#include "support/ChildProcess.h"
+#include "support/Sandbox.h"
+
+#include <nlohmann/json.hpp>
+
+namespace
+{
+using namespace Solvi;
+using test::pumpMessagesUntil;
+
+struct DepotRun
+{
+    int exitCode = -100;
+    juce::String output;
+};
+
+class DepotCli : public test::NetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        sandbox = std::make_unique<test::Sandbox>();
+
+        // The families' folders in the sandbox, checked once already, as after a first run.
+        for (const auto* family : {"Zorvan", "Tramor"})
+        {
+            JsonFile familySettings (Paths::familySettingsFile (family));
+            familySettings.set ("/library_folder", libraryFolder (family).getFullPathName());
+            familySettings.set ("/deep_verified", true);
+            ASSERT_TRUE (familySettings.save());
+            ASSERT_TRUE (libraryFolder (family).createDirectory());
+        }
+
+        // The sandbox lies in the temporary folder, where no content may go: depot gets
+        // a temporary folder of its own inside it.
+        environment = sandbox->environment();
+        environment["TMPDIR"] =
+            sandbox->root().getChildFile ("tmp").getFullPathName().toStdString();
+        sandbox->root().getChildFile ("tmp").createDirectory();
+    }
+
+    void TearDown() override { sandbox.reset(); }
+
+    DepotRun depot (std::vector<std::string> arguments, int timeoutMs = 120000)
+    {
+        arguments.insert (arguments.begin(), test::binary ("depot"));
+        return finish (
+            test::ChildProcess (arguments, environment, sandbox->root().getChildFile ("output")),
+            timeoutMs);
+    }
+
+    /** depot with `input` as its standard input, as a script pipes a password. */
+    DepotRun depotWithInput (const std::string& input, const std::vector<std::string>& arguments)
+    {
+        const auto inputFile = sandbox->root().getNonexistentChildFile ("input", ".txt", false);
+        inputFile.replaceWithText (input);
+
+        std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$INPUT_FILE\"",
+                                         test::binary ("depot")};
+        command.insert (command.end(), arguments.begin(), arguments.end());
+
+        auto env = environment;
+        env["INPUT_FILE"] = inputFile.getFullPathName().toStdString();
+        return finish (test::ChildProcess (command, env, sandbox->root().getChildFile ("output")),
+                       60000);
+    }
+
+    void signIn()
+    {
+        const auto run = depotWithInput (server->password() + "\n", {"login", server->email()});
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+
+    juce::File libraryFolder (const juce::String& family) const
+    {
+        return sandbox->home().getChildFile ("Solvi").getChildFile (family + " library");
+    }
+
+    nlohmann::json listJson (const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> arguments{"list", "--json"};
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto run = depot (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return nlohmann::json::parse (run.output.toStdString(), nullptr, false);
+    }
+
+    static const nlohmann::json* productIn (const nlohmann::json& list, int id)
+    {
+        for (const auto& entry : list)
+            if (entry.value ("id", 0) == id)
+                return &entry;
+        return nullptr;
+    }
+
+    /** The product's content files as the server lists them, resolved in the library. */
+    std::vector<juce::File> contentFiles (int id)
+    {
+        std::vector<juce::File> files;
+        const auto root = server->contentRoot()
+                              .getChildFile ("products")
+                              .getChildFile (juce::String (id))
+                              .getChildFile ("zorvan");
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
+            files.push_back (
+                libraryFolder ("Zorvan").getChildFile (entry.getFile().getRelativePathFrom (root)));
+        return files;
+    }
+
+    std::unique_ptr<test::Sandbox> sandbox;
+    std::map<std::string, std::string> environment;
+
+private:
+    static DepotRun finish (test::ChildProcess child, int timeoutMs)
+    {
+        DepotRun run;
+        if (const auto code = child.waitForExit (timeoutMs))
+            run.exitCode = *code;
+        run.output = child.output();
+        return run;
+    }
+};
+
+TEST_F (DepotCli, SignInListInstallVerifyUninstallSignOut)
+{
+    signIn();
+
+    const auto whoami = depot ({"whoami"});
+    EXPECT_EQ (whoami.exitCode, 0);
+    EXPECT_TRUE (whoami.output.contains (server->email())) << whoami.output;
+
+    const auto before = listJson();
+    ASSERT_TRUE (before.is_array()) << before.dump();
+    ASSERT_GE (before.size(), 2u);
+    for (const auto* key : {"id", "family", "category", "name", "version", "installState",
+                            "jobState", "inDevelopment", "free", "totalSize"})
+        EXPECT_TRUE (before[0].contains (key)) << key;
+    ASSERT_NE (productIn (before, 1001), nullptr);
+    EXPECT_EQ ((*productIn (before, 1001))["installState"], "notInstalled");
+    EXPECT_GT ((*productIn (before, 1001))["totalSize"].get<juce::int64>(), 0);
+
+    // One by id, one by name.
+    const auto install = depot ({"install", "1001", "Zorvan Cinematic Textures"});
+    ASSERT_EQ (install.exitCode, 0) << install.output;
+    for (const auto id : {1001, 1002})
+        for (const auto& file : contentFiles (id))
+            EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+
+    const auto installed = listJson ({"--filter", "installed"});
+    ASSERT_EQ (installed.size(), 2u) << installed.dump();
+    EXPECT_EQ ((*productIn (installed, 1002))["installState"], "installed");
+
+    EXPECT_EQ (depot ({"verify", "--deep", "1001", "1002"}).exitCode, 0);
+
+    // Same size and date, other bytes: only the deep check sees it, and repair mends it.
+    const auto victim = contentFiles (1001).front();
+    const auto modified = victim.getLastModificationTime();
+    juce::MemoryBlock bytes;
+    victim.loadFileAsData (bytes);
+    const auto goodCrc = Crc32c::of (bytes.getData(), bytes.getSize());
+    static_cast<char*> (bytes.getData())[bytes.getSize() / 2] ^= 0x5a;
+    ASSERT_TRUE (victim.replaceWithData (bytes.getData(), bytes.getSize()));
+    victim.setLastModificationTime (modified);
+
+    EXPECT_EQ (depot ({"verify", "1001"}).exitCode, 0) << "the quick check trusts size and date";
+    const auto deep = depot ({"verify", "--deep", "1001"});
+    EXPECT_EQ (deep.exitCode, 1) << deep.output;
+    EXPECT_TRUE (deep.output.contains ("outdated")) << deep.output;
+
+    const auto repair = depot ({"repair", "1001"});
+    EXPECT_EQ (repair.exitCode, 0) << repair.output;
+    juce::MemoryBlock repaired;
+    victim.loadFileAsData (repaired);
+    EXPECT_EQ (Crc32c::of (repaired.getData(), repaired.getSize()), goodCrc);
+
+    const auto uninstall = depot ({"uninstall", "1001", "1002"});
+    EXPECT_EQ (uninstall.exitCode, 0) << uninstall.output;
+    for (const auto id : {1001, 1002})
+        for (const auto& file : contentFiles (id))
+            EXPECT_FALSE (file.exists()) << file.getFullPathName();
+    EXPECT_TRUE (listJson ({"--filter", "installed"}).empty());
+
+    EXPECT_EQ (depot ({"logout"}).exitCode, 0);
+    const auto afterLogout = depot ({"list"});
+    EXPECT_EQ (afterLogout.exitCode, 3);
+    EXPECT_TRUE (afterLogout.output.contains ("Not signed in")) << afterLogout.output;
+}
+
+TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
+{
+    const auto wrongPassword = depotWithInput ("not the password\n", {"login", server->email()});
+    EXPECT_EQ (wrongPassword.exitCode, 3);
+    EXPECT_TRUE (wrongPassword.output.contains ("Wrong e-mail address or password."))
+        << wrongPassword.output;
+    EXPECT_FALSE (wrongPassword.output.contains ("not the password"));
+
+    EXPECT_EQ (depot ({"whoami"}).exitCode, 3) << "nobody signed in";
+
+    signIn();
+
+    {
+        // The application holds its lock: depot leaves the folders to it.
+        SingleInstanceLock application ("Solvi_Depot");
+        ASSERT_TRUE (application.tryEnter());
+        const auto beside = depot ({"list"});
+        EXPECT_EQ (beside.exitCode, 1);
+        EXPECT_TRUE (
+            beside.output.contains ("Solvi Depot is running. Close it before using depot."))
+            << beside.output;
+    }
+
+    const auto unknown = depot ({"install", "No Such Product"});
+    EXPECT_EQ (unknown.exitCode, 2);
+    EXPECT_TRUE (unknown.output.contains ("Unknown product: No Such Product")) << unknown.output;
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const Case usage[] = {{{}, 2},
+                          {{"frobnicate"}, 2},
+                          {{"install"}, 2},
+                          {{"install", "1001", "--all"}, 2},
+                          {{"list", "--filter", "sideways"}, 2},
+                          {{"verify", "--with-expansions", "1001"}, 2},
+                          {{"folders", "set-user"}, 2},
+                          {{"login", "a@b", "password-in-argument"}, 2},
+                          {{"--help"}, 0}};
+    for (const auto& c : usage)
+    {
+        std::string line;
+        for (const auto& word : c.arguments)
+            line += word + " ";
+        EXPECT_EQ (depot (c.arguments).exitCode, c.exitCode) << line;
+    }
+
+    // Port 1 on loopback: nothing listens there.
+    environment["SOLVI_DEPOT_SERVER"] = "https://127.0.0.1:1";
+    const auto unreachable = depot ({"list"});
+    EXPECT_EQ (unreachable.exitCode, 3);
+    EXPECT_TRUE (unreachable.output.contains ("Unable to connect to 127.0.0.1"))
+        << unreachable.output;
+    EXPECT_EQ (depotWithInput (server->password() + "\n", {"login", server->email()}).exitCode, 3);
+}
+
+TEST_F (DepotCli, ProductsInDevelopmentNeedYes)
+{
+    signIn();
+    const auto list = listJson();
+    int inDevelopment = 0;
+    for (const auto& entry : list)
+        if (entry.value ("inDevelopment", false) && entry.value ("category", "") != "main")
+            inDevelopment = entry.value ("id", 0);
+    ASSERT_NE (inDevelopment, 0) << "the small catalog has an expansion in development";
+    const auto id = std::to_string (inDevelopment);
+
+    ASSERT_EQ (depot ({"install", id}).exitCode, 0)
+        << "installing one that is not installed asks nothing";
+
+    const auto refused = depot ({"uninstall", id});
+    EXPECT_EQ (refused.exitCode, 2);
+    EXPECT_TRUE (refused.output.contains (
+        "This product is under development. Are you sure you want to uninstall"))
+        << refused.output;
+    EXPECT_EQ ((*productIn (listJson(), inDevelopment))["installState"], "installed");
+
+    const auto allWithout = depot ({"uninstall", "--all"});
+    EXPECT_EQ (allWithout.exitCode, 0) << "--all leaves it out and says so";
+    EXPECT_EQ ((*productIn (listJson(), inDevelopment))["installState"], "installed");
+
+    EXPECT_EQ (depot ({"uninstall", "--yes", id}).exitCode, 0);
+    EXPECT_EQ ((*productIn (listJson(), inDevelopment))["installState"], "notInstalled");
+}
+
+TEST_F (DepotCli, TheApplicationsCoreReadsWhatTheClientInstalled)
+{
+    signIn();
+    ASSERT_EQ (depot ({"install", "1001"}).exitCode, 0);
+
+    // Built as the application builds it, from the same HOME: the stored session, the
+    // settings and lastKnownState.json.
+    JsonFile settings (Paths::appDataFolder().getChildFile ("settings.json"));
+    ServerLogin login (Paths::appDataFolder(), "depot", server->contentUrl());
+    ASSERT_FALSE (login.getCookieHeader().isEmpty()) << "the session depot stored";
+
+    ProductManager manager (login, settings);
+    manager.setShowNotifications (false);
+    manager.refreshProducts();
+    ASSERT_TRUE (pumpMessagesUntil ([&manager] { return manager.hasProduct (1001); }, 20000));
+    EXPECT_EQ (manager.getProduct (1001).installState, ProductManager::installed);
+    EXPECT_EQ (manager.getProduct (1002).installState, ProductManager::notInstalled);
+    EXPECT_EQ (manager.getLibraryFolder ("Zorvan"), libraryFolder ("Zorvan").getFullPathName());
+}
+
+TEST_F (DepotCli, FoldersChangeAsOnTheSettingsPage)
+{
+    signIn();
+    ASSERT_EQ (depot ({"install", "1001"}).exitCode, 0);
+
+    const auto desktop =
+        depot ({"folders", "set-library", "Zorvan",
+                sandbox->home().getChildFile ("Desktop").getFullPathName().toStdString()});
+    EXPECT_EQ (desktop.exitCode, 1);
+    EXPECT_TRUE (desktop.output.contains ("Not a suitable location for content."))
+        << desktop.output;
+
+    const auto intoLibrary =
+        depot ({"folders", "set-vst2",
+                libraryFolder ("Zorvan").getChildFile ("plugins").getFullPathName().toStdString()});
+    EXPECT_EQ (intoLibrary.exitCode, 1);
+    EXPECT_TRUE (
+        intoLibrary.output.contains ("VST2 plugins can not be installed into the library folder"))
+        << intoLibrary.output;
+
+    // A folder without the family's name gets a "Zorvan library" inside; the content moves.
+    const auto drive = sandbox->home().getChildFile ("Content");
+    const auto moved = depot (
+        {"folders", "set-library", "zorvan", drive.getFullPathName().toStdString(), "--move"});
+    ASSERT_EQ (moved.exitCode, 0) << moved.output;
+    const auto newLibrary = drive.getChildFile ("Zorvan library");
+    EXPECT_EQ (
+        JsonFile (Paths::familySettingsFile ("Zorvan")).get ("/library_folder", juce::String()),
+        newLibrary.getFullPathName());
+    EXPECT_FALSE (libraryFolder ("Zorvan").exists());
+    const auto files = contentFiles (1001);
+    ASSERT_FALSE (files.empty());
+    for (const auto& file : files)
+        EXPECT_TRUE (newLibrary.getChildFile (file.getRelativePathFrom (libraryFolder ("Zorvan")))
+                         .existsAsFile());
+
+    const auto again = depot (
+        {"folders", "set-library", "Zorvan", newLibrary.getFullPathName().toStdString(), "--move"});
+    EXPECT_EQ (again.exitCode, 1);
+    EXPECT_TRUE (again.output.contains ("Content folder is already in this location."))
+        << again.output;
+
+    const auto user =
+        depot ({"folders", "set-user",
+                sandbox->home().getChildFile ("Audio").getFullPathName().toStdString()});
+    EXPECT_EQ (user.exitCode, 0) << user.output;
+    const auto userFolder = sandbox->home().getChildFile ("Audio/Solvi User Content");
+    EXPECT_EQ (JsonFile (Paths::appDataFolder().getChildFile ("settings.json"))
+                   .get ("/userpath", juce::String()),
+               userFolder.getFullPathName());
+    EXPECT_EQ (JsonFile (Paths::familySettingsFile ("Zorvan")).get ("/user_folder", juce::String()),
+               userFolder.getChildFile ("zorvan").getFullPathName());
+
+    const auto shown = depot ({"folders", "--json"});
+    ASSERT_EQ (shown.exitCode, 0);
+    const auto json = nlohmann::json::parse (shown.output.toStdString(), nullptr, false);
+    EXPECT_EQ (json.value ("userFolder", ""), userFolder.getFullPathName().toStdString())
+        << shown.output;
+    EXPECT_EQ (json["libraryFolders"].value ("Zorvan", ""),
+               newLibrary.getFullPathName().toStdString())
+        << shown.output;
+}
+} // namespace
