@@ -60,20 +60,26 @@ int actAsPlugin (Solvi::GlobalNotifications& notifications, const juce::String& 
 {
     const auto prefix = "com.solvi." + family.toLowerCase();
 
-    notifications.listen (prefix + ".ask_is_running", [&notifications, answerDelayMs]
+    // The delay is slept on a thread of its own: the framework's timers can fire early
+    // after their thread was idle, and an answer meant to come late must not come early.
+    // The pool outlives the receiver, so no answer is sent from a finished plug-in.
+    juce::ThreadPool answering (1);
+    notifications.listen (prefix + ".ask_is_running", [&notifications, &answering, answerDelayMs]
                           {
                               say ("asked");
-                              juce::Timer::callAfterDelay (answerDelayMs, [&notifications]
-                                                           {
-                                                               notifications.send (answerName);
-                                                               say ("answered");
-                                                           });
+                              answering.addJob ([&notifications, answerDelayMs]
+                                                {
+                                                    juce::Thread::sleep (answerDelayMs);
+                                                    notifications.send (answerName);
+                                                    say ("answered");
+                                                });
                           });
     notifications.listen (prefix + ".new_content", [] { say ("new_content"); });
     say ("listening");
 
     stopAfter (runMs);
     juce::MessageManager::getInstance()->runDispatchLoop();
+    notifications.unlisten (prefix + ".ask_is_running");
     return 0;
 }
 

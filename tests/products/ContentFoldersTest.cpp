@@ -115,10 +115,11 @@ TEST_F (ContentFoldersTest, MoveContentFolderWithProgress)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! events.tasks.empty() && events.tasks.back().first == 2; }, 30000));
 
     EXPECT_EQ (events.tasks.front(), std::make_pair (0, 0.0f));
+    // Full only once every file is there: a move by renaming may show that at once.
     for (size_t i = 1; i + 1 < events.tasks.size(); ++i)
     {
         EXPECT_EQ (events.tasks[i].first, 1);
-        EXPECT_LE (events.tasks[i].second, 0.99f);
+        EXPECT_LE (events.tasks[i].second, i + 2 < events.tasks.size() ? 0.99f : 1.0f);
     }
     EXPECT_TRUE (events.errors.isEmpty()) << events.errors.joinIntoString ("\n");
     EXPECT_FALSE (source.exists());
