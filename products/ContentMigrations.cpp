@@ -132,6 +132,16 @@ void renameTranceGatePresetsIn (const juce::File& folder, const juce::String& pr
                         file.getFileNameWithoutExtension().replace ("Default", "0Default") + ".zvfxp");
 }
 
+/** Applies a preset rename to the library's "FX Presets" and to the user folder's
+    "User presets", whose effect folders live under "FX Presets/". */
+void renameInZorvanPresetFolders (void (*renameIn) (const juce::File& folder, const juce::String& prefix))
+{
+    if (const auto library = familyFolder ("zorvan", "/library_folder"); library != juce::File())
+        renameIn (library.getChildFile ("FX Presets"), {});
+    if (const auto user = familyFolder ("zorvan", "/user_folder"); user != juce::File())
+        renameIn (user.getChildFile ("User presets"), "FX Presets/");
+}
+
 /** Moves one file of the legacy folder; an existing target with content is kept. */
 void moveUserFile (const juce::File& file, const juce::File& target)
 {
@@ -291,10 +301,7 @@ void ProductManager::renameFxPresets (int id)
     if (! isProduct (*this, id, "ZORVAN", "5.3.0") || settings.get ("/rename/zorvan", false))
         return;
 
-    if (const auto library = familyFolder ("zorvan", "/library_folder"); library != juce::File())
-        renameFxPresetsIn (library.getChildFile ("FX Presets"), {});
-    if (const auto user = familyFolder ("zorvan", "/user_folder"); user != juce::File())
-        renameFxPresetsIn (user.getChildFile ("User presets"), "FX Presets/");
+    renameInZorvanPresetFolders (renameFxPresetsIn);
 
     settings.set ("/rename/zorvan", true);
     settings.save();
@@ -305,10 +312,7 @@ void ProductManager::renameTranceGatePresets (int id)
     if (! isProduct (*this, id, "ZORVAN", "5.3.0") || settings.get ("/rename_tg/zorvan", false))
         return;
 
-    if (const auto library = familyFolder ("zorvan", "/library_folder"); library != juce::File())
-        renameTranceGatePresetsIn (library.getChildFile ("FX Presets"), {});
-    if (const auto user = familyFolder ("zorvan", "/user_folder"); user != juce::File())
-        renameTranceGatePresetsIn (user.getChildFile ("User presets"), "FX Presets/");
+    renameInZorvanPresetFolders (renameTranceGatePresetsIn);
 
     settings.set ("/rename_tg/zorvan", true);
     settings.save();
