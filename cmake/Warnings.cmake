@@ -1,10 +1,11 @@
 # Our own code builds with warnings as errors; JUCE and the system headers do not.
+# The option is declared before it is read, so the first configure already has it.
+option(SOLVI_WERROR "Treat warnings in the project's own code as errors" ON)
 add_library(solvi_warnings INTERFACE)
 target_compile_options(solvi_warnings INTERFACE
     -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-missing-field-initializers
     $<$<BOOL:${SOLVI_WERROR}>:-Werror>)
-option(SOLVI_WERROR "Treat warnings in the project's own code as errors" ON)
 
 # A sanitizer build (./run asan) instruments the project's own code; JUCE stays as it is.
 set(SOLVI_SANITIZE "" CACHE STRING "Sanitizers for the project's own code, e.g. address,undefined")
