@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DepotApplication.h"
 
+#include "app/MainComponent.h"
 #include "app/MainWindow.h"
-#include "app/StartupLog.h"
+#include "diagnostics/StartupLog.h"
 #include "common/ImageFormats.h"
 #include "diagnostics/Logging.h"
 #include "platform/ElevatedFileOperation.h"
@@ -55,5 +56,17 @@ void DepotApplication::shutdown()
 
 void DepotApplication::systemRequestedQuit()
 {
+    // Work in progress is the user's to give up: the main component asks, and its "Exit"
+    // comes back here through the product manager's quit job once the work has stopped.
+    if (mainWindow != nullptr)
+    {
+        if (auto* content = dynamic_cast<MainComponent*> (mainWindow->getContentComponent());
+            content != nullptr && content->hasWorkInProgress())
+        {
+            content->askUserToQuit();
+            return;
+        }
+    }
+
     quit();
 }

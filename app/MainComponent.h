@@ -1,26 +1,150 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "catalog/Metadata.h"
 #include "diagnostics/CrashReporter.h"
+#include "modules/Network/CurlManager.h"
+#include "modules/Network/ServerLogin.h"
+#include "products/ProductManager.h"
 #include "settings/JsonFile.h"
+#include "ui/DialogHost.h"
+#include "ui/FocusHighlighter.h"
+#include "ui/GUI_Avatar.h"
+#include "ui/GUI_Background.h"
+#include "ui/GUI_LoadingScreen.h"
+#include "ui/GUI_Sidebar.h"
+#include "ui/MarkdownViewerComponent.h"
+#include "ui/ModalLogin.h"
+#include "update/AutoUpdater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The main window's content: owns the long-lived services and the pages, and runs the
-    start-up sequence. */
-class MainComponent final : public juce::Component
+/** The main window's content. It owns the long-lived services and the pages, runs the
+    start-up sequence (write access, self-update, agreement, sign-in, catalog, content
+    folders), receives the application's action messages and shows every question and error
+    through its one dialog.
+
+    Everything here runs on the message thread. */
+class MainComponent final : public juce::Component,
+                            public juce::ActionBroadcaster,
+                            private juce::ActionListener,
+                            private juce::AsyncUpdater,
+                            private ProductManager::Listener,
+                            public Solvi::DialogHost::Owner
 {
 public:
     explicit MainComponent (Solvi::JsonFile& settings);
 
-    /** Closes the log: its file, and its window after the window saved its place. */
+    /** Stops the product work, closes the log, then lets the members go in reverse order. */
     ~MainComponent() override;
 
+    /** The shared dialog: button labels split at "|", answers by index from 0, "{name}"
+        replaced, "*" marks emphasis. With `skip` the last button answers without asking. */
+    void showDialog (const juce::String& title, const juce::String& text, const juce::String& buttons,
+                     std::function<void (int)> callback = {}, bool skip = false,
+                     const Solvi::DialogHost::Replacements& replacements = {});
+
+    /** Asked by the application's quit request while products are being worked on. */
+    void askUserToQuit();
+
+    /** Shows one page: a family's from 0, -1 the download queue, -2 the settings. Leaving the
+        settings asks every family for a valid library folder first. */
+    void showPage (int index);
+
+    /** Whether a quit must ask first: products are queued or being worked on. */
+    bool hasWorkInProgress() const;
+
+    //==============================================================================
+    // What tests and the pages reach.
+    Solvi::DialogHost& getDialogHost() override { return dialogHost; }
+    Solvi::ModalDialog& getDialog() noexcept { return dialogHost.getDialog(); }
+    Solvi::ModalLogin& getLogin() noexcept { return login; }
+    ProductManager& getProductManager() noexcept { return productManager; }
+    Solvi::ServerLogin& getServerLogin() noexcept { return serverLogin; }
+    GUI_Sidebar& getSidebar() noexcept { return sidebar; }
+    GUI_LoadingScreen& getLoadingScreen() noexcept { return loadingScreen; }
+    GUI_Avatar& getAvatar() noexcept { return avatar; }
+    juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
+    double getProgress() const noexcept { return progress; }
+    /** The page showing now, as `showPage` numbers them; none before the first. */
+    std::optional<int> getCurrentPage() const noexcept { return currentPage; }
+    /** The user menu's items, as the avatar's click shows them. */
+    juce::PopupMenu createUserMenu();
+
+    /** Receives an action message as if it had been posted. */
+    void actionListenerCallback (const juce::String& message) override;
+
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
+    // The start-up sequence, in order.
+    bool checkWriteAccess();
+    void checkForUpdates();
+    void installUpdates (const juce::String& version);
+    void loginUser();
+    void signInWithStoredCookies();
+    void showEulaDialog();
+    void showEulaError();
+    void submitLogin();
+    void checkPaths();
+
+    // The user menu.
+    void showUserMenu();
+    void showVersionHistory();
+    void showLicensingInformation();
+    void showLogout();
+
+    /** Hides the shared dialog once whatever it is about to show has appeared. */
+    void hideDialog();
+    /** The text of a "permission_error:" + folder + ":" + text message. */
+    static juce::String permissionErrorText (const juce::String& message);
+
+    /** Shows `progressBar` in the dialog for a long task. */
+    void showProgressDialog (const juce::String& title, const juce::String& text);
+    void hideProgressDialog();
+    /** The viewer of the agreement and the licensing text, sized to the window. */
+    void showMarkdownInDialog (const juce::String& title, const juce::String& markdown, const juce::String& buttons,
+                               std::function<void (int)> callback);
+    void layoutDialogExtras();
+
+    void handleAsyncUpdate() override;
+
+    // Listener of the product manager.
+    void productsChanged() override;
+    void errorReported (const juce::String& message) override;
+    void taskStateChanged (ProductManager::Task task, ProductManager::State state, float value) override;
+
+    void quitApplication();
+
+    //==============================================================================
+    std::shared_ptr<Solvi::CurlManager> curlShare = Solvi::CurlManager::getInstance();
+    Solvi::FocusHighlighter focusHighlighter { *this };
+    AutoUpdater autoUpdater;
     Solvi::JsonFile& settings;
     std::unique_ptr<Solvi::CrashReporter> crashReporter;
+    GUI_Background background;
+    Solvi::ModalLogin login { 1013 };
+    Solvi::ServerLogin serverLogin;
+    Solvi::DialogHost dialogHost { *this, &settings };
+    double progress = 0.0;
+    juce::ProgressBar progressBar { progress };
+    Solvi::MarkdownViewerComponent markdownViewer;
+    juce::ToggleButton acceptToggle { "I accept the terms in the License Agreement" };
+    ProductManager productManager;
+    Metadata metadata;
+    GUI_Avatar avatar;
+    GUI_Sidebar sidebar;
+    juce::OwnedArray<juce::Component> familyAreas;
+    std::unique_ptr<juce::Component> mainArea;
+    std::unique_ptr<juce::Component> settingsFrame;
+    GUI_LoadingScreen loadingScreen;
+    // The version history's own dialog goes before its viewer, which it shows.
+    std::unique_ptr<Solvi::MarkdownViewerComponent> versionViewer;
+    std::unique_ptr<Solvi::ModalDialog> versionDialog;
+    bool eulaPending = false;
+    std::optional<int> currentPage;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -2,7 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainComponent.h"
-#include "app/UserContentMigration.h"
+#include "settings/UserContentMigration.h"
 #include "app/WindowPlacement.h"
 #include "platform/Paths.h"
 

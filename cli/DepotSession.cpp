@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DepotSession.h"
 
-#include "app/StartupLog.h"
 #include "cli/EventLoop.h"
 #include "diagnostics/Logging.h"
+#include "diagnostics/StartupLog.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/ServerAddresses.h"
 #include "platform/Paths.h"
+#include "products/StoredOptions.h"
 
 namespace cli
 {
@@ -166,16 +167,10 @@ bool DepotSession::loadProducts()
     manager = std::make_unique<ProductManager> (login, settings);
     metadata = std::make_unique<Metadata> (static_cast<Metadata::Host&> (*this), login);
 
-    // What the settings page hands the manager before sign-in in the application.
-    manager->setUserFolder (
-        settings.get ("/userpath", Solvi::Paths::defaultUserContentFolder().getFullPathName()),
-        false);
-    manager->setVst2Folder (
-        settings.get ("/vst2path", Solvi::Paths::defaultVst2Folder().getFullPathName()), false);
+    applyStoredOptions (*manager, settings);
     // Completion is reported on the terminal; a desktop notification would be closed
     // again as the manager goes, when depot ends.
     manager->setShowNotifications (false);
-    manager->setAutoUpdate (settings.get ("/autoupdate", true));
 
     // What the application does on "load_data".
     MessageWait loaded (*manager, "data_loaded");

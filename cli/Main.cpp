@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // depot: the command-line client. It drives the same core as the application, over the
 // same settings, session and product state, and only presents what the core does.
-#include "app/StartupLog.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/DepotSession.h"
 #include "cli/EventLoop.h"
 #include "cli/ExitCodes.h"
 #include "diagnostics/Logging.h"
+#include "diagnostics/StartupLog.h"
 #include "platform/Paths.h"
 
 #include <juce_events/juce_events.h>

@@ -40,6 +40,7 @@ add_library(solvi_core STATIC
     modules/Network/ServerAddresses.cpp
     modules/Network/ServerLogin.cpp
     modules/Network/TlsVerification.cpp
+    modules/Network/VersionHistory.cpp
     platform/ElevatedFileOperation.cpp
     platform/linux/ElevationScript.cpp
     platform/linux/ProcessRunner.cpp
@@ -50,8 +51,8 @@ add_library(solvi_core STATIC
     platform/Drives.cpp
     platform/linux/MountTable.cpp
     platform/DesktopNotifications.cpp
-    app/UserContentMigration.cpp
-    app/StartupLog.cpp
+    settings/UserContentMigration.cpp
+    diagnostics/StartupLog.cpp
     products/ProductManager.cpp
     products/AutoUpdates.cpp
     products/ContentFolders.cpp
@@ -66,6 +67,7 @@ add_library(solvi_core STATIC
     products/RunningPluginCheck.cpp
     products/UpdateDepotJob.cpp
     products/FolderChoices.cpp
+    products/StoredOptions.cpp
     update/AutoUpdater.cpp
     update/InstallerFile.cpp)
 

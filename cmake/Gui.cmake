@@ -6,6 +6,7 @@ add_library(solvi_gui STATIC
     diagnostics/LoggingWindow.cpp
     app/MainWindow.cpp
     app/MainComponent.cpp
+    app/PageFactory.cpp
     app/WindowPlacement.cpp
     app/QuitSignalWatcher.cpp
     app/DepotApplication.cpp
@@ -16,9 +17,11 @@ add_library(solvi_gui STATIC
     ui/WindowButton.cpp
     ui/Modal.cpp
     ui/ModalDialog.cpp
+    ui/ModalLogin.cpp
     ui/DialogHost.cpp
     ui/GridView.cpp
     ui/MarkdownViewerComponent.cpp
+    ui/EmbeddedTexts.cpp
     ui/Spinner.cpp
     ui/Cover.cpp
     ui/DesktopDropshadow.cpp
@@ -29,7 +32,11 @@ add_library(solvi_gui STATIC
     ui/IOSToggle.cpp
     ui/FocusHighlighter.cpp
     ui/IconEffects.cpp
-    ui/GUI_IconLoader.cpp)
+    ui/GUI_IconLoader.cpp
+    ui/GUI_Avatar.cpp
+    ui/GUI_Background.cpp
+    ui/GUI_LoadingScreen.cpp
+    ui/GUI_Sidebar.cpp)
 
 target_link_libraries(solvi_gui
     PUBLIC solvi_core

@@ -3,12 +3,12 @@
 // names, and the renames the server asks for.
 #include "products/ProductManager.h"
 
-#include "app/UserContentMigration.h"
 #include "common/PackedVersion.h"
 #include "diagnostics/Logging.h"
 #include "platform/Drives.h"
 #include "platform/Paths.h"
 #include "settings/JsonFile.h"
+#include "settings/UserContentMigration.h"
 
 #include <algorithm>
 #include <iterator>

@@ -23,10 +23,16 @@ void Cover::resized()
     spinner.setBounds (getSpinnerBounds());
 }
 
+void Cover::setRepaintInterval (int milliseconds)
+{
+    repaintIntervalMs = juce::jmax (1, milliseconds);
+    visibilityChanged();
+}
+
 void Cover::visibilityChanged()
 {
     if (isVisible())
-        startTimerHz (60);
+        startTimer (repaintIntervalMs);
     else
         stopTimer();
 }
@@ -36,7 +42,7 @@ void Cover::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     juce::Path shape;
     shape.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
-                               cornerRadius, cornerRadius, false, false, true, true);
+                               cornerRadius, cornerRadius, roundsTopCorners, roundsTopCorners, true, true);
     g.setColour (backgroundColour);
     g.fillPath (shape);
 

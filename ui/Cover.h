@@ -16,6 +16,17 @@ public:
     void setMessage (const juce::String& text)  { message = text; repaint(); }
     const juce::String& getMessage() const      { return message; }
 
+    /** The fill behind the ring and the message. */
+    void setBackgroundColour (juce::Colour colour)  { backgroundColour = colour; repaint(); }
+    void setCornerRadius (float radius)             { cornerRadius = radius; repaint(); }
+
+    /** Only the bottom corners are rounded unless set: the cover usually sits under a title
+        bar. One that covers a whole rounded panel rounds all four. */
+    void setRoundsTopCorners (bool shouldRound)     { roundsTopCorners = shouldRound; repaint(); }
+
+    /** How often the ring moves on while the cover is visible; 60 times a second unless set. */
+    void setRepaintInterval (int milliseconds);
+
     /** The ring's square, for the cover's current size. */
     juce::Rectangle<int> getSpinnerBounds() const;
 
@@ -37,7 +48,9 @@ private:
 
     void timerCallback() override { spinner.repaint(); }
 
+    int repaintIntervalMs = 1000 / 60;
     float cornerRadius = 3.0f;
+    bool roundsTopCorners = false;
     juce::Colour indicatorColour { 0xffff8040 };
     juce::Colour backgroundColour { 0xe0404040 };
     juce::String message;

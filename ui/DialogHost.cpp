@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/DialogHost.h"
 
+#include "diagnostics/Logging.h"
 #include "settings/JsonFile.h"
 
 namespace Solvi
@@ -54,6 +55,10 @@ void DialogHost::showDialog (const juce::String& title, const juce::String& text
             return;
         }
 
+        // What the user was asked belongs in the log that support reads.
+        Solvi::log ("Dialog \"" + title + "\": " + replacePlaceholders (text, replacements).upToFirstOccurrenceOf ("\n", false, false)
+                        + (labels.isEmpty() ? juce::String() : " [" + labels.joinIntoString (" | ") + "]"),
+                    logInfo);
         host->dialog.setContent (title, replacePlaceholders (text, replacements), labels,
                                  [host, callback] (int index)
                                  {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/UserContentMigration.h"
+#include "settings/UserContentMigration.h"
 #include "diagnostics/Logging.h"
 #include "support/Sandbox.h"
 

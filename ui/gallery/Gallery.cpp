@@ -3,6 +3,7 @@
 //   solvi-gallery            widgets
 //   solvi-gallery --dialog   the same with a sample dialog open over them
 //   solvi-gallery --cover    the same under the busy cover
+//   solvi-gallery --login    the sign-in dialog over them (--login-error: with an error)
 #include "ui/Cover.h"
 #include "ui/DialogHost.h"
 #include "ui/GUI_LookAndFeel.h"
@@ -10,6 +11,7 @@
 #include "ui/Icons.h"
 #include "ui/IOSToggle.h"
 #include "ui/MarkdownViewerComponent.h"
+#include "ui/ModalLogin.h"
 #include "ui/Palette.h"
 #include "ui/PathButton.h"
 #include "ui/SearchEditor.h"
@@ -109,6 +111,7 @@ public:
         grid.selectItem (4);
 
         dialogButton.onClick = [this] { showSampleDialog(); };
+        setUpLogin();
         scrollBarDemo.setRangeLimits (0.0, 100.0);
         scrollBarDemo.setCurrentRange (30.0, 25.0);
     }
@@ -119,6 +122,34 @@ public:
     {
         dialogs.showDialog ("Install expansions", "Do you want to install all expansions for *{name}*?",
                             " Keep | Install ", [] (int) {}, false, { { "name", "Zorvan" } });
+    }
+
+    void setUpLogin()
+    {
+        login.setName ("Sign in to Solvi");
+        login.submitButton.setIconName (Solvi::Icons::loginSignUp);
+        login.submitButton.setButtonText ("Sign in");
+        login.setWaitText ("Logging you in.\n\nPlease wait.");
+
+        // No server here: every attempt is refused after a moment.
+        login.onSubmit = [this]
+        {
+            juce::Timer::callAfterDelay (2000, [safe = juce::Component::SafePointer<GalleryContent> (this)]
+            {
+                if (safe != nullptr)
+                {
+                    safe->login.setError ("Wrong e-mail or password");
+                    safe->login.setEnabled (true);
+                }
+            });
+        };
+    }
+
+    void showLogin (const juce::String& error)
+    {
+        login.setEmail ("someone@example.com");
+        login.setError (error);
+        login.show (*this);
     }
 
     void showCover()
@@ -196,6 +227,7 @@ private:
     Solvi::GridView grid { "grid" };
     Solvi::Cover cover;
     Solvi::DialogHost dialogs { *this, nullptr };
+    Solvi::ModalLogin login { 1013 };
 };
 
 class GalleryWindow : public juce::DocumentWindow
@@ -240,6 +272,15 @@ public:
 
         if (commandLine.contains ("--cover"))
             window->content->showCover();
+
+        // Once the window is on screen, so that the password field can take the focus.
+        if (commandLine.contains ("--login"))
+            juce::Timer::callAfterDelay (500, [this, withError = commandLine.contains ("--login-error")]
+            {
+                window->content->showLogin (withError ? "The e-mail address or the password is not correct. Check "
+                                                        "both and try again, or reset your password on the website."
+                                                      : "");
+            });
     }
 
     void shutdown() override

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/StartupLog.h"
+#include "diagnostics/StartupLog.h"
 
 #include "modules/Network/CurlVersion.h"
 #include "platform/SystemUptime.h"

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+class ProductManager;
+
+namespace Solvi
+{
+class JsonFile;
+}
+
+/** Hands the product manager what the settings store holds for it: the user and VST2
+    folders ("/userpath", "/vst2path", nothing moved) and the two options "/autoupdate" and
+    "/notifications". The application and the command-line client both start from it, so a
+    product behaves the same whichever of them works on it. */
+void applyStoredOptions (ProductManager& manager, const Solvi::JsonFile& settings);

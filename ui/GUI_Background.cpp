@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/GUI_Background.h"
+
+#include "ui/Palette.h"
+
+GUI_Background::GUI_Background()
+{
+    setInterceptsMouseClicks (false, false);
+    setBounds (168, 0, 548, 548);
+}
+
+void GUI_Background::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::content);
+
+    const auto bounds = getLocalBounds().toFloat();
+    g.setGradientFill (juce::ColourGradient (Palette::gradientCentre, bounds.getTopLeft(),
+                                             Palette::content, bounds.getBottomLeft(), true));
+    g.fillRect (bounds);
+}
