@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DemoCatalog.h"
 
+#include "DepotVersionHistory.h"
 #include "IconImages.h"
 #include "PluginBinary.h"
 
@@ -226,6 +227,7 @@ bool writeDemoContent (const fs::path& root, const std::string& size, const std:
     return writeBytes (root / "catalog.json", catalog.dump (4))
            && writeBytes (root / "version" / "zorvan.md", versionHistory ("Zorvan", products))
            && writeBytes (root / "version" / "tramor.md", versionHistory ("Tramor", products))
+           && writeBytes (root / "version" / "depot.md", depotVersionHistory())
            && writeBytes (root / "downloads" / "zorvan-tags.json", "{\"tags\": [\"bass\", \"lead\", \"pad\"]}\n")
            && writeBytes (root / "downloads" / "update.json",
                           nlohmann::json ({ { "version", appVersion }, { "file", "Solvi Depot Setup.run" } }).dump (4))

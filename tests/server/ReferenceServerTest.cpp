@@ -302,6 +302,13 @@ TEST (ReferenceServer, UpdateCheckVersionHistoryAndCrashUpload)
     EXPECT_EQ (history.status, 200);
     EXPECT_EQ (history.body.rfind ("# Zorvan", 0), 0u);
 
+    // The application asks for its own history under the product word.
+    const auto depot = httpsRequest (server.accountUrl() + "/version/", server.caFile(), "POST",
+                                     "family=depot&version=" SOLVI_APP_VERSION);
+    EXPECT_EQ (depot.status, 200);
+    EXPECT_EQ (depot.body.rfind ("# Solvi Depot", 0), 0u);
+    EXPECT_NE (depot.body.find ("\n## " SOLVI_APP_VERSION "\n"), std::string::npos) << "the running version is listed";
+
     const std::string boundary = "----solvi";
     std::string form;
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>> {
