@@ -339,7 +339,6 @@ void MainComponent::submitLogin()
         if (error.isEmpty())
             error = "Unable to connect to " + juce::URL (Solvi::contentServerUrl()).getDomain();
 
-        Solvi::log ("Sign-in failed: " + error, Solvi::logWarning);
         self.login.clearPassword();
         self.login.setError (error);
         self.login.setEnabled (true);
@@ -655,6 +654,7 @@ void MainComponent::showVersionHistory()
             if (weak != nullptr)
                 weak->versionViewer->setSize (juce::jmax (0, weak->getWidth() - 400), juce::jmax (0, weak->getHeight() - 400));
         };
+        Solvi::log ("Dialog \"Version History\": " + juce::String (markdown.length()) + " characters", Solvi::logInfo);
         self.versionDialog->show (self, [] (int) {});
     });
 }

@@ -55,10 +55,6 @@ void DialogHost::showDialog (const juce::String& title, const juce::String& text
             return;
         }
 
-        // What the user was asked belongs in the log that support reads.
-        Solvi::log ("Dialog \"" + title + "\": " + replacePlaceholders (text, replacements).upToFirstOccurrenceOf ("\n", false, false)
-                        + (labels.isEmpty() ? juce::String() : " [" + labels.joinIntoString (" | ") + "]"),
-                    logInfo);
         host->dialog.setContent (title, replacePlaceholders (text, replacements), labels,
                                  [host, callback] (int index)
                                  {
@@ -67,6 +63,11 @@ void DialogHost::showDialog (const juce::String& title, const juce::String& text
                                          callback (index);
                                  });
         host->dialog.show (host->owner);
+
+        // What the user was asked belongs in the log that support reads.
+        Solvi::log ("Dialog \"" + title + "\": " + replacePlaceholders (text, replacements).upToFirstOccurrenceOf ("\n", false, false)
+                        + (labels.isEmpty() ? juce::String() : " [" + labels.joinIntoString (" | ") + "]"),
+                    logInfo);
     });
 }
 

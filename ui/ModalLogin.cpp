@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ModalLogin.h"
 
+#include "diagnostics/Logging.h"
 #include "diagnostics/LoggingWindow.h"
 #include "ui/Icons.h"
 #include "ui/LookAndFeel.h"
@@ -193,6 +194,10 @@ void ModalLogin::setWaitText (const juce::String& text)
 void ModalLogin::setError (const juce::String& text)
 {
     const auto hasError = text.isNotEmpty();
+    // Support reads in the log why a sign-in did not go through, whichever check refused it.
+    if (hasError)
+        log ("Sign-in refused: " + text, logWarning);
+
     const auto textHeight = errorBox.layOut (text, getBaseFont (errorTextHeight), (float) (innerWidth - 2 * errorTextInset));
 
     errorBox.setBounds (margin, errorTop, innerWidth, textHeight + 4);

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application as a person meets it: the real program in a real window on the test's X
+// display, against the reference server, driven with the pointer and the keyboard. What it
+// did is judged by its log lines (on its standard output) and by pictures of the screen.
+#include "support/ChildProcess.h"
+#include "support/DesktopDriver.h"
+#include "support/Display.h"
+#include "support/ReferenceServer.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+using Solvi::test::ChildProcess;
+using Solvi::test::DesktopDriver;
+
+constexpr const char* windowTitle = "Solvi Depot 3.0.23";
+constexpr const char* agreementShown = "Dialog \"EULA\":  [Decline | Proceed]";
+constexpr int titleBarHeight = 26;
+
+bool waitFor (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (50);
+    }
+    return true;
+}
+
+/** Where the widgets are, from the window's bounds: the dialogs are centred on the page
+    and the agreement's viewer grows with the window, so these follow from the layout. */
+struct WindowLayout
+{
+    juce::Rectangle<int> window;
+
+    juce::Rectangle<int> content() const { return window.withTrimmedTop (titleBarHeight); }
+    juce::Point<int> acceptToggle() const { return { content().getCentreX() + 128, window.getBottom() - 162 }; }
+    juce::Point<int> proceedButton() const { return { content().getCentreX() + 88, window.getBottom() - 135 }; }
+    /** The password field while the sign-in dialog shows a one-line error. */
+    juce::Point<int> passwordFieldUnderError() const { return { content().getCentreX(), content().getCentreY() - 317 + 425 }; }
+    juce::Point<int> avatar() const { return { content().getRight() - 56 + 24, content().getY() + 21 + 24 }; }
+    juce::Point<int> closeButton() const { return { window.getRight() - 27, window.getY() + titleBarHeight / 2 }; }
+};
+
+class AppWindowTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        // A picture of the screen as it was, for a person to look at when something failed.
+        if (HasFailure())
+            if (const auto screen = DesktopDriver::screenshot(); screen.isValid())
+            {
+                const auto file = juce::File (SOLVI_BIN_DIR).getSiblingFile ("Testing").getChildFile (
+                    juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
+                file.getParentDirectory().createDirectory();
+                juce::PNGImageFormat png;
+                if (auto stream = file.createOutputStream(); stream != nullptr && stream->setPosition (0) && stream->truncate().wasOk())
+                    png.writeImageToStream (screen, *stream);
+                std::cerr << "screen at the failure: " << file.getFullPathName() << ", window " << layout.window.toString()
+                          << ", keyboard focus on " << DesktopDriver::xdotool ({ "getwindowfocus", "getwindowname" }).value_or ("?") << "\n";
+            }
+    }
+
+    void SetUp() override
+    {
+        SOLVI_REQUIRE_DISPLAY();
+        ASSERT_TRUE (server.ok());
+        server.setEnvironment();
+    }
+
+    /** Starts the program and waits for its window. */
+    void start()
+    {
+        app = std::make_unique<ChildProcess> (std::vector<std::string> { Solvi::test::binary ("solvi-depot") },
+                                              sandbox.environment(), sandbox.root().getChildFile ("app-" + juce::String (++starts)));
+        const auto bounds = DesktopDriver::waitForWindow (windowTitle, 20000);
+        ASSERT_TRUE (bounds.has_value()) << app->output();
+        layout.window = *bounds;
+    }
+
+    /** Keys go to the window with the X input focus, and without a window manager nobody
+        gives it to the program's window: the test does, once the window shows its first
+        dialog. */
+    void focusOnceShown (const juce::String& firstLine)
+    {
+        ASSERT_TRUE (waitForLine (firstLine)) << app->output();
+        ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    }
+
+    int count (const juce::String& line) const
+    {
+        int n = 0;
+        for (const auto& l : juce::StringArray::fromLines (app->output()))
+            n += l.contains (line) ? 1 : 0;
+        return n;
+    }
+
+    bool waitForLine (const juce::String& line, int times = 1, int timeoutMs = 20000)
+    {
+        return waitFor ([&] { return count (line) >= times; }, timeoutMs);
+    }
+
+    /** Does what a person does, and again when nothing came of it: under a busy Xvfb an
+        input event now and then reaches the window before it is ready for it, and a person
+        would simply click or press once more. Each try waits for the visible outcome. */
+    void actUntil (const std::function<bool()>& action, const std::function<bool()>& outcome, const char* what)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            ASSERT_TRUE (action()) << what;
+            if (waitFor (outcome, 4000))
+                return;
+        }
+        FAIL() << what << " had no effect\n" << app->output();
+    }
+
+    std::function<bool()> logShows (const juce::String& line, int times = 1)
+    {
+        return [this, line, times] { return count (line) >= times; };
+    }
+
+    static std::function<bool()> clickAt (juce::Point<int> position)
+    {
+        return [position] { return DesktopDriver::click (position); };
+    }
+
+    static std::function<bool()> pressKeys (const juce::String& keys)
+    {
+        return [keys] { return DesktopDriver::key (keys); };
+    }
+
+    /** Ends the program through its close button; nothing is in progress, so it asks nothing. */
+    void closeWindow()
+    {
+        actUntil (clickAt (layout.closeButton()), [this] { return ! app->isRunning(); }, "the close button");
+        const auto exitCode = app->waitForExit (20000);
+        ASSERT_TRUE (exitCode.has_value()) << app->output();
+        EXPECT_EQ (*exitCode, 0);
+    }
+
+    static bool typeText (const juce::String& text) { return DesktopDriver::type (text); }
+
+    /** The agreement's green "Proceed", once the screen shows it. */
+    void clickProceed (const juce::String& expected, int times = 1)
+    {
+        ASSERT_TRUE (waitFor ([&] { return anyGreenNear (DesktopDriver::screenshot(), layout.proceedButton()); }, 10000));
+        actUntil (clickAt (layout.proceedButton()), logShows (expected, times), "Proceed");
+    }
+
+    /** Opens the user menu and chooses its item `itemIndex` (separators not counted). */
+    void chooseFromUserMenu (int itemIndex, const std::function<bool()>& outcome)
+    {
+        const auto choose = [this, itemIndex]
+        {
+            if (! DesktopDriver::click (layout.avatar()))
+                return false;
+            juce::Thread::sleep (300); // the menu's window is mapped after the click; keys before it go to the page
+            for (int i = 0; i <= itemIndex; ++i)
+                if (! DesktopDriver::key ("Down"))
+                    return false;
+            return DesktopDriver::key ("Return");
+        };
+        actUntil (choose, outcome, "the user menu");
+    }
+
+    static bool anyPixelNear (const juce::Image& screen, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& wanted)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (wanted (screen.getPixelAt (x, y)))
+                    return true;
+        return false;
+    }
+
+    /** The green of a default button or a ticked switch. */
+    static bool anyGreenNear (const juce::Image& screen, juce::Point<int> centre)
+    {
+        return anyPixelNear (screen, juce::Rectangle<int> (50, 16).withCentre (centre),
+                             [] (juce::Colour c) { return c.getGreen() > 180 && c.getRed() < 100; });
+    }
+
+    /** A field with the keyboard focus is outlined in cornflower blue. */
+    static bool fieldFocusedAt (juce::Point<int> centre)
+    {
+        return anyPixelNear (DesktopDriver::screenshot(), juce::Rectangle<int> (860, 56).withCentre (centre),
+                             [] (juce::Colour c) { return std::abs (c.getRed() - 100) < 12 && std::abs (c.getGreen() - 149) < 12
+                                                          && std::abs (c.getBlue() - 237) < 12; });
+    }
+
+    Solvi::test::ReferenceServer server;
+    Solvi::test::Sandbox sandbox;
+    std::unique_ptr<ChildProcess> app;
+    WindowLayout layout;
+    int starts = 0;
+};
+
+TEST_F (AppWindowTest, AgreementSignInAndTheCatalogThenASecondStartAsksNothing)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE (focusOnceShown (agreementShown));
+
+    // Proceeding without the tick: the refusal, then the agreement again.
+    ASSERT_NO_FATAL_FAILURE (clickProceed ("Dialog \"EULA\": You must accept the EULA to continue [OK]"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (agreementShown, 2), "OK"));
+    EXPECT_EQ (count ("Sign-in dialog shown"), 0);
+
+    ASSERT_FALSE (anyGreenNear (DesktopDriver::screenshot(), layout.acceptToggle())) << "the box starts unticked";
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.acceptToggle()),
+                                       [this] { return anyGreenNear (DesktopDriver::screenshot(), layout.acceptToggle()); },
+                                       "the accept box"));
+    ASSERT_NO_FATAL_FAILURE (clickProceed ("Sign-in dialog shown"));
+
+    // The local checks, typed the way a person does: the e-mail field has the focus.
+    ASSERT_TRUE (typeText ("a@b.c"));
+    ASSERT_TRUE (DesktopDriver::key ("Tab"));
+    ASSERT_TRUE (typeText ("12345678"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Sign-in refused: You must enter a valid email address"), "Return"));
+
+    const auto focusPassword = [this]
+    {
+        actUntil (clickAt (layout.passwordFieldUnderError()), [this] { return fieldFocusedAt (layout.passwordFieldUnderError()); },
+                  "a click into the password field");
+    };
+    ASSERT_NO_FATAL_FAILURE (focusPassword());
+    ASSERT_TRUE (DesktopDriver::key ("shift+Tab ctrl+a"));
+    ASSERT_TRUE (typeText (server.email()));
+    ASSERT_TRUE (DesktopDriver::key ("Tab ctrl+a"));
+    ASSERT_TRUE (typeText ("1234567"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Sign-in refused: You must enter a valid password"), "Return"));
+
+    ASSERT_NO_FATAL_FAILURE (focusPassword());
+    ASSERT_TRUE (DesktopDriver::key ("ctrl+a"));
+    ASSERT_TRUE (typeText ("not the password"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Sign-in refused: Wrong e-mail address or password."), "Return"));
+
+    // The refused password was cleared: what is typed now is all the field holds.
+    ASSERT_NO_FATAL_FAILURE (focusPassword());
+    ASSERT_TRUE (typeText (server.password()));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Family: Zorvan @"), "Return"));
+    EXPECT_EQ (count ("Sign-in refused"), 3);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+
+    // The stored session: straight to the catalog, no question on the way.
+    start();
+    ASSERT_TRUE (waitForLine ("Family: Zorvan @")) << app->output();
+    EXPECT_FALSE (app->output().contains ("Dialog \"")) << app->output();
+    EXPECT_EQ (count ("Sign-in dialog shown"), 0);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
+TEST_F (AppWindowTest, UserMenuOpensTheLogWindowHistoryLicencesAndSignsOut)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE (focusOnceShown (agreementShown));
+    ASSERT_TRUE (waitFor ([&] { return anyGreenNear (DesktopDriver::screenshot(), layout.proceedButton()); }, 10000));
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.acceptToggle()),
+                                       [this] { return anyGreenNear (DesktopDriver::screenshot(), layout.acceptToggle()); },
+                                       "the accept box"));
+    ASSERT_NO_FATAL_FAILURE (clickProceed ("Sign-in dialog shown"));
+    ASSERT_TRUE (typeText (server.email()));
+    ASSERT_TRUE (DesktopDriver::key ("Tab"));
+    ASSERT_TRUE (typeText (server.password()));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Family: Zorvan @"), "Return"));
+
+    const juce::String logWindow = "Solvi Depot logging window";
+    ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (2, [&] { return DesktopDriver::hasWindow (logWindow); }));
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (2, [&] { return ! DesktopDriver::hasWindow (logWindow); }));
+
+    ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (1, logShows ("Dialog \"Version History\": ")));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+
+    ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (3, logShows ("Dialog \"Licensing Information\":")));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+
+    ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (4, logShows ("Dialog \"Logout\": Logout successful. [Login again | Exit]")));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [this] { return ! app->isRunning(); }, "Exit"));
+    const auto exitCode = app->waitForExit (20000);
+    ASSERT_TRUE (exitCode.has_value()) << app->output();
+    EXPECT_EQ (*exitCode, 0) << "\"Exit\" ends the program";
+}
+} // namespace
