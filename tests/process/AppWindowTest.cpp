@@ -7,6 +7,9 @@
 #include "support/Display.h"
 #include "support/ReferenceServer.h"
 #include "support/Sandbox.h"
+#include "platform/Paths.h"
+#include "settings/EulaHash.h"
+#include "settings/JsonFile.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +81,10 @@ protected:
     /** Starts the program and waits for its window. */
     void start()
     {
+        auto environment = sandbox.environment();
+        environment.insert (extraEnvironment.begin(), extraEnvironment.end());
         app = std::make_unique<ChildProcess> (std::vector<std::string> { Solvi::test::binary ("solvi-depot") },
-                                              sandbox.environment(), sandbox.root().getChildFile ("app-" + juce::String (++starts)));
+                                              environment, sandbox.root().getChildFile ("app-" + juce::String (++starts)));
         const auto bounds = DesktopDriver::waitForWindow (windowTitle, 20000);
         ASSERT_TRUE (bounds.has_value()) << app->output();
         layout.window = *bounds;
@@ -196,6 +201,7 @@ protected:
 
     Solvi::test::ReferenceServer server;
     Solvi::test::Sandbox sandbox;
+    std::map<std::string, std::string> extraEnvironment;
     std::unique_ptr<ChildProcess> app;
     WindowLayout layout;
     int starts = 0;
@@ -285,5 +291,66 @@ TEST_F (AppWindowTest, UserMenuOpensTheLogWindowHistoryLicencesAndSignsOut)
     const auto exitCode = app->waitForExit (20000);
     ASSERT_TRUE (exitCode.has_value()) << app->output();
     EXPECT_EQ (*exitCode, 0) << "\"Exit\" ends the program";
+}
+
+TEST_F (AppWindowTest, ClosingDuringADownloadAsksAndTheFinishedDownloadIsAnnounced)
+{
+    // A session bus of the test's own, with a stand-in for the desktop's notification server.
+    ChildProcess bus ({ "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1" }, sandbox.environment(),
+                      sandbox.root().getChildFile ("bus"));
+    ASSERT_TRUE (waitFor ([&] { return bus.output().contains ("unix:"); }, 10000)) << bus.output();
+    extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = bus.output().upToFirstOccurrenceOf ("\n", false, false).trim().toStdString();
+    // Content may not go into the temporary folder, where the sandbox lies.
+    extraEnvironment["TMPDIR"] = sandbox.root().getChildFile ("tmp").getFullPathName().toStdString();
+    sandbox.root().getChildFile ("tmp").createDirectory();
+
+    auto environment = sandbox.environment();
+    environment.insert (extraEnvironment.begin(), extraEnvironment.end());
+    const auto record = sandbox.root().getChildFile ("notifications.txt");
+    ChildProcess notifications ({ Solvi::test::binary ("notification_server_standin"), record.getFullPathName().toStdString(), "120" },
+                                environment, sandbox.root().getChildFile ("standin"));
+    ASSERT_TRUE (waitFor ([&] { return notifications.output().contains ("ready"); }, 10000)) << notifications.output();
+
+    // A user who accepted the agreement, signed in with depot, has both families' libraries
+    // checked, and owns a product whose update is due: it updates itself at the start.
+    Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
+    settings.set ("/eula_version", Solvi::eulaHash (juce::File (SOLVI_SOURCE_DIR).getChildFile ("resources/eula.md").loadFileAsString()));
+    ASSERT_TRUE (settings.save());
+    for (const auto* family : { "Zorvan", "Tramor" })
+    {
+        const auto library = sandbox.home().getChildFile ("Libraries").getChildFile (family);
+        ASSERT_TRUE (library.createDirectory());
+        Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
+        familySettings.set ("/library_folder", library.getFullPathName());
+        familySettings.set ("/deep_verified", true);
+        ASSERT_TRUE (familySettings.save());
+    }
+    ASSERT_TRUE (Solvi::Paths::appDataFolder().getChildFile ("lastKnownState.json")
+                     .replaceWithText (R"([{"id": 1002, "status": 4, "completion": 0.5}])"));
+    const auto passwordFile = sandbox.root().getChildFile ("password.txt");
+    passwordFile.replaceWithText (server.password() + "\n");
+    ChildProcess login ({ "/bin/sh", "-c", "exec \"$0\" login \"$1\" < \"$2\"", Solvi::test::binary ("depot"), server.email(),
+                          passwordFile.getFullPathName().toStdString() },
+                        environment, sandbox.root().getChildFile ("login"));
+    ASSERT_EQ (login.waitForExit (60000), std::optional<int> (0)) << login.output();
+
+    // Slow enough to close the window while the files come.
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/1002/" }, { "bytesPerSecond", 20000 } }));
+    start();
+    ASSERT_TRUE (waitForLine ("Download Attempt 1")) << app->output();
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.closeButton()),
+                                       logShows ("Dialog \"Quit\": Downloads are currently in progress. Would you like to cancel and exit? [Continue | Exit]"),
+                                       "the close button"));
+    EXPECT_TRUE (app->isRunning()) << "the question comes first";
+
+    // The download goes on behind the question; its end is announced on the desktop.
+    ASSERT_TRUE (server.clearFaults());
+    ASSERT_TRUE (waitForLine ("Download completed successfully", 1, 60000)) << app->output();
+    ASSERT_TRUE (waitFor ([&] { return record.loadFileAsString().contains ("notify"); }, 20000)) << record.loadFileAsString();
+    EXPECT_TRUE (record.loadFileAsString().contains ("Solvi Depot")) << record.loadFileAsString();
+
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [this] { return ! app->isRunning(); }, "Exit"));
+    EXPECT_EQ (app->waitForExit (20000), std::optional<int> (0));
 }
 } // namespace
