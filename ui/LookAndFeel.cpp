@@ -347,6 +347,11 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int hei
     const juce::Rectangle<float> bounds ((float) width, (float) height);
 
     g.setColour (background);
+
+    // An opaque menu window (see preparePopupMenuWindow) has no see-through corners to leave.
+    if (! juce::Desktop::canUseSemiTransparentWindows())
+        g.fillAll();
+
     g.fillRoundedRectangle (bounds, 5.0f);
     g.setColour (background.interpolatedWith (findColour (juce::PopupMenu::textColourId), 0.1f));
     g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
@@ -439,6 +444,15 @@ juce::Font LookAndFeel::getPopupMenuFont()
 
 void LookAndFeel::preparePopupMenuWindow (juce::Component& window)
 {
+    // Without a compositing manager the X server shows a see-through window's clear parts,
+    // and a shadow window stacked by nobody, as black: the menu is then a plain opaque
+    // rectangle without a shadow.
+    if (! juce::Desktop::canUseSemiTransparentWindows())
+    {
+        window.setOpaque (true);
+        return;
+    }
+
     window.setOpaque (false);
     DesktopDropshadow::attachTo (window);
 }
