@@ -6,6 +6,9 @@ add_library(solvi_gui STATIC
     diagnostics/LoggingWindow.cpp
     app/MainWindow.cpp
     app/MainComponent.cpp
+    app/MainComponentMessages.cpp
+    app/MainComponentStartup.cpp
+    app/MainComponentUserMenu.cpp
     app/PageFactory.cpp
     app/WindowPlacement.cpp
     app/QuitSignalWatcher.cpp

@@ -249,8 +249,10 @@ TEST_F (AppWindowTest, AgreementSignInAndTheCatalogThenASecondStartAsksNothing)
     // The refused password was cleared: what is typed now is all the field holds.
     ASSERT_NO_FATAL_FAILURE (focusPassword());
     ASSERT_TRUE (typeText (server.password()));
-    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Family: Zorvan @"), "Return"));
-    EXPECT_EQ (count ("Sign-in refused"), 3);
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_TRUE (waitFor ([this] { return count ("Family: Zorvan @") > 0 || count ("Sign-in refused") > 3; }, 20000))
+        << app->output();
+    ASSERT_EQ (count ("Sign-in refused"), 3) << app->output();
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 
     // The stored session: straight to the catalog, no question on the way.

@@ -75,7 +75,9 @@ bool DesktopDriver::key (const juce::String& keys)
 
 bool DesktopDriver::type (const juce::String& text)
 {
-    return xdotool ({ "type", "--delay", "20", text }).has_value();
+    // Slower than xdotool's default: a busy program takes shifted letters typed quickly as
+    // plain ones now and then.
+    return xdotool ({ "type", "--delay", "60", text }).has_value();
 }
 
 juce::Image DesktopDriver::screenshot()
