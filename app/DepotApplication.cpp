@@ -10,6 +10,13 @@
 #include "platform/ProcessMutex.h"
 #include "ui/GUI_LookAndFeel.h"
 
+namespace
+{
+    // Pulsed by a second start, which then leaves: the running copy shows its window, as
+    // a desktop expects of a program that runs once.
+    const juce::String showWindowEvent ("com.solvi.depot.show_window");
+} // namespace
+
 DepotApplication::DepotApplication()
     : lookAndFeel (std::make_unique<GUI_LookAndFeel>())
 {
@@ -28,14 +35,17 @@ void DepotApplication::initialise (const juce::String&)
 
     Solvi::ImageFormats::registerWebP();
 
-    // The second copy leaves without a word; the first is not told.
+    // The second copy asks the first to show itself and leaves without a word; the pulse
+    // ends before the process does.
     if (! instanceLock.tryEnter())
     {
+        notifications.send (showWindowEvent);
         quit();
         return;
     }
 
     lockHeld = true;
+    notifications.listen (showWindowEvent, [this] { bringWindowToFront(); });
     Solvi::ProcessMutex::holdForProcessLife ("Solvi_Depot_Mutex");
     quitSignals = std::make_unique<Solvi::QuitSignalWatcher> ([this] { systemRequestedQuit(); });
 
@@ -47,6 +57,7 @@ void DepotApplication::initialise (const juce::String&)
 
 void DepotApplication::shutdown()
 {
+    notifications.unlisten (showWindowEvent);
     quitSignals.reset();
     mainWindow.reset();
 
@@ -69,4 +80,16 @@ void DepotApplication::systemRequestedQuit()
     }
 
     quit();
+}
+
+void DepotApplication::bringWindowToFront()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    // A minimised window comes back first; raising alone would leave it in the task bar.
+    if (mainWindow->isMinimised())
+        mainWindow->setMinimised (false);
+
+    mainWindow->toFront (true);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/QuitSignalWatcher.h"
+#include "platform/GlobalNotifications.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +20,7 @@ public:
     const juce::String getApplicationVersion() override { return SOLVI_APP_VERSION; }
 
     /** The framework's own instance handling stays off: the lock below guards us, and a
-        second copy must quit without telling the first. */
+        second copy tells the first through a named event, then quits without a word. */
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
@@ -34,4 +35,7 @@ private:
     Solvi::SingleInstanceLock instanceLock { "Solvi_Depot" };
     bool lockHeld = false;
     std::unique_ptr<Solvi::QuitSignalWatcher> quitSignals;
+    Solvi::GlobalNotifications notifications;
+
+    void bringWindowToFront();
 };

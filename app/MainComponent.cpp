@@ -16,7 +16,7 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
       serverLogin (Solvi::Paths::appDataFolder(), "depot", Solvi::contentServerUrl()),
       productManager (serverLogin, settings),
       metadata (productManager, serverLogin),
-      sidebar (settings, productManager, [this] (int index) { showPage (index); })
+      sidebar (settings, productManager, progressFormatter, [this] (int index) { showPage (index); })
 {
     setOpaque (true);
     addAndMakeVisible (background);
@@ -136,14 +136,15 @@ void MainComponent::quitApplication()
 void MainComponent::productsChanged()
 {
     familyAreas.clear();
-    mainArea = PageFactory::queuePage (productManager, metadata);
+    const PageFactory::Services services { productManager, metadata, progressFormatter, controller, iconLoader };
+    mainArea = PageFactory::queuePage (services);
 
     if (mainArea != nullptr)
         addChildComponent (*mainArea);
 
     for (const auto& family : productManager.getFamilies())
     {
-        auto page = PageFactory::familyPage (productManager, metadata, family);
+        auto page = PageFactory::familyPage (services, family);
         if (page != nullptr)
             addChildComponent (*page);
         familyAreas.add (page.release());

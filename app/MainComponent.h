@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Controller.h"
 #include "catalog/Metadata.h"
 #include "diagnostics/CrashReporter.h"
 #include "modules/Network/CurlManager.h"
@@ -11,10 +12,12 @@
 #include "ui/FocusHighlighter.h"
 #include "ui/GUI_Avatar.h"
 #include "ui/GUI_Background.h"
+#include "ui/GUI_IconLoader.h"
 #include "ui/GUI_LoadingScreen.h"
 #include "ui/GUI_Sidebar.h"
 #include "ui/MarkdownViewerComponent.h"
 #include "ui/ModalLogin.h"
+#include "ui/ProgressFormatter.h"
 #include "update/AutoUpdater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,6 +67,11 @@ public:
     GUI_Sidebar& getSidebar() noexcept { return sidebar; }
     GUI_LoadingScreen& getLoadingScreen() noexcept { return loadingScreen; }
     GUI_Avatar& getAvatar() noexcept { return avatar; }
+    Controller& getController() noexcept { return controller; }
+    ProgressFormatter& getProgressFormatter() noexcept { return progressFormatter; }
+    /** The page of family `index` in the manager's order, or none. */
+    juce::Component* getFamilyPage (int index) const { return familyAreas[index]; }
+    juce::Component* getQueuePage() const noexcept { return mainArea.get(); }
     juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
     double getProgress() const noexcept { return progress; }
     /** The page showing now, as `showPage` numbers them; none before the first. */
@@ -134,16 +142,16 @@ private:
     Solvi::MarkdownViewerComponent markdownViewer;
     juce::ToggleButton acceptToggle { "I accept the terms in the License Agreement" };
     ProductManager productManager;
+    ProgressFormatter progressFormatter { productManager };
     Metadata metadata;
+    GUI_IconLoader iconLoader { productManager, metadata };
+    Controller controller { *this, productManager };
     GUI_Avatar avatar;
     GUI_Sidebar sidebar;
     juce::OwnedArray<juce::Component> familyAreas;
     std::unique_ptr<juce::Component> mainArea;
     std::unique_ptr<juce::Component> settingsFrame;
     GUI_LoadingScreen loadingScreen;
-    // The version history's own dialog goes before its viewer, which it shows.
-    std::unique_ptr<Solvi::MarkdownViewerComponent> versionViewer;
-    std::unique_ptr<Solvi::ModalDialog> versionDialog;
     bool eulaPending = false;
     std::optional<int> currentPage;
 

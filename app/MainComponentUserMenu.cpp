@@ -2,10 +2,8 @@
 // The user menu behind the avatar and what its items open.
 #include "app/MainComponent.h"
 
-#include "diagnostics/Logging.h"
+#include "app/VersionHistoryDialog.h"
 #include "diagnostics/LoggingWindow.h"
-#include "modules/Network/ServerAddresses.h"
-#include "modules/Network/VersionHistory.h"
 #include "ui/EmbeddedTexts.h"
 
 juce::PopupMenu MainComponent::createUserMenu()
@@ -38,40 +36,7 @@ void MainComponent::showUserMenu()
 
 void MainComponent::showVersionHistory()
 {
-    // Read off the message thread: the window stays alive while the server answers.
-    Solvi::fetchVersionHistory ("depot", SOLVI_APP_VERSION,
-                                [weak = juce::Component::SafePointer<MainComponent> (this)] (const juce::String& markdown)
-    {
-        if (weak == nullptr)
-            return;
-
-        auto& self = *weak;
-        self.versionDialog.reset();
-
-        if (markdown.isEmpty())
-        {
-            self.versionDialog = std::make_unique<Solvi::ModalDialog> (
-                "Error", "Can not connect to *" + juce::URL (Solvi::accountServerUrl()).getDomain() + "*.",
-                juce::StringArray { "OK" });
-            self.versionDialog->show (self, [] (int) {});
-            return;
-        }
-
-        self.versionViewer = std::make_unique<Solvi::MarkdownViewerComponent> (markdown);
-        self.versionViewer->setComponentID ("version history");
-        self.versionViewer->setStyle (documentStyle (self.getLookAndFeel()));
-        self.versionDialog = std::make_unique<Solvi::ModalDialog> ("Version History", juce::String(), juce::StringArray { "OK" });
-        self.versionDialog->setMargins (50, 50);
-        self.versionDialog->addComponent (self.versionViewer.get(), true);
-        self.versionDialog->addSpacer (5);
-        self.versionDialog->onLayout = [weak]
-        {
-            if (weak != nullptr)
-                weak->versionViewer->setSize (juce::jmax (0, weak->getWidth() - 400), juce::jmax (0, weak->getHeight() - 400));
-        };
-        Solvi::log ("Dialog \"Version History\": " + juce::String (markdown.length()) + " characters", Solvi::logInfo);
-        self.versionDialog->show (self, [] (int) {});
-    });
+    VersionHistoryDialog::show (*this, "depot", SOLVI_APP_VERSION, documentStyle (getLookAndFeel()));
 }
 
 void MainComponent::showLicensingInformation()

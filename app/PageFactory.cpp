@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/PageFactory.h"
 
-std::unique_ptr<juce::Component> PageFactory::familyPage (ProductManager&, Metadata&, const juce::String&)
+#include "products/ProductFilters.h"
+#include "ui/GUI_ContentArea.h"
+
+std::unique_ptr<juce::Component> PageFactory::familyPage (const Services& s, const juce::String& family)
 {
-    return {};
+    return std::make_unique<GUI_ContentArea> (s.productManager, s.controller, s.metadata, s.formatter, s.iconLoader, family);
 }
 
-std::unique_ptr<juce::Component> PageFactory::queuePage (ProductManager&, Metadata&)
+std::unique_ptr<juce::Component> PageFactory::queuePage (const Services& s)
 {
-    return {};
+    auto page = std::make_unique<GUI_ContentArea> (s.productManager, s.controller, s.metadata, s.formatter, s.iconLoader,
+                                                   juce::String());
+    page->setQueueMode (true);
+    page->setModes (ProductFilters::queuedOrBusy, ProductFilters::queuePosition);
+    return page;
 }

@@ -3,17 +3,28 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Controller;
+class GUI_IconLoader;
 class Metadata;
 class ProductManager;
+class ProgressFormatter;
 
-/** Makes the pages the main component shows beside the sidebar. A page whose component is
-    not part of the application yet comes back empty, and the main component shows its
-    loading screen in that place. */
+/** Makes the pages the main component shows beside the sidebar. */
 struct PageFactory
 {
-    /** The page of one product family, with its products. */
-    static std::unique_ptr<juce::Component> familyPage (ProductManager&, Metadata&, const juce::String& family);
+    /** What every page of products works with. */
+    struct Services
+    {
+        ProductManager& productManager;
+        Metadata& metadata;
+        ProgressFormatter& formatter;
+        Controller& controller;
+        GUI_IconLoader& iconLoader;
+    };
 
-    /** The download-queue page. */
-    static std::unique_ptr<juce::Component> queuePage (ProductManager&, Metadata&);
+    /** The page of one product family, with its products. */
+    static std::unique_ptr<juce::Component> familyPage (const Services& services, const juce::String& family);
+
+    /** The download-queue page: every family's queued and busy products. */
+    static std::unique_ptr<juce::Component> queuePage (const Services& services);
 };

@@ -223,7 +223,7 @@ int largestProductPhase()
 
     if (product.installState != ProductManager::installed || result.correctFiles != (int) product.files.size())
     {
-        std::fprintf (stderr, "the product did not install correctly: state %d, %d of %d files correct\n", product.installState,
+        std::fprintf (stderr, "the product did not install correctly: state %d, %d of %d files correct\n", (int) product.installState,
                       result.correctFiles, (int) product.files.size());
         for (const auto& file : product.files)
             std::fprintf (stderr, "  %s %s\n", file.ok ? "ok " : "BAD", file.path.toRawUTF8());

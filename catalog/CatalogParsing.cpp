@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/CatalogParsing.h"
 
+#include "common/PlainName.h"
+
 #include <cstdlib>
 
 namespace product
@@ -60,6 +62,11 @@ juce::Colour colourFromText (const juce::String& value)
     return juce::Colour (0xff000000u | (number & 0x00ffffffu));
 }
 
+bool isPlainFamilyName (const juce::String& family)
+{
+    return Solvi::isPlainName (family) && ! family.containsChar ('$');
+}
+
 std::unique_ptr<Instance> instanceFromEntry (const Json& entry)
 {
     try
@@ -69,6 +76,9 @@ std::unique_ptr<Instance> instanceFromEntry (const Json& entry)
         // Read like C's atol: leading digits, 0 when there are none.
         instance->id = (int) std::atol (entry.at ("PRODUCT_ID").get<std::string>().c_str());
         instance->family = required (entry, "FAMILY");
+        if (! isPlainFamilyName (instance->family))
+            return nullptr;
+
         instance->category = required (entry, "CATEGORY");
 
         const auto status = entry.find ("STATUS");

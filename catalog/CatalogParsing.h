@@ -9,8 +9,13 @@
 
 namespace product
 {
+/** Whether a family name from the catalog may be used: a plain name (it becomes a folder
+    and plug-in file name) without "$", which would break its path variable "$family$". */
+bool isPlainFamilyName (const juce::String& family);
+
 /** Builds a product from its catalog entry; nothing when a required member is missing or
-    of the wrong type (the caller then stops reading the catalog there). */
+    of the wrong type, or when its "FAMILY" is no plain family name (the caller then stops
+    reading the catalog there). */
 std::unique_ptr<Instance> instanceFromEntry (const nlohmann::json& entry);
 
 /** The accent colour of a "PRIMARY_COLOR" text: its hexadecimal digits, alpha always

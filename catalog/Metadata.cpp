@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/Metadata.h"
 
+#include "common/PlainName.h"
 #include "diagnostics/Logging.h"
+#include "modules/Network/BodyLimits.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
@@ -17,8 +19,10 @@ using Solvi::logError;
 class Metadata::RequestThread : public juce::Thread
 {
 public:
-    RequestThread (const juce::String& name, std::vector<Request> batch, juce::String agent, juce::String headers)
-        : juce::Thread (name), requests (std::move (batch)), userAgent (std::move (agent)), cookieHeader (std::move (headers))
+    RequestThread (const juce::String& name, std::vector<Request> batch, juce::String agent, juce::String headers,
+                   juce::int64 longestBody)
+        : juce::Thread (name), requests (std::move (batch)), userAgent (std::move (agent)), cookieHeader (std::move (headers)),
+          maxBodySize (longestBody)
     {
     }
 
@@ -31,6 +35,7 @@ public:
     {
         Solvi::MultiplexedCurl curl (30);
         curl.shouldAbort = [this] { return threadShouldExit(); };
+        curl.maxBodySize = maxBodySize;
 
         if (userAgent.isNotEmpty())
             curl.userAgent = userAgent;
@@ -68,13 +73,14 @@ protected:
 private:
     std::vector<Request> requests;
     const juce::String userAgent, cookieHeader;
+    const juce::int64 maxBodySize;
 };
 
 class Metadata::IconRequestThread final : public RequestThread
 {
 public:
     explicit IconRequestThread (std::vector<Request> batch)
-        : RequestThread ("IconRequestThread", std::move (batch), "depot/" SOLVI_APP_VERSION, {})
+        : RequestThread ("IconRequestThread", std::move (batch), "depot/" SOLVI_APP_VERSION, {}, Solvi::BodyLimits::image)
     {
     }
 
@@ -98,7 +104,7 @@ class Metadata::JsonRequestThread final : public RequestThread
 {
 public:
     JsonRequestThread (std::vector<Request> batch, Host& h, juce::String cookies)
-        : RequestThread ("JsonRequestThread", std::move (batch), {}, std::move (cookies)), host (h)
+        : RequestThread ("JsonRequestThread", std::move (batch), {}, std::move (cookies), Solvi::BodyLimits::fileList), host (h)
     {
     }
 
@@ -172,7 +178,7 @@ juce::File Metadata::imageCacheFile (const juce::String& url)
     const auto name = imageCacheName (url);
 
     // The name comes from the catalog: it must stay a plain name in the cache.
-    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
+    if (! Solvi::isPlainName (name))
         return {};
 
     return Solvi::Paths::cacheFolder().getChildFile ("images").getChildFile (name);

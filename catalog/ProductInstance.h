@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/SharedValue.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -34,9 +36,9 @@ struct Instance
 {
     Instance() = default;
 
-    // Run-time state
-    int installState = 0;
-    int jobState = 0;
+    // Run-time state. The two states are set by jobs while the message thread reads them.
+    Solvi::SharedValue<int> installState = 0;
+    Solvi::SharedValue<int> jobState = 0;
     double fileFraction = 0;
     double progress = 0;
     double verifyProgress = 0;

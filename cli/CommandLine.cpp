@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
+#include "products/ProductFilters.h"
+
 namespace cli
 {
 namespace
@@ -20,7 +22,7 @@ const CommandRules commands[] = {
     {"login", {"--quiet"}, {}, 1, 1},
     {"logout", {"--quiet"}, {}, 0, 0},
     {"whoami", {"--json"}, {}, 0, 0},
-    {"list", {"--json"}, {"--family", "--filter", "--search"}, 0, 0},
+    {"list", {"--json"}, {"--family", "--filter", "--search", "--sort"}, 0, 0},
     {"install", {"--all", "--yes", "--quiet", "--with-expansions"}, {}, 0, -1},
     {"update", productFlags, {}, 0, -1},
     {"verify", {"--all", "--yes", "--quiet", "--deep"}, {}, 0, -1},
@@ -28,9 +30,6 @@ const CommandRules commands[] = {
     {"uninstall", productFlags, {}, 0, -1},
     {"folders", {"--move", "--quiet", "--json"}, {}, 0, 3},
 };
-
-const std::map<juce::String, int> filterModes{
-    {"installed", 1}, {"not-installed", 2}, {"outdated", 3}, {"free", 5}, {"new", 6}};
 
 const CommandRules* findCommand (const juce::String& name)
 {
@@ -127,6 +126,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     if (a.values.count ("--filter") > 0 && filterModeFor (a.value ("--filter")) < 0)
         return {a, "unknown filter \"" + a.value ("--filter") + "\""};
 
+    if (a.values.count ("--sort") > 0 && ProductFilters::sortModeForWord (a.value ("--sort")) < 0)
+        return {a, "unknown order \"" + a.value ("--sort") + "\""};
+
     if (isProductCommand (a.command) && a.has ("--all") == !a.operands.isEmpty())
         return {a, "\"" + a.command + "\" takes product ids or names, or --all"};
 
@@ -139,8 +141,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 
 int filterModeFor (const juce::String& word)
 {
-    const auto it = filterModes.find (word);
-    return it != filterModes.end() ? it->second : -1;
+    return ProductFilters::filterModeForWord (word);
 }
 
 juce::String usageText()
@@ -152,8 +153,8 @@ juce::String usageText()
            "                          or from standard input when that is not a terminal\n"
            "  logout                  sign out\n"
            "  whoami [--json]         the signed-in account\n"
-           "  list [--family F] [--filter installed|not-installed|outdated|free|new]\n"
-           "       [--search TEXT] [--json]\n"
+           "  list [--family F] [--filter owned|installed|not-installed|outdated|free|new]\n"
+           "       [--search TEXT] [--sort name|purchase-date|release-date] [--json]\n"
            "                          the account's products\n"
            "  install [--with-expansions] (ID|NAME... | --all)\n"
            "  update (ID|NAME... | --all)\n"
@@ -167,6 +168,7 @@ juce::String usageText()
            "  folders set-vst2 PATH\n"
            "\n"
            "  --quiet                 no progress, only errors\n"
+           "  --version               the version of depot\n"
            "\n"
            "Exit codes: 0 success, 1 a product or folder operation failed, 2 usage,\n"
            "3 not signed in or server unreachable.\n";

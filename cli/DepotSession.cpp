@@ -13,36 +13,6 @@ namespace cli
 {
 namespace
 {
-/** Every product event and message counts as activity. */
-struct ActivityWatch final : ProductManager::Listener, juce::ActionListener
-{
-    explicit ActivityWatch (ProductManager& m) : manager (m)
-    {
-        manager.addListener (this);
-        manager.addActionListener (this);
-    }
-
-    ~ActivityWatch() override
-    {
-        manager.removeActionListener (this);
-        manager.removeListener (this);
-    }
-
-    void touch() { last = juce::Time::getMillisecondCounterHiRes(); }
-    double quietMs() const { return juce::Time::getMillisecondCounterHiRes() - last; }
-
-    void actionListenerCallback (const juce::String&) override { touch(); }
-    void productsChanged() override { touch(); }
-    void productStateChanged (int) override { touch(); }
-    void fileListUpdated (int) override { touch(); }
-    void productProgressChanged (int) override { touch(); }
-    void queueSizeChanged (int) override { touch(); }
-    void taskStateChanged (ProductManager::Task, ProductManager::State, float) override { touch(); }
-
-    ProductManager& manager;
-    double last = juce::Time::getMillisecondCounterHiRes();
-};
-
 /** Waits for one action message from the manager. */
 struct MessageWait final : juce::ActionListener
 {
@@ -71,7 +41,6 @@ struct StateWatch final : ProductManager::Listener
     std::set<int>& awaiting;
 };
 
-constexpr int quietPeriodMs = 300;
 constexpr int catalogTimeoutMs = 60000;
 constexpr int interruptedEndMs = 10000;
 } // namespace
@@ -208,19 +177,17 @@ void DepotSession::loadFileLists()
 
 void DepotSession::waitUntilIdle()
 {
-    ActivityWatch activity (*manager);
-    const auto idle = [this, &activity]
-    {
-        return manager->getQueueSize() == 0 && manager->hasNoJobs() &&
-               activity.quietMs() >= quietPeriodMs;
-    };
+    // A download keeps its queue entry until its end has been handled here, and the other
+    // jobs post their follow-ups before they end: once nothing is queued, no job runs and
+    // no message waits, nothing more will come.
+    const auto idle = [this] { return manager->getQueueSize() == 0 && manager->hasNoJobs(); };
 
-    if (runMessagesUntil (idle))
+    if (runMessagesUntilSettled (idle))
         return;
 
     // Interrupted: stop the downloads, keeping what arrived, and let the ends come through.
-    manager->cancelAll (false);
-    runMessagesUntil (idle, interruptedEndMs, false);
+    manager->cancelAll (false, "stopped: interrupted");
+    runMessagesUntilSettled (idle, interruptedEndMs, false);
 }
 
 product::Instance* DepotSession::findByIdOrName (const juce::String& text, bool& ambiguous)

@@ -68,9 +68,9 @@ public:
     /** Valid after loadProducts(). */
     ProductManager& getManager() noexcept { return *manager; }
 
-    /** Runs the message loop until no job is left in the manager's queue and pools and
-        nothing new arrived for a moment (posted follow-ups, such as the check after an
-        installer, have then been queued and run). */
+    /** Runs the message loop until no job is left in the manager's queue and pools and no
+        message waits (posted follow-ups, such as the check after an installer, have then
+        been queued and run). */
     void waitUntilIdle();
 
     /** The product with this id or name (ignoring case), or null when none or several

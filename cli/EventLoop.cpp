@@ -63,4 +63,12 @@ bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs, bool in
 
     return true;
 }
+
+bool runMessagesUntilSettled (const std::function<bool()>& settled, int timeoutMs, bool interruptible)
+{
+    // `settled` first: work that has ended has posted all it will post, so a message
+    // queue found empty afterwards holds nothing of it.
+    return runMessagesUntil ([&settled] { return settled() && !juce::dispatchNextMessageOnSystemQueue (true); },
+                             timeoutMs, interruptible);
+}
 } // namespace cli

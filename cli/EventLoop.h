@@ -19,4 +19,10 @@ bool wasInterrupted();
     not negative) passed first, or, with `interruptible`, when an interrupt arrived. */
 bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = -1,
                        bool interruptible = true);
+
+/** The same, until `settled` holds while no message waits to be handled: what work posted
+    to this thread on its way out has then been handled too, and has had its chance to
+    start more work. */
+bool runMessagesUntilSettled (const std::function<bool()>& settled, int timeoutMs = -1,
+                              bool interruptible = true);
 } // namespace cli

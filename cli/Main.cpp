@@ -60,6 +60,12 @@ int main (int argc, char* argv[])
         return words.isEmpty() ? cli::exitUsage : cli::exitSuccess;
     }
 
+    if (words[0] == "--version")
+    {
+        std::puts ("depot " SOLVI_APP_VERSION);
+        return cli::exitSuccess;
+    }
+
     const auto parsed = cli::parseCommandLine (words);
     if (parsed.error.isNotEmpty())
     {

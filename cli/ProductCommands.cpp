@@ -3,6 +3,8 @@
 #include "cli/ExitCodes.h"
 #include "cli/ProductListing.h"
 #include "cli/ProgressDisplay.h"
+#include "products/ProductFilters.h"
+#include "products/ProductQuestions.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,25 +23,16 @@ bool isPresent (const product::Instance& p)
     product, or empty when it asks nothing. */
 juce::String developmentWarning (const juce::String& command, const product::Instance& p)
 {
-    if (!p.inDevelopment)
-        return {};
+    std::optional<ProductQuestion> question;
 
-    const auto quotedName = p.name.quoted();
+    if (command == "install" || command == "update")
+        question = ProductQuestions::beforeUpdate (p);
+    else if (command == "repair")
+        question = ProductQuestions::beforeVerify (p);
+    else if (command == "uninstall" && isPresent (p))
+        question = ProductQuestions::beforeUninstall (p);
 
-    if ((command == "install" || command == "update") && p.category != "main" &&
-        p.installState == ProductManager::outdated)
-        return quotedName + " is in development. Are you sure you want to update? This may "
-                            "overwrite files you are working on.";
-
-    if (command == "repair" && p.category != "main")
-        return quotedName + " is in development. Are you sure you want to verify? This may "
-                            "overwrite files you are working on.";
-
-    if (command == "uninstall" && isPresent (p))
-        return "This product is under development. Are you sure you want to uninstall " +
-               quotedName + "? This will delete files you are working on.";
-
-    return {};
+    return question.has_value() && question->alwaysAsked ? question->text : juce::String();
 }
 
 /** The products --all stands for: those the command can act on. */
@@ -252,6 +245,16 @@ int runList (DepotSession& session, const Arguments& arguments)
             shown.push_back (&product);
     }
 
+    // Without --sort the products keep the order the server listed them in.
+    if (arguments.values.count ("--sort") > 0)
+    {
+        const auto mode = ProductFilters::sortModeForWord (arguments.value ("--sort"));
+        const auto position = [&manager] (int id) { return manager.getQueuePosition (id); };
+        std::stable_sort (shown.begin(), shown.end(),
+                          [&] (const product::Instance* a, const product::Instance* b)
+                          { return ProductFilters::comesBefore (*a, *b, mode, position); });
+    }
+
     if (arguments.has ("--json"))
         printLine (juce::String (productJson (shown).dump (2)));
     else
@@ -317,7 +320,9 @@ int runProductCommand (DepotSession& session, const Arguments& arguments)
         if (refused.count (product->id) > 0 ||
             !succeeded (arguments.command, *product, failedDownloads))
         {
-            printError (product->name + ": " + installStateText (product->installState));
+            const auto reason = manager.getFailureReason (product->id);
+            printError (product->name + ": " + installStateText (product->installState) +
+                        (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()));
             ++failures;
         }
         else

@@ -95,13 +95,16 @@ void ProgressDisplay::actionListenerCallback (const juce::String& message)
         print (nameOf (after ("flash:finished:")) + ": download finished");
     else if (message.startsWith ("flash:failed:"))
     {
-        failedDownloads.insert (after ("flash:failed:").getIntValue());
-        print (nameOf (after ("flash:failed:")) + ": download failed");
+        // Both a failed list and a failed download say so twice; the first time counts.
+        const auto id = after ("flash:failed:").getIntValue();
+        if (failedDownloads.insert (id).second)
+            reportEnd (id, "download failed");
     }
     else if (message.startsWith ("flash:cancel:"))
     {
-        failedDownloads.insert (after ("flash:cancel:").getIntValue());
-        print (nameOf (after ("flash:cancel:")) + ": download stopped");
+        const auto id = after ("flash:cancel:").getIntValue();
+        if (failedDownloads.insert (id).second)
+            reportEnd (id, "download stopped");
     }
     else if (message.startsWith ("flash:delete:"))
         print (nameOf (after ("flash:delete:")) + ": uninstalled");
@@ -117,6 +120,13 @@ void ProgressDisplay::actionListenerCallback (const juce::String& message)
         errorReported (start >= 0 ? message.substring (start)
                                   : message.fromLastOccurrenceOf (":", false, false));
     }
+}
+
+void ProgressDisplay::reportEnd (int id, const juce::String& what)
+{
+    // The manager's reason goes with it, as the log has it: never the bare words alone.
+    const auto reason = manager.getFailureReason (id);
+    errorReported (nameOf (juce::String (id)) + ": " + what + (reason.isNotEmpty() ? ": " + reason : juce::String()));
 }
 
 void ProgressDisplay::errorReported (const juce::String& message)

@@ -47,6 +47,7 @@ public:
 private:
     void actionListenerCallback (const juce::String& message) override;
     void errorReported (const juce::String& message) override;
+    void reportEnd (int id, const juce::String& what);
     void productStateChanged (int id) override;
     void timerCallback() override;
 

@@ -12,8 +12,11 @@ add_library(solvi_core STATIC
     common/ImageFormats.cpp
     common/OwnerOnlyFile.cpp
     common/PngImageFormat.cpp
+    common/SizeCheckedImageFormats.cpp
     common/WebPImageFormat.cpp
     common/PackedVersion.cpp
+    common/PlainName.cpp
+    common/ServerJson.cpp
     common/TransferTexts.cpp
     catalog/CatalogParsing.cpp
     catalog/Metadata.cpp
@@ -31,11 +34,13 @@ add_library(solvi_core STATIC
     platform/SingleInstanceLock.cpp
     platform/SystemUptime.cpp
     modules/Network/AsyncDownload.cpp
+    modules/Network/BodyLimits.cpp
     modules/Network/CurlInputStream.cpp
     modules/Network/CurlManager.cpp
     modules/Network/CurlVersion.cpp
     modules/Network/DownloadManager.cpp
     modules/Network/HttpHeaders.cpp
+    modules/Network/JsonReply.cpp
     modules/Network/MultiplexedCurl.cpp
     modules/Network/ServerAddresses.cpp
     modules/Network/ServerLogin.cpp
@@ -48,6 +53,7 @@ add_library(solvi_core STATIC
     platform/linux/NamedEvent.cpp
     platform/SystemInfo.cpp
     platform/FileVersion.cpp
+    platform/FileIdentity.cpp
     platform/Drives.cpp
     platform/linux/MountTable.cpp
     platform/DesktopNotifications.cpp
@@ -68,6 +74,8 @@ add_library(solvi_core STATIC
     products/UpdateDepotJob.cpp
     products/FolderChoices.cpp
     products/StoredOptions.cpp
+    products/ProductFilters.cpp
+    products/ProductQuestions.cpp
     update/AutoUpdater.cpp
     update/InstallerFile.cpp)
 

@@ -10,6 +10,8 @@ add_library(solvi_gui STATIC
     app/MainComponentStartup.cpp
     app/MainComponentUserMenu.cpp
     app/PageFactory.cpp
+    app/Controller.cpp
+    app/VersionHistoryDialog.cpp
     app/WindowPlacement.cpp
     app/QuitSignalWatcher.cpp
     app/DepotApplication.cpp
@@ -39,7 +41,21 @@ add_library(solvi_gui STATIC
     ui/GUI_Avatar.cpp
     ui/GUI_Background.cpp
     ui/GUI_LoadingScreen.cpp
-    ui/GUI_Sidebar.cpp)
+    ui/GUI_Sidebar.cpp
+    ui/ProgressFormatter.cpp
+    ui/ProductStateStyle.cpp
+    ui/GUI_Button.cpp
+    ui/GUI_DownloadButton.cpp
+    ui/GUI_ProgressBar.cpp
+    ui/GUI_HeaderText.cpp
+    ui/GUI_QueueButton.cpp
+    ui/GUI_QueueHeader.cpp
+    ui/GUI_SearchBox.cpp
+    ui/GUI_ViewButton.cpp
+    ui/GUI_ExpHeader.cpp
+    ui/GUI_ProductCard.cpp
+    ui/GUI_PluginHeader.cpp
+    ui/GUI_ContentArea.cpp)
 
 target_link_libraries(solvi_gui
     PUBLIC solvi_core

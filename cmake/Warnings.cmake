@@ -7,9 +7,14 @@ target_compile_options(solvi_warnings INTERFACE
     -Wno-missing-field-initializers
     $<$<BOOL:${SOLVI_WERROR}>:-Werror>)
 
-# A sanitizer build (./run asan) instruments the project's own code; JUCE stays as it is.
+# A sanitizer build (./run asan, ./run tsan) instruments the project's own code. JUCE stays
+# as it is, except under ThreadSanitizer: it must see every access to memory that threads
+# share, and JUCE's threads, pools and locks are those of our jobs.
 set(SOLVI_SANITIZE "" CACHE STRING "Sanitizers for the project's own code, e.g. address,undefined")
 if(SOLVI_SANITIZE)
     target_compile_options(solvi_warnings INTERFACE -fsanitize=${SOLVI_SANITIZE} -fno-omit-frame-pointer)
     target_link_options(solvi_warnings INTERFACE -fsanitize=${SOLVI_SANITIZE})
+    if(SOLVI_SANITIZE MATCHES "thread")
+        target_compile_options(solvi_juce PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    endif()
 endif()

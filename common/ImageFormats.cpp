@@ -2,6 +2,7 @@
 #include "common/ImageFormats.h"
 
 #include "common/PngImageFormat.h"
+#include "common/SizeCheckedImageFormats.h"
 #include "common/WebPImageFormat.h"
 
 #include <mutex>
@@ -13,7 +14,13 @@ namespace
 {
     struct Registry
     {
-        Registry() { formats.push_back (std::make_unique<PngImageFormat>()); }
+        // In place of the framework's PNG, JPEG and GIF readers, which have no size limit.
+        Registry()
+        {
+            formats.push_back (std::make_unique<PngImageFormat>());
+            formats.push_back (std::make_unique<JpegImageFormat>());
+            formats.push_back (std::make_unique<GifImageFormat>());
+        }
 
         std::mutex lock;
         std::vector<std::unique_ptr<juce::ImageFileFormat>> formats;
@@ -43,21 +50,19 @@ juce::Image ImageFormats::loadFrom (juce::InputStream& input)
 {
     const auto start = input.getPosition();
 
+    auto& r = registry();
+    const std::lock_guard<std::mutex> guard (r.lock);
+
+    for (auto& format : r.formats)
     {
-        auto& r = registry();
-        const std::lock_guard<std::mutex> guard (r.lock);
+        const bool understood = format->canUnderstand (input);
+        input.setPosition (start);
 
-        for (auto& format : r.formats)
-        {
-            const bool understood = format->canUnderstand (input);
-            input.setPosition (start);
-
-            if (understood)
-                return format->decodeImage (input);
-        }
+        if (understood)
+            return format->decodeImage (input);
     }
 
-    return juce::ImageFileFormat::loadFrom (input);
+    return {};
 }
 
 juce::Image ImageFormats::loadFrom (const juce::File& file)

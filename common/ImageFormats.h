@@ -7,10 +7,11 @@
 
 namespace Solvi
 {
-/** The framework's image formats (JPEG, GIF) plus those the application adds at start-up
-    (WebP), with PNG decoded by a reader that survives damaged files. The framework has no
-    way to add a format to its own list, so every image the application decodes from a
-    file or stream goes through here. */
+/** PNG, JPEG and GIF, each refusing images above maximumImagePixels (PNG decoded by a
+    reader that survives damaged files), plus the formats the application adds at
+    start-up (WebP). The framework has no way to add a format to its own list, and its
+    own readers have no size limit, so every image the application decodes from a file
+    or stream goes through here. */
 class ImageFormats
 {
 public:

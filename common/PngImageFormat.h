@@ -19,7 +19,7 @@ public:
     bool writeImageToStream (const juce::Image& image, juce::OutputStream& destination) override;
 };
 
-/** The largest image any decoder of ours accepts, in pixels: far beyond any icon or
-    screenshot, and small enough that a forged header cannot exhaust memory. */
-inline constexpr juce::int64 maximumImagePixels = 64 * 1024 * 1024;
+/** The largest image any decoder of ours accepts, in pixels (4096 x 4096): far beyond
+    any icon or screenshot, and small enough that a forged header cannot exhaust memory. */
+inline constexpr juce::int64 maximumImagePixels = 16 * 1024 * 1024;
 } // namespace Solvi

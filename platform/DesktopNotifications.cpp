@@ -3,6 +3,7 @@
 
 #include <libnotify/notify.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,11 +43,17 @@ public:
         g_main_context_unref (context);
     }
 
-    /** Runs `work` on the notification thread, in the order posted. */
+    /** Runs `work` on the notification thread, in the order posted. The work itself is
+        handed over under our own lock rather than through GLib, so that what it holds is
+        seen whole on the other side by any checker of the memory model. */
     void post (std::function<void()> work)
     {
-        g_main_context_invoke_full (context, G_PRIORITY_DEFAULT, runWork,
-                                    new std::function<void()> (std::move (work)), deleteWork);
+        {
+            const std::lock_guard<std::mutex> scope (queueLock);
+            queue.push_back (std::move (work));
+        }
+
+        g_main_context_invoke_full (context, G_PRIORITY_DEFAULT, runNext, this, nullptr);
     }
 
     //==============================================================================
@@ -121,15 +128,23 @@ private:
         g_main_context_pop_thread_default (context);
     }
 
-    static gboolean runWork (gpointer work)
+    /** One call per post, so each runs the oldest work still waiting. */
+    static gboolean runNext (gpointer self)
     {
-        (*static_cast<std::function<void()>*> (work))();
-        return G_SOURCE_REMOVE;
-    }
+        auto& owner = *static_cast<NotificationThread*> (self);
+        std::function<void()> work;
 
-    static void deleteWork (gpointer work)
-    {
-        delete static_cast<std::function<void()>*> (work);
+        {
+            const std::lock_guard<std::mutex> scope (owner.queueLock);
+            if (owner.queue.empty())
+                return G_SOURCE_REMOVE;
+
+            work = std::move (owner.queue.front());
+            owner.queue.pop_front();
+        }
+
+        work();
+        return G_SOURCE_REMOVE;
     }
 
     /** The user or the server dismissed a notification: only its id leaves the list. */
@@ -152,8 +167,9 @@ private:
 
     GMainContext* context;
     GMainLoop* loop;
-    std::mutex lock;
+    std::mutex lock, queueLock;
     std::vector<Shown> shown;
+    std::deque<std::function<void()>> queue;
     std::thread thread;
 };
 

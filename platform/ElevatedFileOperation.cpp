@@ -7,6 +7,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <openssl/evp.h>
+
 #include <cstdlib>
 
 namespace Solvi
@@ -30,6 +32,16 @@ namespace
             return {};
 
         return juce::File (juce::String::fromUTF8 (pattern.c_str()));
+    }
+
+    /** The application's executable, which holds the elevated half: the one beside the
+        running program, whichever of ours that is, since depot has no elevated half of its
+        own. The path comes from /proc/self/exe: the framework derives its executable from
+        argv[0], a bare name when the program was found on PATH, and the polkit action
+        names the real path of the program pkexec is asked to run. */
+    juce::File elevatedHalf()
+    {
+        return juce::File ("/proc/self/exe").getLinkedTarget().getSiblingFile ("solvi-depot");
     }
 
     bool deleteWithUserRights (const juce::File& path)
@@ -59,7 +71,9 @@ void ElevatedFileOperation::addDelete (const juce::String& path)
     pathsToDelete.add (path);
 }
 
-int ElevatedFileOperation::execute (bool viaSelf) const
+// A plain shell would get pkexec's generic prompt ("run /bin/sh as the super user"), so
+// viaSelf makes no difference: the elevated half does the work either way.
+int ElevatedFileOperation::execute (bool /*viaSelf*/) const
 {
     juce::StringArray pendingDeletions;
     for (const auto& path : pathsToDelete)
@@ -93,28 +107,25 @@ int ElevatedFileOperation::execute (bool viaSelf) const
     if (pendingDeletions.isEmpty() && pendingFolders.isEmpty() && pendingMoves.empty())
         return done;
 
+    const auto text = ElevationScript::compose (pendingDeletions, pendingFolders, pendingMoves);
     const auto folder = makePrivateFolder();
     if (folder == juce::File())
         return launchFailed;
 
-    const auto script = ElevationScript::write (folder, ElevationScript::compose (pendingDeletions, pendingFolders, pendingMoves));
-    const auto result = script == juce::File() ? launchFailed : runElevated (script.getFullPathName(), viaSelf);
+    const auto script = ElevationScript::write (folder, text);
+    const auto result = script == juce::File()
+                            ? launchFailed
+                            : runElevated ({ elevationProgram(), elevatedHalf().getFullPathName(),
+                                             elevatedArgument, script.getFullPathName(),
+                                             scriptDigest (text.toRawUTF8(), text.getNumBytesAsUTF8()) });
 
     folder.deleteRecursively();
     return result;
 }
 
-int ElevatedFileOperation::runElevated (const juce::String& script, bool viaSelf) const
+int ElevatedFileOperation::runElevated (const juce::StringArray& command)
 {
-    juce::StringArray arguments { elevationProgram() };
-
-    if (viaSelf)
-        arguments.addArray ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                              elevatedArgument, script });
-    else
-        arguments.addArray ({ "/bin/sh", script });
-
-    const auto outcome = runAndWait (arguments);
+    const auto outcome = runAndWait (command);
 
     if (! outcome.started || (outcome.exited && outcome.exitCode == elevationNotRun))
         return launchFailed;
@@ -123,6 +134,18 @@ int ElevatedFileOperation::runElevated (const juce::String& script, bool viaSelf
         return declined;
 
     return outcome.exited && outcome.exitCode == 0 ? done : scriptFailed;
+}
+
+juce::String ElevatedFileOperation::scriptDigest (const void* bytes, size_t size)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+
+    // Nothing matches an empty digest: the caller refuses the script then.
+    if (EVP_Digest (bytes, size, digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+
+    return juce::String::toHexString (digest, (int) length, 0);
 }
 
 juce::String ElevatedFileOperation::elevationProgram()
@@ -159,10 +182,19 @@ std::optional<int> ElevatedFileOperation::runElevatedHalf (const juce::StringArr
     const auto path = arguments[index + 1].unquoted();
     const juce::File script (path);
 
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! script.existsAsFile())
+    if (path.isEmpty() || ! path.startsWithChar ('/') || ! script.existsAsFile())
         return 0;
 
-    const auto outcome = runAndWait ({ "/bin/sh", script.getFullPathName() });
+    // Read once: the bytes that were checked are the bytes that run.
+    juce::MemoryBlock bytes;
+    if (! script.loadFileAsData (bytes))
+        return 1;
+
+    const auto digest = scriptDigest (bytes.getData(), bytes.getSize());
+    if (digest.isEmpty() || digest != arguments[index + 2])
+        return 1;
+
+    const auto outcome = runAndWait ({ "/bin/sh", "-s" }, &bytes);
     return outcome.started && outcome.exited ? outcome.exitCode : 1;
 }
 } // namespace Solvi

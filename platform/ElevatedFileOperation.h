@@ -14,8 +14,13 @@ namespace Solvi
     failed goes into one script that runs after a single elevation prompt.
 
     The elevation program is the environment variable SOLVI_ELEVATE, else "pkexec". It is
-    given either our own executable with "--elevatedfilecopy <script>" (the elevated half,
-    see processCommandLine) or "/bin/sh <script>".
+    given the application's executable ("solvi-depot" beside the running program, by its
+    real path) with "--elevatedfilecopy <script> <SHA-256 of the script>": the elevated
+    half, see processCommandLine. That command is what the installed polkit action names,
+    so the prompt is the application's own. What runs with elevated rights is what we
+    wrote: any process of the user could change the script file while the prompt is open,
+    so the elevated half runs the file only when its bytes still have the digest given in
+    the argument vector.
 */
 class ElevatedFileOperation
 {
@@ -37,7 +42,9 @@ public:
     void addDelete (const juce::String& path);
 
     /** Does the work, asking for elevation only for what failed; blocks the calling thread
-        until the elevated script has ended. The lists are kept. */
+        until the elevated script has ended. The lists are kept. Callers say with `viaSelf`
+        whether the application's executable should do the elevated work or a plain shell;
+        it always is the application's, so that the prompt is the application's own. */
     int execute (bool viaSelf) const;
 
     //==============================================================================
@@ -47,9 +54,14 @@ public:
     static bool processCommandLine (const juce::StringArray& arguments);
 
     /** The work of processCommandLine without an application: nothing when the arguments
-        hold no "--elevatedfilecopy", else the exit code to end with: the script's own (run
-        with /bin/sh), 1 when it could not run or was killed, 0 when it does not exist. */
+        hold no "--elevatedfilecopy", else the exit code to end with: the script's own (its
+        bytes as read once, run with /bin/sh), 1 when it could not run, was killed or no
+        longer has the given SHA-256 digest (then nothing runs), 0 when it does not exist. */
     static std::optional<int> runElevatedHalf (const juce::StringArray& arguments);
+
+    /** The digest the elevated half is given beside a script's path: the SHA-256 of the
+        script's bytes in lower-case hexadecimal. */
+    static juce::String scriptDigest (const void* bytes, size_t size);
 
     /** The elevation program: SOLVI_ELEVATE, else "pkexec". */
     static juce::String elevationProgram();
@@ -59,6 +71,6 @@ private:
     juce::StringArray foldersToCreate;
     juce::StringArray pathsToDelete;
 
-    int runElevated (const juce::String& script, bool viaSelf) const;
+    static int runElevated (const juce::StringArray& command);
 };
 } // namespace Solvi

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Paths.h"
 
+#include "common/PlainName.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -109,7 +111,7 @@ juce::File Paths::familySettingsFile (const juce::String& family)
     // of the Solvi folder, so it has no settings file.
     const auto name = family.toLowerCase();
 
-    if (name.isEmpty() || name == "." || name == ".." || name.containsChar ('/') || name.containsChar ('\\'))
+    if (! isPlainName (name))
         return {};
 
     return publicDocuments().getChildFile ("Solvi").getChildFile (name).getChildFile ("settings.json");

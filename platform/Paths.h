@@ -50,7 +50,7 @@ struct Paths
     static juce::File publicDocuments();
 
     /** publicDocuments()/Solvi/<family in lower case>/settings.json; none for a name that
-        is not a plain folder name. */
+        is not a plain name (see isPlainName). */
     static juce::File familySettingsFile (const juce::String& family);
 
     /** publicDocuments()/Solvi/User Content */

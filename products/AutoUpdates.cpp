@@ -99,5 +99,5 @@ void ProductManager::runAutoDownload (const juce::String& target, const juce::St
 
         if (! written || ! temporary.overwriteTargetFileWithTemporary())
             log ("Write failed: " + path, Solvi::logError);
-    });
+    }, {}, {}, Solvi::BodyLimits::autoDownload);
 }

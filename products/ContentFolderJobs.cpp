@@ -2,6 +2,7 @@
 #include "products/ContentFolderJobs.h"
 
 #include "diagnostics/Logging.h"
+#include "platform/FileIdentity.h"
 #include "products/VerifyJob.h"
 
 #include <cstdio>
@@ -66,9 +67,20 @@ float ProductManager::MoveContentFolderJob::progressFraction (juce::int64 arrive
 juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
 {
     const juce::File source (manager.getStoredLibraryFolder (family));
-    totalFiles = countFiles (source);
     manager.sendTaskState (Task::moveContentFolder, State::started, 0.0f);
 
+    // Texts can differ while the place is the same (a symbolic link, a bind mount, a
+    // case-insensitive drive): each child would be renamed onto itself and the source
+    // then deleted with everything in it.
+    if (Solvi::isSameOrInside (destination, source))
+    {
+        log ("Refused to move " + source.getFullPathName() + " into itself: " + destination.getFullPathName(), Solvi::logError);
+        manager.sendError ("Failed to move content folder");
+        manager.sendTaskState (Task::moveContentFolder, State::finished, 0.0f);
+        return jobHasFinished;
+    }
+
+    totalFiles = countFiles (source);
     ProgressThread progress (manager, destination, totalFiles);
     progress.startThread (juce::Thread::Priority::low);
 
@@ -88,6 +100,16 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
                 log ("Failed to copy " + child.getFullPathName() + " to " + target.getFullPathName(), Solvi::logError);
                 failed = true;
             }
+        }
+
+        // The source goes only when every child really left it: renamed away, or copied
+        // to a file that is not the child itself.
+        const auto left = moved ? ! child.exists() && ! child.isSymbolicLink()
+                                : target.exists() && ! Solvi::isSameFile (child, target);
+        if (! left && ! failed)
+        {
+            log ("Failed to move " + child.getFullPathName() + " to " + target.getFullPathName(), Solvi::logError);
+            failed = true;
         }
 
         if (shouldExit())
@@ -222,10 +244,18 @@ int mergeFolderInto (const juce::File& source, const juce::File& target)
 {
     int failures = 0;
 
+    // Another spelling of the same folder: every file is already where it belongs.
+    if (Solvi::isSameOrInside (target, source))
+        return 0;
+
     for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
     {
         const auto file = entry.getFile();
         auto destination = target.getChildFile (file.getRelativePathFrom (source));
+
+        // The same file under another name is no duplicate: deleting it would lose it.
+        if (Solvi::isSameFile (file, destination))
+            continue;
 
         if (destination.exists())
         {

@@ -67,5 +67,6 @@ private:
 
 /** Moves every file below `source` to the same place below `target`. A file that is
     already there with the same bytes is dropped; one that differs keeps its content
-    under the first free numbered sibling name. Returns the files that could not move. */
+    under the first free numbered sibling name. Nothing moves when `target` is `source`
+    (or lies in it) under another spelling. Returns the files that could not move. */
 int mergeFolderInto (const juce::File& source, const juce::File& target);

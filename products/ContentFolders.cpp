@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "products/ProductManager.h"
 
+#include "catalog/CatalogParsing.h"
 #include "diagnostics/Logging.h"
 #include "platform/Drives.h"
 #include "platform/ElevatedFileOperation.h"
@@ -18,8 +19,14 @@ using Solvi::log;
 
 namespace
 {
+/** The path with "." and ".." segments and doubled slashes resolved as text. */
+juce::String lexicallyNormal (const juce::String& path)
+{
+    return juce::String (std::filesystem::path (path.toStdString()).lexically_normal().string());
+}
+
 /** Whether `target` lies strictly inside `folder` once ".." segments are resolved and
-    symbolic links of the parts that exist are followed. */
+    symbolic links of the parts that exist are followed. Nothing lies inside no folder. */
 bool isStrictlyInside (const juce::String& target, const juce::String& folder)
 {
     namespace fs = std::filesystem;
@@ -33,6 +40,9 @@ bool isStrictlyInside (const juce::String& target, const juce::String& folder)
 
     const auto base = resolve (folder).string();
     const auto inner = resolve (target).string();
+    if (base.empty())
+        return false;
+
     const auto prefix = base.back() == '/' ? base : base + "/";
     return inner.size() > prefix.size() && inner.compare (0, prefix.size(), prefix) == 0;
 }
@@ -124,19 +134,21 @@ juce::File ProductManager::resolveServerPath (const juce::String& path) const
     }
 
     const auto expanded = expandPath (path);
-    if (expanded.isEmpty() || ! juce::File::isAbsolutePath (expanded))
+    if (expanded.isEmpty() || ! expanded.startsWithChar ('/'))
         return {};
 
-    // The variable's folder itself is no file.
+    // The variable's folder itself is no file. The path that was checked is the one
+    // handed on, so no reading of the text can differ between the check and the use.
     const auto folder = expandPath (path.upToFirstOccurrenceOf ("$", true, false)
                                     + path.fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", true, false));
-    if (! isStrictlyInside (expanded, folder))
+    const auto normal = lexicallyNormal (expanded);
+    if (! isStrictlyInside (normal, folder))
     {
         log ("Refused path outside its folder: " + path, Solvi::logError);
         return {};
     }
 
-    return juce::File (expanded);
+    return juce::File (normal);
 }
 
 juce::String ProductManager::getLibraryFolder (const juce::String& family) const
@@ -164,20 +176,16 @@ juce::File ProductManager::getUserFolder() const
 }
 
 //==============================================================================
-void ProductManager::registerFamily (const juce::String& family)
+bool ProductManager::registerFamily (const juce::String& family)
 {
+    // The name becomes folder and plug-in file names.
+    if (! product::isPlainFamilyName (family))
+        return false;
+
     families.add (family);
     families.sort (false);
 
-    const auto settingsFile = Solvi::Paths::familySettingsFile (family);
-    if (settingsFile == juce::File())
-    {
-        log ("Family name refused: " + family, Solvi::logError);
-        notifyListeners ([&family] (Listener& l) { l.familyAdded (family); });
-        return;
-    }
-
-    Solvi::JsonFile familySettings (settingsFile);
+    Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
 
     const auto expectedUserFolder = getUserFolder().getChildFile (family.toLowerCase());
     if (familySettings.get ("/user_folder", juce::String()) != expectedUserFolder.getFullPathName())
@@ -212,6 +220,7 @@ void ProductManager::registerFamily (const juce::String& family)
     }
 
     notifyListeners ([&family] (Listener& l) { l.familyAdded (family); });
+    return true;
 }
 
 juce::String ProductManager::chooseDefaultLibraryFolder (const juce::String& family, const juce::StringArray& siblingFolders,
@@ -266,8 +275,10 @@ void ProductManager::setLibraryFolder (const juce::String& family, const juce::S
         if (products.at (id)->family.equalsIgnoreCase (family))
             verifyProduct (id, true, true);
 
-    ++firstRunJobsRunning;
-    generalPool.addJob (new FirstRunJob (*this, family), true);
+    if (readingCatalog)
+        firstRunsAfterReading.addIfNotAlreadyThere (family);
+    else
+        queueFirstRun (family);
 
     // Their targets may lie in the new folder.
     for (const auto& [target, url] : autoDownloads)
@@ -496,13 +507,18 @@ void ProductManager::startFirstRunOrAutoUpdates()
     for (const auto& family : families)
         if (! isDeepVerified (family))
         {
-            ++firstRunJobsRunning;
-            generalPool.addJob (new FirstRunJob (*this, family), true);
+            queueFirstRun (family);
             firstRunQueued = true;
         }
 
     if (! firstRunQueued && autoUpdate && firstRunJobsRunning == 0)
         generalPool.addJob (new TriggerAutoUpdatesJob (*this), true);
+}
+
+void ProductManager::queueFirstRun (const juce::String& family)
+{
+    ++firstRunJobsRunning;
+    generalPool.addJob (new FirstRunJob (*this, family), true);
 }
 
 bool ProductManager::isDeepVerified (const juce::String& family) const

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "products/DownloadJob.h"
 
+#include "catalog/CatalogParsing.h"
 #include "common/Crc32c.h"
 #include "diagnostics/Logging.h"
-#include "modules/Network/CurlInputStream.h"
+#include "modules/Network/JsonReply.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
@@ -17,17 +18,62 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 using Solvi::log;
+
+namespace
+{
+/** Why a file-list reply cannot be used, or empty when it can; `worthRetrying` tells a
+    reply lost or refused for the moment from one that will not be different next time. */
+juce::String fileListProblem (const Solvi::JsonReply& reply, bool& worthRetrying)
+{
+    worthRetrying = false;
+
+    if (reply.status == 0)
+    {
+        worthRetrying = true;
+        return "the file list did not arrive: " + reply.problem();
+    }
+
+    if (reply.status < 200 || reply.status >= 300)
+    {
+        worthRetrying = reply.status >= 500 || reply.status == 429;
+        auto problem = "the file list did not arrive: HTTP " + juce::String (reply.status);
+        if (reply.document.is_object() && reply.document.value ("message", nlohmann::json()).is_string())
+            problem << " (" << juce::String::fromUTF8 (reply.document["message"].get<std::string>().c_str()) << ")";
+        return problem;
+    }
+
+    if (! reply.hasDocument() && reply.transportError.isNotEmpty())
+    {
+        worthRetrying = true;
+        return "the file list did not arrive whole: " + reply.transportError;
+    }
+
+    if (! reply.document.is_object())
+        return "the file list did not parse: " + (reply.hasDocument() ? juce::String ("not a JSON object") : reply.bodyError);
+
+    // Applied to a scratch record first: a list that cannot be applied never replaces the
+    // one the product has.
+    product::Instance scratch;
+    if (! product::applyFileList (scratch, reply.document))
+        return "the file list did not apply: an entry is malformed";
+
+    return {};
+}
+} // namespace
 
 /** A transfer's body on its way to disk: written to a hidden file beside the target
     with a running CRC-32C, and renamed over the target only when it is complete and
-    right. A write error (no access, disk full) is remembered, not retried. */
+    right. A write error (no access, disk full) is remembered, not retried. A body that
+    grows past the size the file list gives ends its attempt at once, before the disk
+    sees more of it. */
 class ProductManager::DownloadJob::FileSink final : public Solvi::MultiplexedCurl::BodySink
 {
 public:
-    explicit FileSink (const juce::File& targetFile)
-        : target (targetFile),
-          temporary (targetFile.getSiblingFile ("." + targetFile.getFileName() + ".part"))
+    FileSink (const juce::File& targetFile, juce::int64 listedSize)
+        : target (targetFile), temporary (temporaryFileFor (targetFile)), expectedSize (listedSize)
     {
     }
 
@@ -38,6 +84,12 @@ public:
 
     bool write (const void* bytes, size_t size) override
     {
+        if (received + (juce::int64) size > expectedSize)
+        {
+            tooLong = true;
+            return false;
+        }
+
         if (writeFailed || (descriptor < 0 && ! open()))
             return false;
 
@@ -104,6 +156,10 @@ public:
 
     juce::int64 size() const noexcept { return received; }
     juce::uint32 crc() const noexcept { return checksum.value(); }
+
+    /** Whether an attempt was stopped for growing past the listed size since last asked. */
+    bool takeTooLong() noexcept { return std::exchange (tooLong, false); }
+
     bool hasWriteFailed() const noexcept { return writeFailed; }
     const juce::File& getTarget() const noexcept { return target; }
 
@@ -143,19 +199,28 @@ private:
             return false;
         }
 
-        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // A part left by a killed run is removed, and the new one is made afresh: never
+        // written through a link or into a file someone else prepared.
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         writeFailed = descriptor < 0;
         pending.reserve (bufferSize);
         return ! writeFailed;
     }
 
     const juce::File target, temporary;
+    const juce::int64 expectedSize;
     int descriptor = -1;
     std::vector<char> pending;
     Solvi::Crc32c checksum;
     juce::int64 received = 0;
-    bool writeFailed = false;
+    bool writeFailed = false, tooLong = false;
 };
+
+juce::File ProductManager::DownloadJob::temporaryFileFor (const juce::File& target)
+{
+    return target.getSiblingFile ("." + target.getFileName() + ".part");
+}
 
 //==============================================================================
 ProductManager::DownloadJob::DownloadJob (ProductManager& owner, int id)
@@ -163,8 +228,11 @@ ProductManager::DownloadJob::DownloadJob (ProductManager& owner, int id)
       manager (owner),
       productId (id),
       product (owner.getProduct (id)),
+      productName (product.name),
       cookieHeader (owner.serverLogin.getCookieHeader())
 {
+    manager.forgetFailure (productId);
+
     const juce::ScopedLock sl (manager.queueLock);
     product.downloadUrls.clear();
     manager.queue.push_back ({ &product, 0 });
@@ -184,23 +252,44 @@ ProductManager::DownloadJob::DownloadJob (ProductManager& owner, int id)
 
 ProductManager::DownloadJob::~DownloadJob()
 {
+    // A job that never ran, or was interrupted by a pool that was emptied, has not
+    // succeeded either: it ends cancelled, with the reason it was given.
+    if (! succeeded)
+        endWithFailure (stopReasonOr ("stopped before it finished"));
+
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || messageManager->hasStopMessageBeenSent())
         return;
 
-    const auto wasCancelled = cancelled || failed;
+    const auto wasCancelled = ! succeeded;
     const bool remove = removeFiles;
     manager.postToMessageThread ([id = productId, wasCancelled, remove] (ProductManager& m)
                                  { m.downloadEnded (id, wasCancelled, remove); });
 }
 
+void ProductManager::DownloadJob::setStopReason (const juce::String& reason)
+{
+    const juce::ScopedLock sl (stopReasonLock);
+    stopReason = reason;
+}
+
+juce::String ProductManager::DownloadJob::stopReasonOr (const juce::String& fallback) const
+{
+    const juce::ScopedLock sl (stopReasonLock);
+    return stopReason.isNotEmpty() ? stopReason : fallback;
+}
+
+void ProductManager::DownloadJob::endWithFailure (const juce::String& reason)
+{
+    if (! failureReported.exchange (true))
+        manager.reportFailure (productId, productName, reason);
+}
+
 juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
 {
     const auto text = fetchFileList();
-    if (text.isEmpty())
+    if (text.isEmpty() || ! processFileList (text))
         return jobHasFinished;
-
-    processFileList (text);
 
     const auto brokenContent = [this]
     {
@@ -220,7 +309,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
 
         manager.checkFiles (product, false, true, [this] { return shouldExit(); });
 
-        if (! brokenContent() || cancelled || failed || attempt >= maxAttempts)
+        if (! brokenContent() || shouldStop() || failed || attempt >= maxAttempts)
             break;
     }
 
@@ -230,13 +319,28 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
             VerifyJob::verify (manager, productId, false, false, [this] { return shouldExit(); });
 
         if (brokenContent())
-            failDownload (false, false);
+            failDownload (false, false, brokenFilesReason());
     }
 
-    if (! failed && ! cancelled)
+    succeeded = ! failed && ! shouldStop();
+    if (succeeded)
         log (product.name + ": Download completed successfully", Solvi::logInfo);
 
     return jobHasFinished;
+}
+
+juce::String ProductManager::DownloadJob::brokenFilesReason() const
+{
+    int broken = 0;
+    for (const auto& file : product.files)
+        broken += ! isInstaller (file.path) && ! file.ok ? 1 : 0;
+
+    auto reason = httpGaveUp ? juce::String ("the server refused a file")
+                             : juce::String (broken) + (broken == 1 ? " file is" : " files are") + " still missing or wrong after "
+                                   + juce::String (maxAttempts) + " attempts";
+    if (lastTransferProblem.isNotEmpty())
+        reason << " (" << lastTransferProblem << ")";
+    return reason;
 }
 
 juce::String ProductManager::DownloadJob::fetchFileList()
@@ -245,29 +349,53 @@ juce::String ProductManager::DownloadJob::fetchFileList()
     manager.sendMessage ("flash:download:" + juce::String (productId));
     manager.sendStateUpdate (productId);
 
-    juce::String text;
-    if (! cancelled)
+    const juce::URL url (Solvi::contentServerUrl() + "/products/urls/" + appVersion + "/" + Solvi::platformWord + "/"
+                         + juce::String (productId) + "/");
+    juce::String problem;
+
+    for (int attempt = 1; attempt <= fileListAttempts && ! shouldStop(); ++attempt)
     {
-        const juce::URL url (Solvi::contentServerUrl() + "/products/urls/" + appVersion + "/" + Solvi::platformWord + "/"
-                             + juce::String (productId) + "/");
-        int status = 0;
-        if (auto stream = Solvi::createInputStream (url, false, nullptr, nullptr, cookieHeader, 5000, nullptr, &status))
-            if (status >= 200 && status < 300)
-                text = stream->readEntireStreamAsString();
+        if (attempt > 1)
+            for (auto waited = 0; waited < fileListRetryPauseMs && ! shouldStop(); waited += 10)
+                juce::Thread::sleep (10);
+
+        if (shouldStop())
+            break;
+
+        // Read only until the document is whole: a reply whose end is late holds nothing up.
+        const auto reply = Solvi::fetchJson (url, cookieHeader, 5000);
+        bool worthRetrying = false;
+        problem = fileListProblem (reply, worthRetrying);
+
+        if (problem.isEmpty())
+        {
+            const juce::String text (reply.document.dump());
+            if (manager.updateFileList (product, text))
+                return text;
+        }
+
+        if (! worthRetrying)
+            break;
     }
 
-    if (text.isNotEmpty() && manager.updateFileList (product, text))
-        return text;
-
+    endWithFailure (problem.isNotEmpty() ? problem : stopReasonOr ("stopped before the file list arrived"));
     failed = true;
     manager.sendMessage ("flash:failed:" + juce::String (productId));
     return {};
 }
 
-void ProductManager::DownloadJob::processFileList (const juce::String& text)
+bool ProductManager::DownloadJob::processFileList (const juce::String& text)
 {
-    while (product.fileListPending && ! shouldExit())
-        juce::Thread::sleep (1);
+    if (! manager.waitForFileList (product, [this] { return shouldExit(); }))
+    {
+        if (! shouldExit())
+        {
+            endWithFailure ("the file list was not applied within " + juce::String (manager.getFileListWaitLimit()) + " ms");
+            failed = true;
+            manager.sendMessage ("flash:failed:" + juce::String (productId));
+        }
+        return false;
+    }
 
     auto document = nlohmann::json::parse (text.toStdString(), nullptr, false);
     if (document.is_object())
@@ -298,6 +426,8 @@ void ProductManager::DownloadJob::processFileList (const juce::String& text)
 
     if (count > 0)
         log (juce::String (count) + " files queued for download ", Solvi::logInfo);
+
+    return true;
 }
 
 bool ProductManager::DownloadJob::downloadFiles()
@@ -334,6 +464,7 @@ bool ProductManager::DownloadJob::downloadFiles()
         if (url == product.downloadUrls.end())
         {
             log ("Download URL missing for: " + file.path, Solvi::logError);
+            lastTransferProblem = "no download address for " + file.path;
             continue;
         }
 
@@ -366,16 +497,22 @@ bool ProductManager::DownloadJob::downloadFiles()
 
 void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url)
 {
-    auto sink = std::make_shared<FileSink> (manager.resolveServerPath (file.path));
+    auto sink = std::make_shared<FileSink> (manager.resolveServerPath (file.path), file.size);
 
     manager.transfers->add (juce::URL (url), [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
+                                if (sink->takeTooLong())
+                                    log ("wrong size: " + url.upToFirstOccurrenceOf ("?", false, false) + " (expected: "
+                                             + juce::String (file.size) + " / actual: more)",
+                                         Solvi::logError);
+
                                 if (sink->hasWriteFailed())
                                 {
                                     if (! failed)
                                     {
                                         log ("Write failed: " + sink->getTarget().getFullPathName(), Solvi::logError);
-                                        failDownload (true, ! isInstaller (file.path));
+                                        failDownload (true, ! isInstaller (file.path),
+                                                      "can not write " + sink->getTarget().getFullPathName());
                                     }
                                     file.downloaded = 0;
                                     return;
@@ -388,7 +525,10 @@ void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const
                                 else
                                 {
                                     if (transfer.errorText.isNotEmpty())
+                                    {
                                         log (transfer.errorText + ": " + file.path, Solvi::logError);
+                                        lastTransferProblem = transfer.errorText + ": " + file.path;
+                                    }
 
                                     if (transfer.ok)
                                         completeFile (file, *sink, url);
@@ -411,6 +551,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
         log ("wrong size: " + shownUrl + " (expected: " + juce::String (file.size) + " / actual: " + juce::String (sink.size())
                  + ")",
              Solvi::logError);
+        lastTransferProblem = "wrong size: " + file.path;
         return;
     }
 
@@ -428,6 +569,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
         log ("wrong crc: " + shownUrl + " (expected: " + juce::String::toHexString ((int) file.checksum)
                  + " / actual: " + juce::String::toHexString ((int) sink.crc()) + ")",
              Solvi::logError);
+        lastTransferProblem = "wrong checksum: " + file.path;
         file.downloaded = 0;
         return;
     }
@@ -446,7 +588,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
         else
         {
             log ("Write failed: " + target.getFullPathName(), Solvi::logError);
-            failDownload (true, false);
+            failDownload (true, false, "can not write " + target.getFullPathName());
         }
 
         file.downloaded = file.size;
@@ -456,7 +598,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
     if (! sink.commit (0644, file.modificationTime, dateSet))
     {
         log ("Write failed: " + target.getFullPathName(), Solvi::logError);
-        failDownload (true, true);
+        failDownload (true, true, "can not write " + target.getFullPathName());
         file.downloaded = 0;
         return;
     }
@@ -468,13 +610,14 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
     file.downloaded = file.size;
 }
 
-void ProductManager::DownloadJob::failDownload (bool cancelAllDownloads, bool permissionError)
+void ProductManager::DownloadJob::failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason)
 {
     // One failure report per download: later faults of the same job add nothing.
     if (failed)
         return;
 
     failed = true;
+    endWithFailure (reason);
 
     if (manager.findProduct (productId) == nullptr)
     {
@@ -507,10 +650,11 @@ void ProductManager::DownloadJob::failDownload (bool cancelAllDownloads, bool pe
                 ids.push_back (entry.product->id);
         }
 
-        manager.postToMessageThread ([ids] (ProductManager& m)
+        const auto why = "stopped: the download of " + productName + " failed";
+        manager.postToMessageThread ([ids, why] (ProductManager& m)
                                      {
                                          for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-                                             m.cancelDownload (*it, false);
+                                             m.cancelDownload (*it, false, why);
                                      });
     }
     else

@@ -25,29 +25,52 @@ public:
 
     int getProductId() const noexcept { return productId; }
 
+    /** What the job reports as its end if it is stopped from outside before it succeeds.
+        Set before the cancel flag or the pool's interruption. */
+    void setStopReason (const juce::String& reason);
+
     std::atomic<bool> cancelled { false };
     std::atomic<bool> removeFiles { false };
 
     /** Attempts per file list, and per file inside the transfer object. */
     static constexpr int maxAttempts = 5;
 
+    /** The hidden file beside `target` that a body is written to before it replaces
+        the target. */
+    static juce::File temporaryFileFor (const juce::File& target);
+
+    /** Requests for the file list: a reply lost on the way is asked for again. */
+    static constexpr int fileListAttempts = 3;
+    static constexpr int fileListRetryPauseMs = 300;
+
 private:
     class FileSink;
 
     juce::String fetchFileList();
-    void processFileList (const juce::String& text);
+    bool processFileList (const juce::String& text);
     bool downloadFiles();
     void addUrl (product::Filesystem::File& file, const juce::String& url);
     void completeFile (product::Filesystem::File& file, FileSink& sink, const juce::String& url);
-    void failDownload (bool cancelAllDownloads, bool permissionError);
+    void failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason);
+    juce::String brokenFilesReason() const;
+
+    /** Reports the end once: the first reason a job ends for is the one the user gets. */
+    void endWithFailure (const juce::String& reason);
+    juce::String stopReasonOr (const juce::String& fallback) const;
     bool shouldStop() const { return cancelled || shouldExit(); }
 
     ProductManager& manager;
     const int productId;
     product::Instance& product;
+    const juce::String productName;
     const juce::String cookieHeader;
     bool failed = false;
     bool httpGaveUp = false;
+    bool succeeded = false;
+    std::atomic<bool> failureReported { false };
+    juce::String lastTransferProblem;
+    juce::CriticalSection stopReasonLock;
+    juce::String stopReason;
 
     JUCE_DECLARE_NON_COPYABLE (DownloadJob)
 };

@@ -26,6 +26,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
 
     if (manager.isPluginRunning (product->family))
     {
+        manager.reportFailure (productId, product->name, "not installed: the plug-in is open in a host program");
         manager.sendError (name + " is currently running. Please exit your DAW before installing.");
         const auto id = productId;
         manager.postToMessageThread ([id] (ProductManager& m) { m.verifyProduct (id, true, false); });
@@ -42,14 +43,20 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
     command.addArray (installerArguments (productId, manager.getVst2Folder().getFullPathName()));
 
     bool succeeded = false;
+    juce::String failure = "the installer is missing";
     juce::ChildProcess process;
-    if (installer.existsAsFile() && process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (installer.existsAsFile())
     {
-        const auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (-1);
-        succeeded = process.getExitCode() == 0;
-        if (! succeeded)
-            log (installer.getFileName() + ": " + output.trim(), Solvi::logError);
+        failure = "the installer could not be started";
+        if (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        {
+            const auto output = process.readAllProcessOutput();
+            process.waitForProcessToFinish (-1);
+            succeeded = process.getExitCode() == 0;
+            failure = "the installer ended with code " + juce::String ((int) process.getExitCode());
+            if (! succeeded)
+                log (installer.getFileName() + ": " + output.trim(), Solvi::logError);
+        }
     }
 
     manager.sendMessage ("install:finished");
@@ -70,6 +77,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
     }
     else
     {
+        manager.reportFailure (productId, product->name, "not installed: " + failure);
         const auto id = productId;
         manager.postToMessageThread ([id] (ProductManager& m) { m.verifyProduct (id, true, false); });
         manager.sendError (name + " failed to install.");
@@ -194,7 +202,7 @@ ProductManager::UpdateFileListJob::UpdateFileListJob (ProductManager& owner, pro
 
 juce::ThreadPoolJob::JobStatus ProductManager::UpdateFileListJob::runJob()
 {
-    manager.updateFileList (product, file.loadFileAsString());
+    manager.updateFileList (product, file.loadFileAsString(), true);
     return jobHasFinished;
 }
 

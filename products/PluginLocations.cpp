@@ -2,6 +2,7 @@
 #include "products/PluginLocations.h"
 
 #include "common/PackedVersion.h"
+#include "common/PlainName.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
@@ -22,6 +23,17 @@ juce::File childIgnoringCase (const juce::File& folder, const juce::String& name
             return child;
 
     return exact;
+}
+
+/** The plug-in file `name` directly inside `folder` (found ignoring case); File() when
+    the name would lead anywhere else, since an uninstall deletes what this names. */
+juce::File pluginFileIn (const juce::File& folder, const juce::String& name)
+{
+    if (! Solvi::isPlainName (name))
+        return {};
+
+    const auto file = childIgnoringCase (folder, name);
+    return file.getParentDirectory() == folder ? file : juce::File();
 }
 
 /** The first folder of VST_PATH that exists and holds the flagship plug-in. */
@@ -50,13 +62,17 @@ juce::Array<juce::File> pluginCandidateFiles (const product::Instance& product, 
     const auto base = pluginBaseName (product.family);
     const auto home = Solvi::Paths::home();
 
-    juce::Array<juce::File> files;
-    files.addIfNotAlreadyThere (childIgnoringCase (vst2Folder, base + ".so"));
+    std::vector<std::pair<juce::File, juce::String>> places { { vst2Folder, base + ".so" } };
     if (const auto folder = registryVstFolder(); folder != juce::File())
-        files.addIfNotAlreadyThere (childIgnoringCase (folder, base + ".so"));
-    files.addIfNotAlreadyThere (childIgnoringCase (Solvi::Paths::programFiles().getChildFile ("VstPlugins"), base + ".so"));
-    files.addIfNotAlreadyThere (childIgnoringCase (home.getChildFile (".vst3"), base + ".vst3"));
-    files.addIfNotAlreadyThere (childIgnoringCase (home.getChildFile (".clap"), base + ".clap"));
+        places.emplace_back (folder, base + ".so");
+    places.emplace_back (Solvi::Paths::programFiles().getChildFile ("VstPlugins"), base + ".so");
+    places.emplace_back (home.getChildFile (".vst3"), base + ".vst3");
+    places.emplace_back (home.getChildFile (".clap"), base + ".clap");
+
+    juce::Array<juce::File> files;
+    for (const auto& [folder, name] : places)
+        if (const auto file = pluginFileIn (folder, name); file != juce::File())
+            files.addIfNotAlreadyThere (file);
     return files;
 }
 
@@ -66,11 +82,11 @@ std::vector<PluginComponent> pluginComponents (const product::Instance& product,
         return { { "APP", quessaExecutable() } };
 
     const auto base = pluginBaseName (product.family);
-    std::vector<PluginComponent> components { { "VST", childIgnoringCase (vst2Folder, base + ".so") } };
+    std::vector<PluginComponent> components { { "VST", pluginFileIn (vst2Folder, base + ".so") } };
 
     if (product.name != "ZORVAN2")
     {
-        auto vst3 = childIgnoringCase (Solvi::Paths::home().getChildFile (".vst3"), base + ".vst3");
+        auto vst3 = pluginFileIn (Solvi::Paths::home().getChildFile (".vst3"), base + ".vst3");
         if (vst3.isDirectory())
             vst3 = vst3.getChildFile ("Contents")
                        .getChildFile (Solvi::isArm64Machine() ? "aarch64-linux" : "x86_64-linux")

@@ -6,7 +6,9 @@
 /** Where a family's plug-in lives: "Zorvan" for "ZORVAN" or "zorvan". */
 juce::String pluginBaseName (const juce::String& family);
 
-/** The files that show a plug-in is installed, in search order, each listed once. */
+/** The files that show a plug-in is installed, in search order, each listed once; each
+    lies directly in its plug-in folder (a family name that would lead elsewhere gives
+    none there). */
 juce::Array<juce::File> pluginCandidateFiles (const product::Instance& product, const juce::File& vst2Folder);
 
 /** One installed part of a plug-in ("APP", "VST", "VST3") and its file. */

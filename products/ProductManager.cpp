@@ -3,6 +3,7 @@
 
 #include "catalog/CatalogParsing.h"
 #include "common/ByteFormat.h"
+#include "common/ServerJson.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "modules/Network/ServerAddresses.h"
@@ -31,9 +32,11 @@ ProductManager::ProductManager (Solvi::ServerLogin& login, Solvi::JsonFile& sett
 
 ProductManager::~ProductManager()
 {
+    // The jobs end first: a verification still running would change the states as they
+    // are written.
+    stopAll();
     writeLastKnownStates();
     Solvi::hideAllNotifications();
-    stopAll();
     masterReference.clear();
     cancelPendingUpdate();
 }
@@ -161,7 +164,7 @@ void ProductManager::writeLastKnownStates()
         const auto& product = *products.at (id);
         auto* record = new juce::DynamicObject();
         record->setProperty ("id", product.id);
-        record->setProperty ("status", product.installState);
+        record->setProperty ("status", product.installState.get());
         record->setProperty ("completion", product.progress);
 
         const auto firstExisting = [this, &product] (const char* extension) -> juce::String
@@ -199,7 +202,7 @@ void ProductManager::reset()
     ++productSetGeneration;
     downloadManager.cancelAllDownloads();
     currentSpeed = 0;
-    emptyPoolsAndQueue();
+    emptyPoolsAndQueue ("stopped: the product list was loaded again");
 
     autoDownloads.clear();
     families.clear();
@@ -227,8 +230,11 @@ void ProductManager::refreshProducts()
 
 void ProductManager::processOwnedProducts (const juce::String& body)
 {
-    const auto document = nlohmann::json::parse (body.toStdString(), nullptr, false);
+    const auto document = Solvi::parseServerJson (body);
     bool catalogComplete = true;
+
+    // Jobs that walk the product set wait until it is complete (see setLibraryFolder).
+    readingCatalog = true;
 
     if (document.is_object())
     {
@@ -262,7 +268,13 @@ void ProductManager::processOwnedProducts (const juce::String& body)
                 if (familyNames.is_object() && familyNames.contains (familyKey) && familyNames[familyKey].is_string())
                     name = familyNames[familyKey].get<std::string>();
 
-                registerFamily (name);
+                // The names become folder and plug-in file names: a family whose key or
+                // name is no plain name is left out, products and all.
+                if (! product::isPlainFamilyName (juce::String (familyKey)) || ! registerFamily (name))
+                {
+                    log ("Family name refused: " + juce::String (familyKey) + " / " + name, Solvi::logError);
+                    continue;
+                }
 
                 if (! categories.is_object() || ! categories.contains (familyKey) || ! data.is_object()
                     || ! data.contains (familyKey))
@@ -295,6 +307,11 @@ void ProductManager::processOwnedProducts (const juce::String& body)
         if (! complete)
             log ("Catalog reading stopped at a malformed product entry", Solvi::logError);
     }
+
+    readingCatalog = false;
+    for (const auto& family : firstRunsAfterReading)
+        queueFirstRun (family);
+    firstRunsAfterReading.clear();
 
     if (document.is_object() && catalogComplete)
     {
@@ -333,9 +350,15 @@ void ProductManager::processOwnedProducts (const juce::String& body)
 
 void ProductManager::addProduct (std::unique_ptr<product::Instance> instance)
 {
+    // Jobs may hold the product already there: it is never replaced.
     const auto id = instance->id;
-    if (! productIds.contains (id))
-        productIds.add (id);
+    if (products.count (id) > 0)
+    {
+        log ("Duplicate product id skipped: " + juce::String (id) + " (" + instance->name + ")", Solvi::logError);
+        return;
+    }
+
+    productIds.add (id);
 
     if (const auto it = lastKnownStates.find (id); it != lastKnownStates.end())
     {
@@ -364,16 +387,44 @@ void ProductManager::stopAll()
 {
     downloadManager.cancelAllDownloads();
     serverLogin.cancelRequests();
-    emptyPoolsAndQueue();
+    emptyPoolsAndQueue ("stopped: all work was stopped");
 
     const juce::ScopedLock sl (queueLock);
     sendQueueSizeChange (0);
 }
 
-void ProductManager::emptyPoolsAndQueue()
+namespace
+{
+/** Picks the download jobs to stop and tells each why, while the pool holds its lock: a
+    job looked at then cannot be finishing and deleted at the same moment. */
+struct StoppedDownloads final : juce::ThreadPool::JobSelector
+{
+    StoppedDownloads (std::function<bool (ProductManager::DownloadJob&)> pick, juce::String why)
+        : picks (std::move (pick)), reason (std::move (why))
+    {
+    }
+
+    bool isJobSuitable (juce::ThreadPoolJob* job) override
+    {
+        auto* download = dynamic_cast<ProductManager::DownloadJob*> (job);
+        if (download == nullptr || ! picks (*download))
+            return false;
+
+        download->setStopReason (reason);
+        return true;
+    }
+
+    std::function<bool (ProductManager::DownloadJob&)> picks;
+    juce::String reason;
+};
+} // namespace
+
+void ProductManager::emptyPoolsAndQueue (const juce::String& reason)
 {
     // Running jobs are interrupted; each pool waits up to 5 s for its job to end.
+    StoppedDownloads downloads ([] (DownloadJob&) { return true; }, reason);
     generalPool.removeAllJobs (true, 5000);
+    downloadPool.removeAllJobs (true, 5000, &downloads);
     downloadPool.removeAllJobs (true, 5000);
     installerPool.removeAllJobs (true, 5000);
 
@@ -510,7 +561,7 @@ void ProductManager::removeVerifyJobsOf (int id)
             generalPool.removeJob (verify, true, 5000);
 }
 
-void ProductManager::cancelDownload (int id, bool removeFiles)
+void ProductManager::cancelDownload (int id, bool removeFiles, const juce::String& reason)
 {
     auto* product = findProduct (id);
     if (product == nullptr)
@@ -519,21 +570,24 @@ void ProductManager::cancelDownload (int id, bool removeFiles)
         return;
     }
 
-    for (int i = downloadPool.getNumJobs(); --i >= 0;)
-    {
-        auto* download = dynamic_cast<DownloadJob*> (downloadPool.getJob (i));
-        if (download == nullptr || download->getProductId() != id)
-            continue;
+    const auto firstInstallation = removeFiles && product->jobState == downloading && product->installState == notInstalled;
+    bool found = false;
+    StoppedDownloads downloads ([id, firstInstallation, &found] (DownloadJob& download)
+                                {
+                                    if (download.getProductId() != id)
+                                        return false;
+                                    if (firstInstallation)
+                                        download.removeFiles = true;
+                                    download.cancelled = true;
+                                    found = true;
+                                    return true;
+                                },
+                                reason);
+    downloadPool.removeAllJobs (true, 5000, &downloads);
 
+    if (found)
         for (auto& file : product->files)
             file.batchMark = 0;
-
-        if (removeFiles && product->jobState == downloading && product->installState == notInstalled)
-            download->removeFiles = true;
-
-        download->cancelled = true;
-        downloadPool.removeJob (download, true, 5000);
-    }
 
     removeVerifyJobsOf (id);
 
@@ -546,7 +600,7 @@ void ProductManager::cancelDownload (int id, bool removeFiles)
     }
 }
 
-void ProductManager::cancelAll (bool removeFiles)
+void ProductManager::cancelAll (bool removeFiles, const juce::String& reason)
 {
     std::vector<QueueEntry> copy;
     {
@@ -557,7 +611,7 @@ void ProductManager::cancelAll (bool removeFiles)
     }
 
     for (auto it = copy.rbegin(); it != copy.rend(); ++it)
-        cancelDownload (it->product->id, removeFiles);
+        cancelDownload (it->product->id, removeFiles, reason);
 }
 
 void ProductManager::verifyProduct (int id, bool deep, bool autoRepair)
@@ -615,32 +669,98 @@ void ProductManager::loadCachedFileList (product::Instance& product)
         generalPool.addJob (new UpdateFileListJob (*this, product, file), true);
 }
 
-bool ProductManager::updateFileList (product::Instance& product, const juce::String& text)
+bool ProductManager::updateFileList (product::Instance& product, const juce::String& text, bool fromCache)
 {
     if (text.isEmpty())
         return false;
 
-    auto document = std::make_shared<nlohmann::json> (nlohmann::json::parse (text.toStdString(), nullptr, false));
+    auto document = std::make_shared<nlohmann::json> (Solvi::parseServerJson (text));
     if (! document->is_object())
         return false;
 
-    product.fileListPending = true;
+    {
+        const juce::ScopedLock sl (fileListLock);
+        ++fileListsInFlight[product.id];
+        product.fileListPending = true;
+    }
+
     const auto id = product.id;
-    postToMessageThread ([document, id] (ProductManager& manager)
+    postToMessageThread ([document, id, fromCache] (ProductManager& manager)
                          {
                              if (auto* target = manager.findProduct (id))
-                                 manager.applyFileList (*target, *document);
+                                 if (! (fromCache && manager.hasDownloadEntry (*target)))
+                                     manager.applyFileList (*target, *document);
+
+                             manager.fileListHandled (id);
                          });
     return true;
 }
 
+void ProductManager::fileListHandled (int id)
+{
+    const juce::ScopedLock sl (fileListLock);
+    auto& count = fileListsInFlight[id];
+    count = juce::jmax (0, count - 1);
+
+    if (auto* product = findProduct (id))
+        product->fileListPending = count > 0;
+
+    if (count == 0)
+        fileListsInFlight.erase (id);
+}
+
+bool ProductManager::hasDownloadEntry (const product::Instance& product) const
+{
+    const juce::ScopedLock sl (queueLock);
+    return std::any_of (queue.begin(), queue.end(), [&product] (const QueueEntry& e) { return e.product == &product && e.kind == 0; });
+}
+
+bool ProductManager::waitForFileList (const product::Instance& product, const std::function<bool()>& shouldStop) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fileListWaitMs;
+
+    while (product.fileListPending)
+    {
+        if (shouldStop() || juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+//==============================================================================
+void ProductManager::reportFailure (int id, const juce::String& name, const juce::String& reason)
+{
+    log (name + ": " + reason, Solvi::logError);
+
+    const juce::ScopedLock sl (failureLock);
+    failureReasons[id] = reason;
+}
+
+juce::String ProductManager::getFailureReason (int id) const
+{
+    const juce::ScopedLock sl (failureLock);
+    const auto it = failureReasons.find (id);
+    return it != failureReasons.end() ? it->second : juce::String();
+}
+
+void ProductManager::forgetFailure (int id)
+{
+    const juce::ScopedLock sl (failureLock);
+    failureReasons.erase (id);
+}
+
 void ProductManager::applyFileList (product::Instance& product, const nlohmann::json& document)
 {
-    product.downloadUrls.clear();
-    product.files.clear();
-
+    // A malformed list changes nothing: an installed product keeps the list it was
+    // installed from, and with it its state.
     if (! product::applyFileList (product, document))
-        log ("File list of " + juce::String (product.id) + " is malformed", Solvi::logError);
+    {
+        log ("File list of " + juce::String (product.id) + " is malformed; the earlier one is kept", Solvi::logError);
+        return;
+    }
 
     // A file list applied while a download waits marks what it must fetch in this batch.
     {
@@ -655,7 +775,6 @@ void ProductManager::applyFileList (product::Instance& product, const nlohmann::
     }
 
     sendFileListUpdated (product.id);
-    product.fileListPending = false;
 }
 
 //==============================================================================

@@ -143,15 +143,38 @@ public:
 
     //==============================================================================
     void download (int id, bool withAllExpansions);
-    void cancelDownload (int id, bool removeFiles);
-    void cancelAll (bool removeFiles);
+
+    /** `reason` is what the stopped download reports as its end (see reportFailure). */
+    void cancelDownload (int id, bool removeFiles, const juce::String& reason = "cancelled");
+    void cancelAll (bool removeFiles, const juce::String& reason = "cancelled");
     void verifyProduct (int id, bool deep, bool autoRepair);
     bool deleteProduct (int id);
     void loadCachedFileList (product::Instance& product);
 
     /** Hands a file-list document to the message thread; false when it is no JSON object.
-        Any thread. */
-    bool updateFileList (product::Instance& product, const juce::String& text);
+        A list `fromCache` is dropped when it arrives while the product has a download
+        queued or running: that download reads the list it fetched itself, and the files
+        it is writing must not change under it. Any thread. */
+    bool updateFileList (product::Instance& product, const juce::String& text, bool fromCache = false);
+
+    //==============================================================================
+    /** Logs why a download, verification or installation of the product ended without
+        success, as one ERR line (name + ": " + reason), and keeps the reason for
+        getFailureReason(). Any thread. */
+    void reportFailure (int id, const juce::String& name, const juce::String& reason);
+
+    /** The reason reported last for the product since its last download was queued;
+        empty when there is none. Any thread. */
+    juce::String getFailureReason (int id) const;
+
+    /** How long a job waits for a file list to be applied on the message thread before it
+        ends with that reason. */
+    void setFileListWaitLimit (int milliseconds) noexcept { fileListWaitMs = milliseconds; }
+    int getFileListWaitLimit() const noexcept { return fileListWaitMs; }
+
+    /** Waits until the product's file lists handed to the message thread have been
+        applied; false when `shouldStop` said so or the wait limit passed first. */
+    bool waitForFileList (const product::Instance& product, const std::function<bool()>& shouldStop) const;
 
     //==============================================================================
     product::Instance& getProduct (int id);
@@ -339,7 +362,9 @@ private:
 
     void handleAsyncUpdate() override;
     void addProduct (std::unique_ptr<product::Instance> instance);
-    void registerFamily (const juce::String& family);
+    /** False, and nothing registered, for a name that is no plain family name. */
+    bool registerFamily (const juce::String& family);
+    void queueFirstRun (const juce::String& family);
     bool checkFreeSpace (int id);
     void applyFileList (product::Instance& product, const nlohmann::json& document);
     void downloadEnded (int id, bool cancelled, bool removeFiles);
@@ -351,7 +376,11 @@ private:
     void removeVerifyJobsOf (int id);
     void callListeners (std::function<void (Listener&)> call);
     void notifyListeners (const std::function<void (Listener&)>& call);
-    void emptyPoolsAndQueue();
+    /** Stops every job; a running download reports `reason` as its end. */
+    void emptyPoolsAndQueue (const juce::String& reason);
+    void forgetFailure (int id);
+    void fileListHandled (int id);
+    bool hasDownloadEntry (const product::Instance& product) const;
     void postToMessageThread (std::function<void (ProductManager&)> work);
     int queueSizeLocked() const { return (int) queue.size(); }
     void setContentDamaged (int id, const juce::String& path, bool damaged);
@@ -377,6 +406,18 @@ private:
     juce::CriticalSection listenerLock;
     std::vector<QueueEntry> queue;
 
+    // Declared before the pools: a job's last words (its destructor, which the pool runs
+    // after it has let go of the job) still find them.
+    // Why each product's last download, verification or installation failed.
+    mutable juce::CriticalSection failureLock;
+    std::map<int, juce::String> failureReasons;
+
+    // File lists handed to the message thread and not applied yet, per product: a
+    // product's pending flag stays set until the last of them is through.
+    juce::CriticalSection fileListLock;
+    std::map<int, int> fileListsInFlight;
+    std::atomic<int> fileListWaitMs { 30000 };
+
     juce::ThreadPool generalPool { 1, 0, juce::Thread::Priority::low };
     juce::ThreadPool downloadPool { 1, 0, juce::Thread::Priority::low };
     juce::ThreadPool installerPool { 1, 0, juce::Thread::Priority::low };
@@ -392,6 +433,11 @@ private:
     std::map<int, std::set<juce::String>> damagedFiles;
 
     std::atomic<int> firstRunJobsRunning { 0 };
+
+    // While a catalog is read the product set grows on the message thread; first-run
+    // jobs, which walk it from the pool, are queued once the reading has ended.
+    bool readingCatalog = false;
+    juce::StringArray firstRunsAfterReading;
     juce::StringArray finishedNames;
     int batchNumber = 1;
 

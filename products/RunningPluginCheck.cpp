@@ -4,6 +4,7 @@
 #include "products/ProductManager.h"
 
 #include <atomic>
+#include <thread>
 
 namespace
 {
@@ -50,26 +51,30 @@ bool ProductManager::isPluginRunning (const juce::String& family)
 
 // The checking threads hold the event service, not the manager, so that a manager
 // destroyed meanwhile is never touched; their callbacks go to the message thread.
+// Plain detached threads: a thread of the framework's launch() deletes itself when it
+// ends, and may do so while its starter is still releasing the thread's own lock.
 void ProductManager::isPluginRunning (const juce::String& family, std::function<void (bool)> callback)
 {
-    juce::Thread::launch ([events = notifications, family, callback = std::move (callback)]
-                          {
-                              const auto running = askIsRunning (*events, family);
-                              juce::MessageManager::callAsync ([callback, running] { callback (running); });
-                          });
+    std::thread ([events = notifications, family, callback = std::move (callback)]
+                 {
+                     const auto running = askIsRunning (*events, family);
+                     juce::MessageManager::callAsync ([callback, running] { callback (running); });
+                 })
+        .detach();
 }
 
 void ProductManager::isAnyPluginRunning (std::function<void (const juce::String&, bool)> callback)
 {
-    juce::Thread::launch ([events = notifications, names = families, callback = std::move (callback)]
-                          {
-                              for (const auto& family : names)
-                                  if (askIsRunning (*events, family))
-                                  {
-                                      juce::MessageManager::callAsync ([callback, family] { callback (family, true); });
-                                      return;
-                                  }
+    std::thread ([events = notifications, names = families, callback = std::move (callback)]
+                 {
+                     for (const auto& family : names)
+                         if (askIsRunning (*events, family))
+                         {
+                             juce::MessageManager::callAsync ([callback, family] { callback (family, true); });
+                             return;
+                         }
 
-                              juce::MessageManager::callAsync ([callback] { callback ({}, false); });
-                          });
+                     juce::MessageManager::callAsync ([callback] { callback ({}, false); });
+                 })
+        .detach();
 }

@@ -19,6 +19,6 @@ juce::ThreadPoolJob::JobStatus ProductManager::UpdateDepotJob::runJob()
     manager.sendError ("Solvi Depot is out of date and will now update.");
     juce::Thread::sleep (noticeMs);
     updater->updateNow();
-    manager.cancelAll (false);
+    manager.cancelAll (false, "stopped: Solvi Depot is updating itself");
     return jobHasFinished;
 }

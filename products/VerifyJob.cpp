@@ -4,6 +4,7 @@
 #include "common/Crc32c.h"
 #include "common/PackedVersion.h"
 #include "diagnostics/Logging.h"
+#include "products/DownloadJob.h"
 #include "products/PluginLocations.h"
 
 #include <fcntl.h>
@@ -63,25 +64,26 @@ ProductManager::VerifyJob::VerifyJob (ProductManager& owner, int id, bool isDeep
 
 juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
 {
-    verify (manager, productId, deep, autoRepair, [this] { return shouldExit(); });
+    if (! verify (manager, productId, deep, autoRepair, [this] { return shouldExit(); }) && shouldExit())
+        if (auto* product = manager.findProduct (productId))
+            manager.reportFailure (productId, product->name, "not verified: the verification was stopped");
+
     return jobHasFinished;
 }
 
-void ProductManager::VerifyJob::verify (ProductManager& manager, int id, bool deep, bool autoRepair,
+bool ProductManager::VerifyJob::verify (ProductManager& manager, int id, bool deep, bool autoRepair,
                                         const std::function<bool()>& shouldStop)
 {
     auto* found = manager.findProduct (id);
     if (found == nullptr)
-        return;
+        return true;
 
     auto& product = *found;
 
-    while (product.fileListPending)
-    {
-        if (shouldStop())
-            return;
-        juce::Thread::yield();
-    }
+    // Stopped here, the job that stops it cleans up; out of time, this one does.
+    const auto listApplied = manager.waitForFileList (product, shouldStop);
+    if (! listApplied && shouldStop())
+        return false;
 
     // Repairs are queued only after the verification's own queue entry is gone, or the
     // download would find the product still queued and do nothing.
@@ -103,13 +105,21 @@ void ProductManager::VerifyJob::verify (ProductManager& manager, int id, bool de
         manager.sendStateUpdate (id);
     };
 
+    if (! listApplied)
+    {
+        manager.reportFailure (id, product.name, "not verified: the file list was not applied within "
+                                                     + juce::String (manager.getFileListWaitLimit()) + " ms");
+        finish();
+        return false;
+    }
+
     if (! isSystemCompatible (product.minWindows, systemVersion))
     {
         log (product.name + " is incompativle with your OS Version", Solvi::logError);
         product.installState = incompatible;
         product.progress = 0;
         finish();
-        return;
+        return true;
     }
 
     juce::int64 sum = 0;
@@ -123,7 +133,7 @@ void ProductManager::VerifyJob::verify (ProductManager& manager, int id, bool de
         product.installState = notAvailable;
         product.progress = 0;
         finish();
-        return;
+        return true;
     }
 
     if (deep)
@@ -133,6 +143,13 @@ void ProductManager::VerifyJob::verify (ProductManager& manager, int id, bool de
     }
 
     const auto result = manager.checkFiles (product, deep, product.installState == notInstalled, shouldStop);
+    if (shouldStop())
+    {
+        // A check cut short says nothing about the product: its state stays as it was.
+        finish();
+        return false;
+    }
+
     product.installState = notInstalled;
     product.progress = sum > 0 ? (double) result.presentBytes / (double) sum : 0.0;
 
@@ -162,6 +179,7 @@ void ProductManager::VerifyJob::verify (ProductManager& manager, int id, bool de
     }
 
     finish();
+    return true;
 }
 
 //==============================================================================
@@ -240,6 +258,11 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
         {
             const auto target = resolveServerPath (file.path);
             const auto folder = target.getParentDirectory().getFullPathName();
+
+            // A part a killed download left behind; this product's own download never
+            // runs beside its check.
+            if (target != juce::File() && missingFolders.count (folder) == 0)
+                ::unlink (DownloadJob::temporaryFileFor (target).getFullPathName().toRawUTF8());
 
             if (target == juce::File() || missingFolders.count (folder) > 0)
             {

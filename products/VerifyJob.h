@@ -14,8 +14,10 @@ public:
 
     int getProductId() const noexcept { return productId; }
 
-    /** The verification itself, also run in place by the download and first-run jobs. */
-    static void verify (ProductManager& manager, int productId, bool deep, bool autoRepair,
+    /** The verification itself, also run in place by the download and first-run jobs.
+        False when it ended without deciding the product's state: stopped (left to the
+        caller to report), or its file list never applied (reported here). */
+    static bool verify (ProductManager& manager, int productId, bool deep, bool autoRepair,
                         const std::function<bool()>& shouldStop);
 
     /** The system version products' "MIN_WIN" is compared with: Linux counts as a later

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Reply.h"
+#include "RequestFaults.h"
 #include "Routes.h"
 #include "TextHelpers.h"
 
@@ -64,7 +65,11 @@ namespace
                                   { "delete-list", catalog.value ("delete-list", nlohmann::json::array()) },
                                   { "rename-list", catalog.value ("rename-list", nlohmann::json::array()) } };
 
-        for (auto download : catalog.value ("auto-downloads", nlohmann::json::array()))
+        auto downloads = catalog.value ("auto-downloads", nlohmann::json::array());
+        if (const auto& fault = currentFault())
+            downloads.insert (downloads.end(), fault->addAutoDownloads.begin(), fault->addAutoDownloads.end());
+
+        for (auto download : downloads)
         {
             if (download.is_object() && download.contains ("URL") && download["URL"].is_string()
                 && download["URL"].get<std::string>().rfind ("/", 0) == 0)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // depot-server: the content and account server behind nginx. It listens on a loopback
-// port only; nginx in front of it speaks TLS and HTTP/2 to the customers.
+// port only; nginx in front of it speaks TLS and HTTP/2 to the customers. Given a
+// certificate it speaks TLS itself, HTTP/1.1 only, as a server of another make would.
 #include "Reply.h"
 #include "Routes.h"
 #include "TestControls.h"
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -27,7 +29,7 @@ void stop (int)
 int usage()
 {
     std::cerr << "usage: depot-server --root DIR --state DIR --port N --public-url URL\n"
-                 "                    [--status-port N] [--test-mode]\n"
+                 "                    [--status-port N] [--test-mode] [--tls-cert FILE --tls-key FILE]\n"
                  "       depot-server --free-port\n";
     return 2;
 }
@@ -51,7 +53,7 @@ int printFreePort()
 
 int main (int argc, char** argv)
 {
-    std::string root, state, publicUrl;
+    std::string root, state, publicUrl, certificate, key;
     int port = 0, statusPort = 0;
     bool testMode = false;
 
@@ -73,10 +75,14 @@ int main (int argc, char** argv)
             port = std::atoi (argv[++i]);
         else if (option == "--status-port" && hasValue)
             statusPort = std::atoi (argv[++i]);
+        else if (option == "--tls-cert" && hasValue)
+            certificate = argv[++i];
+        else if (option == "--tls-key" && hasValue)
+            key = argv[++i];
         else
             return usage();
     }
-    if (root.empty() || state.empty() || publicUrl.empty() || port <= 0)
+    if (root.empty() || state.empty() || publicUrl.empty() || port <= 0 || certificate.empty() != key.empty())
         return usage();
 
     Depot::ServerContext context (root, state);
@@ -86,6 +92,18 @@ int main (int argc, char** argv)
     if (! context.accounts.load())
     {
         std::cerr << "depot-server: cannot read " << state << "/accounts.json\n";
+        return 1;
+    }
+
+    std::unique_ptr<httplib::Server> serverObject;
+    if (certificate.empty())
+        serverObject = std::make_unique<httplib::Server>();
+    else
+        serverObject = std::make_unique<httplib::SSLServer> (certificate.c_str(), key.c_str());
+    auto& server = *serverObject;
+    if (! server.is_valid())
+    {
+        std::cerr << "depot-server: cannot use the certificate " << certificate << "\n";
         return 1;
     }
 
@@ -99,13 +117,15 @@ int main (int argc, char** argv)
                 context.fileLists.list (*id);
     });
 
-    httplib::Server server;
     // Slow test bodies hold a thread each; a bounded pool keeps the rest answering.
     server.new_task_queue = [] { return new httplib::ThreadPool (32); };
     server.set_payload_max_length (64 * 1024 * 1024);
     server.set_read_timeout (10);
     server.set_write_timeout (30);
     server.set_keep_alive_timeout (30);
+    // Headers and body leave as they are written, as nginx sends (tcp_nodelay): a small
+    // reply does not wait for the client's delayed acknowledgement of its headers.
+    server.set_tcp_nodelay (true);
 
     Depot::installRequestHook (server, context);
     Depot::addAccountRoutes (server, context);

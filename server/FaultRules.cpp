@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FaultRules.h"
 
+#include <algorithm>
+
 namespace Depot
 {
 std::int64_t FaultAction::cutAt() const
@@ -46,12 +48,30 @@ std::optional<std::string> FaultRules::add (const nlohmann::json& json)
 
     auto& a = rule.action;
     std::int64_t times = -1;
-    if (! text ("path", rule.path) || ! text ("prefix", rule.prefix) || ! text ("body", a.body)
+    if (! text ("path", rule.path) || ! text ("prefix", rule.prefix) || ! text ("body", a.body) || ! text ("location", a.location)
         || ! number ("delayMs", a.delayMs) || ! number ("bytesPerSecond", a.bytesPerSecond)
         || ! number ("resetAfterBytes", a.resetAfterBytes)
         || ! number ("truncateAfterBytes", a.truncateAfterBytes) || ! number ("corruptAt", a.corruptAt)
-        || ! number ("times", times) || ! flag ("gzip", a.gzip) || ! flag ("corruptGzip", a.corruptGzip))
+        || ! number ("times", times) || ! flag ("gzip", a.gzip) || ! flag ("corruptGzip", a.corruptGzip)
+        || ! number ("holdMs", a.holdMs))
         return "a member of the rule has the wrong type";
+
+    if (json.contains ("reply"))
+    {
+        if (! json["reply"].is_string())
+            return "\"reply\" is the text of a reply";
+        a.reply = json["reply"].get<std::string>();
+    }
+
+    if (json.contains ("addAutoDownloads"))
+    {
+        const auto& entries = json["addAutoDownloads"];
+        const auto valid = [] (const nlohmann::json& e)
+        { return e.is_object() && e.value ("URL", nlohmann::json()).is_string() && e.value ("NAME", nlohmann::json()).is_string(); };
+        if (! entries.is_array() || ! std::all_of (entries.begin(), entries.end(), valid))
+            return "\"addAutoDownloads\" is an array of {\"URL\", \"NAME\"} objects";
+        a.addAutoDownloads = entries;
+    }
 
     if (rule.path.empty() == rule.prefix.empty())
         return "a rule names either \"path\" or \"prefix\"";

@@ -16,6 +16,7 @@ struct FaultAction
 {
     int status = 200; // anything but 200 replaces the reply
     std::string body; // sent with such a status
+    std::string location; // the Location header sent with it, for a redirect anywhere
     int delayMs = 0;
     std::int64_t bytesPerSecond = 0;
     std::int64_t resetAfterBytes = -1;
@@ -23,6 +24,9 @@ struct FaultAction
     std::int64_t corruptAt = -1;
     bool gzip = false;
     bool corruptGzip = false;
+    std::optional<std::string> reply; // served with status 200 in place of the route's reply
+    int holdMs = 0;                   // the reply ends this long after its last byte
+    nlohmann::json addAutoDownloads = nlohmann::json::array(); // appended to an owned-products reply
 
     /** The first byte offset at which the body stops early, or -1. */
     std::int64_t cutAt() const;

@@ -76,6 +76,30 @@ namespace
             });
     }
 
+    // The whole body at once, chunked, and its end only `holdMs` later: a client that
+    // reads to the end of the reply waits that long. The type is one the server library
+    // never compresses on its own, which would keep the body back until the end.
+    void sendHeld (httplib::Response& response, BodySource body, FaultAction fault)
+    {
+        auto sent = std::make_shared<bool> (false);
+        response.set_chunked_content_provider (
+            "application/octet-stream",
+            [body = std::move (body), fault, sent] (std::size_t, httplib::DataSink& sink)
+            {
+                if (! *sent)
+                {
+                    *sent = true;
+                    std::vector<char> bytes (body.size);
+                    const auto got = body.size > 0 ? body.read (0, bytes.data(), bytes.size()) : 0;
+                    return got == 0 || sink.write (bytes.data(), got);
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (fault.holdMs));
+                sink.done();
+                return true;
+            });
+    }
+
     // gzip on the fly, chunked; with corruptGzip the stream breaks off in the middle with
     // bytes that no inflater accepts.
     void sendGzip (httplib::Response& response, const std::string& contentType, BodySource body,
@@ -170,7 +194,9 @@ void sendBody (httplib::Response& response, const std::string& contentType, Body
         sendPlain (response, contentType, std::move (body), {});
         return;
     }
-    if (fault->gzip || fault->corruptGzip)
+    if (fault->holdMs > 0)
+        sendHeld (response, std::move (body), *fault);
+    else if (fault->gzip || fault->corruptGzip)
         sendGzip (response, contentType, std::move (body), *fault);
     else
         sendPlain (response, contentType, std::move (body), *fault);

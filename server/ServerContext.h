@@ -7,10 +7,12 @@
 #include "SessionStore.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Depot
 {
@@ -30,8 +32,17 @@ struct ServerContext
     FileListCache fileLists;
     FaultRules faults;
 
+    /** One request as it arrived (test mode keeps them all), so that a test can tell when
+        a client asked for what by the server's own clock. */
+    struct LoggedRequest
+    {
+        std::chrono::system_clock::time_point at;
+        std::string method, path;
+    };
+
     std::mutex statsLock;
     std::map<std::string, std::int64_t> requestCounts;
+    std::vector<LoggedRequest> requestLog;
 
     ServerContext (std::filesystem::path root, std::filesystem::path state)
         : contentRoot (root), stateFolder (state), accounts (state / "accounts.json"),

@@ -85,6 +85,8 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
             {
                 const std::lock_guard<std::mutex> guard (context.statsLock);
                 ++context.requestCounts[request.path];
+                if (context.testMode)
+                    context.requestLog.push_back ({ std::chrono::system_clock::now(), request.method, request.path });
             }
 
             setCurrentFault (std::nullopt);
@@ -100,13 +102,16 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
                 std::this_thread::sleep_for (std::chrono::milliseconds (fault->delayMs));
 
             const auto status = fault->status;
-            const auto body = fault->body;
+            const auto body = status == 200 ? fault->reply : std::optional<std::string> (fault->body);
+            const auto location = fault->location;
             setCurrentFault (std::move (fault));
-            if (status == 200)
+            if (! body)
                 return httplib::Server::HandlerResponse::Unhandled;
 
             response.status = status;
-            sendBody (response, "text/plain", BodySource::fromText (body));
+            if (! location.empty())
+                response.set_header ("Location", location);
+            sendBody (response, status == 200 ? "application/json" : "text/plain", BodySource::fromText (*body));
             return httplib::Server::HandlerResponse::Handled;
         });
 }
@@ -203,6 +208,20 @@ void addTestControls (httplib::Server& server, ServerContext& context)
                 counts[path] = count;
         }
         sendJson (response, { { "requests", counts }, { "connections", nginxConnections (context.nginxStatusPort) } });
+    }));
+
+    // Every request so far, in order of arrival; "at" in milliseconds since 1970 UTC.
+    server.Get ("/__test__/requests", guarded ([&context] (const httplib::Request&, httplib::Response& response)
+    {
+        auto log = nlohmann::json::array();
+        {
+            const std::lock_guard<std::mutex> guard (context.statsLock);
+            for (const auto& entry : context.requestLog)
+                log.push_back ({ { "at", std::chrono::duration_cast<std::chrono::milliseconds> (entry.at.time_since_epoch()).count() },
+                                 { "method", entry.method },
+                                 { "path", entry.path } });
+        }
+        sendJson (response, log);
     }));
 }
 } // namespace Depot

@@ -65,7 +65,7 @@ void DialogHost::showDialog (const juce::String& title, const juce::String& text
         host->dialog.show (host->owner);
 
         // What the user was asked belongs in the log that support reads.
-        Solvi::log ("Dialog \"" + title + "\": " + replacePlaceholders (text, replacements).upToFirstOccurrenceOf ("\n", false, false)
+        Solvi::log ("Dialog \"" + title + "\": " + replacePlaceholders (text, replacements).replace ("\n\n", " ").replace ("\n", " ")
                         + (labels.isEmpty() ? juce::String() : " [" + labels.joinIntoString (" | ") + "]"),
                     logInfo);
     });

@@ -64,9 +64,12 @@ void GUI_SettingsButton::paintButton (juce::Graphics& g, bool highlighted, bool 
 }
 
 //==============================================================================
-GUI_Sidebar::GUI_Sidebar (Solvi::JsonFile& s, ProductManager& manager, std::function<void (int)> select)
-    : settings (s), productManager (manager), onSelect (std::move (select))
+GUI_Sidebar::GUI_Sidebar (Solvi::JsonFile& s, ProductManager& manager, ProgressFormatter& formatter,
+                          std::function<void (int)> select)
+    : settings (s), productManager (manager), onSelect (std::move (select)), queueButton (formatter)
 {
+    queueButton.onClick = [this] { selectFamily (-1); };
+    addAndMakeVisible (queueButton);
     settingsButton.onClick = [this] { selectFamily (-2); };
     addAndMakeVisible (settingsButton);
     productManager.addListener (this);
@@ -82,6 +85,7 @@ void GUI_Sidebar::selectFamily (int index)
     for (int i = 0; i < familyButtons.size(); ++i)
         familyButtons[i]->setToggleState (i == index, juce::dontSendNotification);
 
+    queueButton.setToggleState (index == -1, juce::dontSendNotification);
     settingsButton.setToggleState (index == -2, juce::dontSendNotification);
 
     if (index >= 0 && index < productManager.getFamilies().size())
@@ -129,5 +133,6 @@ void GUI_Sidebar::resized()
     for (int i = 0; i < familyButtons.size(); ++i)
         familyButtons[i]->setBounds (11, 145 + 44 * i, 146, 39);
 
+    queueButton.setBounds (11, getHeight() - 129, 146, 67);
     settingsButton.setBounds (11, getHeight() - 57, 146, 39);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "products/ProductManager.h"
+#include "ui/GUI_QueueButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,15 +30,16 @@ public:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };
 
-/** The left column: the maker's mark, one button per product family and the settings
-    button. Choosing one reports its page index to the owner: a family's index from 0,
+/** The left column: the maker's mark, one button per product family, the download
+    queue's button and the settings button. Choosing one reports its page index to the owner: a family's index from 0,
     -1 for the download queue, -2 for the settings. */
 class GUI_Sidebar final : public juce::Component,
                           private juce::AsyncUpdater,
                           private ProductManager::Listener
 {
 public:
-    GUI_Sidebar (Solvi::JsonFile& settings, ProductManager& productManager, std::function<void (int)> onSelect);
+    GUI_Sidebar (Solvi::JsonFile& settings, ProductManager& productManager, ProgressFormatter& formatter,
+                 std::function<void (int)> onSelect);
     ~GUI_Sidebar() override;
 
     /** Toggles exactly the matching button, remembers a family under "/ui/selectedFamily"
@@ -47,6 +49,7 @@ public:
     int getNumFamilyButtons() const noexcept { return familyButtons.size(); }
     GUI_SidebarButton* getFamilyButton (int index) const { return familyButtons[index]; }
     GUI_SettingsButton& getSettingsButton() noexcept { return settingsButton; }
+    GUI_QueueButton& getQueueButton() noexcept { return queueButton; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -60,6 +63,7 @@ private:
     ProductManager& productManager;
     std::function<void (int)> onSelect;
     juce::OwnedArray<GUI_SidebarButton> familyButtons;
+    GUI_QueueButton queueButton;
     GUI_SettingsButton settingsButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_Sidebar)

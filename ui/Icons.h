@@ -37,5 +37,26 @@ inline constexpr const char* solidEye = "inline:solid-eye/" SOLVI_ICON_SVG (
 inline constexpr const char* solidEyeSlash = "inline:solid-eye-slash/" SOLVI_ICON_SVG (
     "<path d=\"M3.3 2 22 20.7 20.7 22 2 3.3Z\"/><path d=\"M12 4.5C17 4.5 21 8 23 12 22.2 13.6 21.1 15.1 19.7 16.3L16 12.6A4 4 0 0 0 11.4 8L8.1 5.3C9.3 4.8 10.6 4.5 12 4.5ZM4.3 7.7 7.9 11.3A4 4 0 0 0 12.7 16.1L15.9 18.8C14.7 19.2 13.4 19.5 12 19.5 7 19.5 3 16 1 12 1.8 10.4 2.9 8.9 4.3 7.7Z\"/>");
 
+inline constexpr const char* magnifier = "inline:magnifier/" SOLVI_ICON_SVG (
+    "<path fill-rule=\"evenodd\" d=\"M10 2A8 8 0 0 1 16.3 14.9L22.7 21.3 21.3 22.7 14.9 16.3A8 8 0 1 1 10 2ZM10 4.5A5.5 5.5 0 1 0 10 15.5 5.5 5.5 0 1 0 10 4.5Z\"/>");
+
+inline constexpr const char* filter = "inline:filter/" SOLVI_ICON_SVG (
+    "<path d=\"M2 4H22V6.5L14.5 14V21L9.5 18.5V14L2 6.5Z\"/>");
+
+inline constexpr const char* menu = "inline:menu/" SOLVI_ICON_SVG (
+    "<path d=\"M3 5H21V7.5H3ZM3 10.75H21V13.25H3ZM3 16.5H21V19H3Z\"/>");
+
+inline constexpr const char* cancel = "inline:cancel/" SOLVI_ICON_SVG (
+    "<path d=\"M4.2 2 12 9.8 19.8 2 22 4.2 14.2 12 22 19.8 19.8 22 12 14.2 4.2 22 2 19.8 9.8 12 2 4.2Z\"/>");
+
+inline constexpr const char* iconView = "inline:icon-view/" SOLVI_ICON_SVG (
+    "<path d=\"M3 3H10.5V10.5H3ZM13.5 3H21V10.5H13.5ZM3 13.5H10.5V21H3ZM13.5 13.5H21V21H13.5Z\"/>");
+
+inline constexpr const char* listView = "inline:list-view/" SOLVI_ICON_SVG (
+    "<path d=\"M3 4H6.5V7.5H3ZM9 4.5H21V7H9ZM3 10.25H6.5V13.75H3ZM9 10.75H21V13.25H9ZM3 16.5H6.5V20H3ZM9 17H21V19.5H9Z\"/>");
+
+inline constexpr const char* queue = "inline:queue/" SOLVI_ICON_SVG (
+    "<path d=\"M10.75 2H13.25V11.5L16.6 8.1 18.4 9.9 12 16.3 5.6 9.9 7.4 8.1 10.75 11.5ZM2 14H4.5V19.5H19.5V14H22V22H2Z\"/>");
+
 #undef SOLVI_ICON_SVG
 } // namespace Solvi::Icons

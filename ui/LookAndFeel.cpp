@@ -175,6 +175,78 @@ juce::Colour LookAndFeel::disabledGrey (juce::Colour colour)
     return juce::Colour (colour.getHue(), 0.0f, colour.getBrightness() * 0.375f, colour.getFloatAlpha());
 }
 
+juce::Font LookAndFeel::fontFor (juce::Component& component, int weight, float height)
+{
+    if (auto* solvi = dynamic_cast<LookAndFeel*> (&component.getLookAndFeel()))
+        return solvi->getFont (weight, height);
+
+    return juce::Font (height);
+}
+
+juce::StringArray LookAndFeel::wrapLines (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::StringArray lines;
+    juce::String line;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (line.isNotEmpty() && font.getStringWidthFloat (line + juce::String::charToString (c)) >= width)
+        {
+            // Product names join their words with no-break spaces; a card breaks there too.
+            const auto breakAt = juce::jmax (line.lastIndexOfChar (' '), line.lastIndexOfChar ('-'),
+                                             line.lastIndexOfChar ((juce::juce_wchar) 0x00a0));
+            if (breakAt >= 0)
+            {
+                lines.add (line.substring (0, breakAt + 1));
+                line = line.substring (breakAt + 1);
+            }
+            else
+            {
+                lines.add (line);
+                line.clear();
+            }
+        }
+
+        line += juce::String::charToString (c);
+    }
+
+    if (line.isNotEmpty())
+        lines.add (line);
+
+    return lines;
+}
+
+void LookAndFeel::drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                                   juce::Justification justification, float lineHeight)
+{
+    const auto font = g.getCurrentFont();
+
+    if (font.getStringWidthFloat (text) < area.getWidth())
+    {
+        g.drawText (text, area, justification, false);
+        return;
+    }
+
+    const auto lines = wrapLines (text, font, area.getWidth());
+    const auto rowHeight = font.getHeight() * lineHeight;
+    const auto blockHeight = rowHeight * (float) lines.size();
+
+    auto top = area.getY();
+    if (justification.testFlags (juce::Justification::verticallyCentred))
+        top = area.getCentreY() - blockHeight * 0.5f;
+    else if (justification.testFlags (juce::Justification::bottom))
+        top = area.getBottom() - juce::jmin (blockHeight, area.getHeight());
+
+    const auto rowJustification = juce::Justification (justification.getOnlyHorizontalFlags()
+                                                       | juce::Justification::verticallyCentred);
+
+    for (int i = 0; i < lines.size(); ++i)
+        g.drawText (lines[i], juce::Rectangle<float> (area.getX(), top + rowHeight * (float) i, area.getWidth(), rowHeight),
+                    rowJustification, false);
+}
+
 juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
     const auto& name = font.getTypefaceName();

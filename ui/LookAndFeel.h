@@ -76,6 +76,20 @@ public:
         the brightness. */
     static juce::Colour disabledGrey (juce::Colour colour);
 
+    /** A font of the component's look and feel when that is one of these, else the
+        framework's font of that height. */
+    static juce::Font fontFor (juce::Component& component, int weight, float height);
+
+    /** Draws the text in the current font, broken into rows of font height × `lineHeight`
+        where it is too wide: a row ends after its last blank (a no-break space counts) or
+        "-" (or where it is full, when it has neither). The rows are placed as the justification says, each aligned
+        horizontally by it; bottom-aligned text never rises above the area. */
+    static void drawWrappedText (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area,
+                                 juce::Justification justification, float lineHeight);
+
+    /** The rows drawWrappedText makes of the text for a width in a font. */
+    static juce::StringArray wrapLines (const juce::String& text, const juce::Font& font, float width);
+
     //==============================================================================
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 

@@ -2,7 +2,9 @@
 #include "update/AutoUpdater.h"
 
 #include "modules/Network/AsyncDownload.h"
+#include "diagnostics/Logging.h"
 #include "modules/Network/CurlInputStream.h"
+#include "modules/Network/JsonReply.h"
 #include "modules/Network/ServerAddresses.h"
 #include "platform/SystemInfo.h"
 #include "products/ProductManager.h"
@@ -97,9 +99,11 @@ juce::URL AutoUpdater::buildRequest() const
         .withParameter ("arch", Solvi::isArm64Machine() ? "arm" : "x64");
 }
 
-juce::URL AutoUpdater::readReply (const juce::String& text, const VersionCallback& onVersion)
+namespace
 {
-    const auto reply = nlohmann::json::parse (text.toStdString(), nullptr, false);
+/** The installer address a parsed reply names; see readReply(). */
+juce::URL readDocument (const nlohmann::json& reply, const AutoUpdater::VersionCallback& onVersion)
+{
     if (! reply.is_object())
         return {};
 
@@ -117,6 +121,12 @@ juce::URL AutoUpdater::readReply (const juce::String& text, const VersionCallbac
         onVersion (offered);
 
     return address.isEmpty() ? juce::URL() : juce::URL (address);
+}
+} // namespace
+
+juce::URL AutoUpdater::readReply (const juce::String& text, const VersionCallback& onVersion)
+{
+    return readDocument (nlohmann::json::parse (text.toStdString(), nullptr, false), onVersion);
 }
 
 //==============================================================================
@@ -161,7 +171,14 @@ void AutoUpdater::updateNowAsync (UpdateCallback callback)
 
 bool AutoUpdater::isUpdateAvailable()
 {
-    updateUrl = readReply (Solvi::readUrlToString (buildRequest()), {});
+    // Every download waits for this answer, so it is bounded like the check at start-up,
+    // and read only until its JSON is whole: a reply whose end is late holds nothing up.
+    const auto reply = Solvi::fetchJson (buildRequest(), {}, checkTimeoutMs, checkTimeoutMs);
+
+    if (! reply.hasDocument())
+        Solvi::log ("Update check failed: " + reply.problem(), Solvi::logWarning);
+
+    updateUrl = readDocument (reply.document, {});
     return updateUrl != juce::URL();
 }
 

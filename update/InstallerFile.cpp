@@ -2,9 +2,13 @@
 #include "update/InstallerFile.h"
 
 #include "diagnostics/Logging.h"
+#include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlInputStream.h"
+#include "platform/Paths.h"
+#include "platform/linux/ProcessRunner.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,11 +19,14 @@ namespace InstallerFile
 {
 namespace
 {
-/** A new folder only we can enter, in the temporary folder; File() when none was made. */
+/** A new folder only we can enter, in the cache folder; File() when none was made. */
 juce::File makePrivateFolder()
 {
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("solvi-depot-update-XXXXXX")
+    const auto parent = Solvi::Paths::cacheFolder().getChildFile ("updates");
+    if (! parent.createDirectory())
+        return {};
+
+    auto pattern = parent.getChildFile ("solvi-depot-update-XXXXXX")
                        .getFullPathName()
                        .toStdString();
     std::vector<char> buffer (pattern.begin(), pattern.end());
@@ -60,13 +67,19 @@ bool copyBody (Solvi::CurlInputStream& stream, const juce::File& target)
     juce::int64 received = 0;
     bool written = true;
 
-    for (;;)
+    // A longer body is no installer of ours; it is read no further than a block past the
+    // limit, so it cannot fill the disk.
+    const auto announced = stream.getTotalLength();
+    bool tooLong = announced > Solvi::BodyLimits::installer;
+
+    while (! tooLong)
     {
         const auto n = stream.read (block.get(), 64 * 1024);
         if (n <= 0)
             break;
         received += n;
-        if (! writeAll (fd, block.get(), (size_t) n))
+        tooLong = received > Solvi::BodyLimits::installer;
+        if (! tooLong && ! writeAll (fd, block.get(), (size_t) n))
         {
             written = false;
             break;
@@ -81,8 +94,14 @@ bool copyBody (Solvi::CurlInputStream& stream, const juce::File& target)
         return false;
     }
 
+    if (tooLong)
+    {
+        Solvi::log ("The update installer was refused: " + Solvi::bodyTooLargeText (Solvi::BodyLimits::installer),
+                    Solvi::logError);
+        return false;
+    }
+
     // A transport error or a body shorter than announced leaves a cut-off program.
-    const auto announced = stream.getTotalLength();
     if (! stream.isUsable() || (announced >= 0 && announced != received) || received == 0)
     {
         Solvi::log ("The update installer did not arrive complete", Solvi::logError);
@@ -134,13 +153,26 @@ juce::File save (Solvi::CurlInputStream& stream)
 
 bool start (const juce::File& installer)
 {
-    // Started on its own: the process object may go, the installer keeps running.
-    juce::ChildProcess process;
-    const auto started = process.start (juce::StringArray { installer.getFullPathName(), silentArgument }, 0);
+    // Executed through a descriptor it inherits: an installer that reads itself as it
+    // runs (a script, a self-extracting archive) still can once its folder is gone.
+    bool started = false;
+    int error = 0;
+    if (const auto fd = ::open (installer.getFullPathName().toRawUTF8(), O_RDONLY); fd >= 0)
+    {
+        started = Solvi::startProgram ("/proc/self/fd/" + juce::String (fd), { installer.getFullPathName(), silentArgument });
+        error = errno;
+        ::close (fd);
+    }
+    else
+    {
+        error = errno;
+    }
 
     if (! started)
-        Solvi::log ("Could not start " + installer.getFullPathName(), Solvi::logError);
+        Solvi::log ("Could not start " + installer.getFullPathName() + ": " + juce::String (std::strerror (error)),
+                    Solvi::logError);
 
+    installer.getParentDirectory().deleteRecursively();
     return started;
 }
 } // namespace InstallerFile

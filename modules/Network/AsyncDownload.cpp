@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/AsyncDownload.h"
 
+#include "diagnostics/Logging.h"
 #include "modules/Network/CurlInputStream.h"
 
 namespace Solvi
 {
-AsyncDownload::AsyncDownload (const juce::URL& u, Callback callback, int timeout)
-    : juce::Thread ("AsyncDownload"), url (u), onComplete (std::move (callback)), timeoutMs (timeout)
+AsyncDownload::AsyncDownload (const juce::URL& u, Callback callback, int timeout, juce::int64 maxBytes)
+    : juce::Thread ("AsyncDownload"), url (u), onComplete (std::move (callback)), timeoutMs (timeout), maxBodyBytes (maxBytes)
 {
     startThread();
 }
@@ -27,7 +28,7 @@ void AsyncDownload::run()
 {
     if (url.isLocalFile())
     {
-        success = url.getLocalFile().loadFileAsData (data);
+        success = url.getLocalFile().getSize() <= maxBodyBytes && url.getLocalFile().loadFileAsData (data);
         triggerAsyncUpdate();
         return;
     }
@@ -45,8 +46,13 @@ void AsyncDownload::run()
 
     if (success && ! threadShouldExit())
     {
-        juce::MemoryOutputStream out (data, false);
-        out.writeFromInputStream (*stream, -1);
+        auto body = readBody (*stream, maxBodyBytes);
+        success = body.has_value();
+
+        if (success)
+            data = std::move (*body);
+        else
+            log ("Failed to download: " + url.toString (false) + " " + bodyTooLargeText (maxBodyBytes), logError);
     }
 
     if (! threadShouldExit())

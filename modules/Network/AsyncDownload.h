@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "modules/Network/BodyLimits.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -11,8 +13,9 @@ namespace Solvi
 class CurlInputStream;
 
 /** One GET on its own thread, started at once; the whole body arrives on the message
-    thread. Success means the request could be made, whatever the HTTP status: the caller
-    judges the data. Destroying the object abandons the request within about 100 ms.
+    thread. Success means the request could be made and its body was no longer than
+    `maxBodyBytes`, whatever the HTTP status: the caller judges the data. Destroying the
+    object abandons the request within about 100 ms.
 */
 class AsyncDownload final : private juce::Thread,
                             private juce::AsyncUpdater
@@ -20,7 +23,8 @@ class AsyncDownload final : private juce::Thread,
 public:
     using Callback = std::function<void (AsyncDownload&, const juce::MemoryBlock& data, bool success)>;
 
-    AsyncDownload (const juce::URL& url, Callback onComplete, int timeoutMs);
+    AsyncDownload (const juce::URL& url, Callback onComplete, int timeoutMs,
+                   juce::int64 maxBodyBytes = BodyLimits::serverReply);
     ~AsyncDownload() override;
 
     const juce::URL& getUrl() const noexcept { return url; }
@@ -32,6 +36,7 @@ private:
     const juce::URL url;
     Callback onComplete;
     const int timeoutMs;
+    const juce::int64 maxBodyBytes;
     bool success = false;
     juce::MemoryBlock data;
     std::unique_ptr<CurlInputStream> stream;

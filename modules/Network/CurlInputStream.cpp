@@ -164,6 +164,9 @@ struct CurlInputStream::Request
         if (code == CURLE_OK)
             check (set (CURLOPT_HEADERDATA, this)) && check (set (CURLOPT_HEADERFUNCTION, &Request::headerCallback));
 
+        if (code == CURLE_OK && transferTimeoutMs > 0)
+            check (set (CURLOPT_TIMEOUT_MS, (long) transferTimeoutMs));
+
         if (const auto seconds = connectTimeoutSeconds (timeoutMs); code == CURLE_OK && seconds)
         {
             check (set (CURLOPT_CONNECTTIMEOUT, *seconds))
@@ -238,7 +241,9 @@ struct CurlInputStream::Request
 
         if (maxFd < 0)
         {
-            juce::Thread::sleep (100);
+            // Nothing to wait on yet (the first step, before a socket exists): wait only as
+            // long as libcurl asks, which is not at all when it has work to do now.
+            juce::Thread::sleep ((int) std::min (100L, waitMs));
         }
         else
         {
@@ -358,6 +363,7 @@ struct CurlInputStream::Request
     char errorBuffer[CURL_ERROR_SIZE] = {};
     int lastCurlError = 0;
     int timeoutMs = 0;
+    int transferTimeoutMs = 0;
     int maxRedirects = 5;
     bool isPost;
     juce::String method;
@@ -403,6 +409,7 @@ void CurlInputStream::addRequestHeaders (const juce::String& headers)
 
 void CurlInputStream::setTimeout (int milliseconds)          { request->timeoutMs = milliseconds; }
 void CurlInputStream::setMaxRedirects (int redirects)        { request->maxRedirects = redirects; }
+void CurlInputStream::setTransferTimeout (int milliseconds)  { request->transferTimeoutMs = milliseconds; }
 void CurlInputStream::setRequestCommand (const juce::String& m) { request->method = m; }
 
 bool CurlInputStream::connect (Listener* listener)
@@ -587,6 +594,32 @@ int CurlInputStream::read (void* destination, int maxBytes)
     }
 
     return copied;
+}
+
+int CurlInputStream::readSome (void* destination, int maxBytes)
+{
+    if (! connectCalled)
+        connect (nullptr);
+
+    if (maxBytes <= 0)
+        return 0;
+
+    auto& r = *request;
+
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (r.lock);
+
+            if (r.buffered() > 0)
+                return read (destination, (int) std::min ((size_t) maxBytes, r.buffered()));
+        }
+
+        if (r.hasEnded())
+            return 0;
+
+        r.networkStep();
+    }
 }
 
 juce::int64 CurlInputStream::getPosition()

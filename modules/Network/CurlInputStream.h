@@ -38,6 +38,10 @@ public:
 
     void setMaxRedirects (int redirects);
 
+    /** A limit on the whole request, from connect to the last byte (0: none, the default).
+        Before connect. */
+    void setTransferTimeout (int milliseconds);
+
     /** Another method than GET or POST, for example "PUT". Before connect. */
     void setRequestCommand (const juce::String& method);
 
@@ -69,6 +73,10 @@ public:
     juce::int64 getTotalLength() override;
     bool isExhausted() override;
     int read (void* destination, int maxBytes) override;
+
+    /** Like read(), but returns as soon as some bytes have arrived instead of waiting for
+        `maxBytes`; 0 once the body is over (or the transfer failed). */
+    int readSome (void* destination, int maxBytes);
     juce::int64 getPosition() override;
     bool setPosition (juce::int64 newPosition) override;
 

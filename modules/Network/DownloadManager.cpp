@@ -13,10 +13,10 @@ class DownloadManager::Download final : public juce::Thread
 {
 public:
     Download (DownloadManager& m, DownloadResult initial, CompletionCallback c, ProgressCallback p,
-              const juce::String& headers)
+              const juce::String& headers, juce::int64 maxBytes)
         : juce::Thread ("DownloadManager::Download"),
           result (std::move (initial)), onComplete (std::move (c)), onProgress (std::move (p)),
-          owner (m), extraHeaders (headers)
+          owner (m), extraHeaders (headers), maxBodyBytes (maxBytes)
     {
     }
 
@@ -99,12 +99,16 @@ private:
         lastReportTime = juce::Time::getMillisecondCounter();
         lastReportBytes = 0;
 
+        // A body longer than its kind allows is not read on: one byte past the limit
+        // tells enough.
         const auto length = stream->getTotalLength();
-        const auto limit = length >= 0 ? length : std::numeric_limits<juce::int64>::max();
+        const auto total = length >= 0 ? length : std::numeric_limits<juce::int64>::max();
+        const auto limit = juce::jmin (total, maxBodyBytes + 1);
         juce::HeapBlock<char> buffer (maxBlockSize);
         result.ok = false;
 
-        while (! stream->isExhausted() && (juce::int64) result.data.getSize() < limit && ! threadShouldExit())
+        while (length <= maxBodyBytes && ! stream->isExhausted() && (juce::int64) result.data.getSize() < limit
+               && ! threadShouldExit())
         {
             const auto wanted = (int) juce::jmin (limit - (juce::int64) result.data.getSize(),
                                                   (juce::int64) owner.blockSize, (juce::int64) maxBlockSize);
@@ -115,7 +119,7 @@ private:
                 result.data.append (buffer.get(), (size_t) count);
                 result.ok = result.httpCode == 200
                          && (stream->isExhausted() || (juce::int64) result.data.getSize() >= limit);
-                report (limit, false);
+                report (total, false);
             }
             else if (count == 0 && stream->isExhausted() && length < 0)
             {
@@ -129,6 +133,12 @@ private:
             }
         }
 
+        if (length > maxBodyBytes || (juce::int64) result.data.getSize() > maxBodyBytes)
+        {
+            result.ok = false;
+            result.error = bodyTooLargeText (maxBodyBytes);
+        }
+
         if (! result.ok && result.httpCode != 204)
         {
             if (result.error.isEmpty())
@@ -137,7 +147,7 @@ private:
             log ("Failed to download: " + result.url.toString (true) + " " + result.error, logError);
         }
 
-        report (limit, true);
+        report (total, true);
         return result.ok;
     }
 
@@ -176,6 +186,7 @@ private:
     juce::CriticalSection streamLock;
     DownloadManager& owner;
     juce::String extraHeaders;
+    const juce::int64 maxBodyBytes;
     juce::uint32 lastReportTime = 0;
     juce::int64 lastReportBytes = 0;
 
@@ -203,13 +214,14 @@ void DownloadManager::setMaxDownloads (int limit)
 
 int DownloadManager::startAsyncDownload (const juce::String& url, const juce::String& postData,
                                          CompletionCallback onComplete, ProgressCallback onProgress,
-                                         const juce::String& extraHeaders)
+                                         const juce::String& extraHeaders, juce::int64 maxBodyBytes)
 {
     DownloadResult initial;
     initial.url = postData.isNotEmpty() ? juce::URL (url).withPOSTData (postData) : juce::URL (url);
     initial.downloadId = ++nextId;
 
-    downloads.add (new Download (*this, std::move (initial), std::move (onComplete), std::move (onProgress), extraHeaders));
+    downloads.add (new Download (*this, std::move (initial), std::move (onComplete), std::move (onProgress), extraHeaders,
+                                 maxBodyBytes));
     startWaitingDownloads();
     return nextId;
 }

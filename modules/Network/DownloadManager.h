@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ListenerSet.h"
+#include "modules/Network/BodyLimits.h"
 
 #include <juce_events/juce_events.h>
 
@@ -69,9 +70,11 @@ public:
     void addListener (Listener* l)       { listeners.add (l); }
     void removeListener (Listener* l)    { listeners.remove (l); }
 
-    /** Queues a request (a POST when `postData` is not empty) and returns its id. */
+    /** Queues a request (a POST when `postData` is not empty) and returns its id. A body
+        longer than `maxBodyBytes` fails the request as soon as it is seen to be longer. */
     int startAsyncDownload (const juce::String& url, const juce::String& postData, CompletionCallback onComplete,
-                            ProgressCallback onProgress = {}, const juce::String& extraHeaders = {});
+                            ProgressCallback onProgress = {}, const juce::String& extraHeaders = {},
+                            juce::int64 maxBodyBytes = BodyLimits::serverReply);
 
     /** Drops every download, running or waiting, without callbacks. */
     void cancelAllDownloads();

@@ -2,6 +2,7 @@
 #include "modules/Network/MultiplexedCurl.h"
 
 #include "diagnostics/Logging.h"
+#include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/TlsVerification.h"
 
@@ -187,6 +188,12 @@ size_t MultiplexedCurl::writeCallback (char* bytes, size_t size, size_t count, v
     }
     else
     {
+        if (t.owner.maxBodySize >= 0 && (juce::int64) (t.data.size() + total) > t.owner.maxBodySize)
+        {
+            t.tooLarge = true;
+            return 0;
+        }
+
         t.data.insert (t.data.end(), bytes, bytes + total);
     }
 
@@ -257,7 +264,12 @@ void MultiplexedCurl::processCompletions()
         t->ok = false;
         const auto address = t->url.toString (false);
 
-        if (result != CURLE_OK)
+        if (t->tooLarge)
+        {
+            log ("Download failed: " + bodyTooLargeText (maxBodySize) + " " + address, logError);
+            t->errorText = bodyTooLargeText (maxBodySize);
+        }
+        else if (result != CURLE_OK)
         {
             lastError = (int) result;
             log ("Download failed: (" + juce::File::descriptionOfSizeInBytes (t->bytes) + ") " + t->errorText + " "
@@ -274,7 +286,8 @@ void MultiplexedCurl::processCompletions()
         ++failedAttempts;
         failedBytes += t->bytes;
 
-        bool giveUp = onHttpError && t->status >= 300 && onHttpError (t->status);
+        // A body too long now is as long on every attempt.
+        bool giveUp = t->tooLarge || (onHttpError && t->status >= 300 && onHttpError (t->status));
 
         if (! giveUp)
             giveUp = ++t->attempts >= maxAttempts;
@@ -375,7 +388,9 @@ bool MultiplexedCurl::run()
 
         if (maxFd < 0)
         {
-            juce::Thread::sleep (100);
+            // No socket to wait on: wait only as long as libcurl asks (not at all when a
+            // transfer has just been started or released from waiting).
+            juce::Thread::sleep ((int) juce::jmin (100L, timeoutMs >= 0 ? timeoutMs : 100L));
         }
         else
         {

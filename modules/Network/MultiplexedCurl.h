@@ -64,6 +64,7 @@ public:
         Transfer (MultiplexedCurl&, const juce::URL&, Callback, const juce::String&, std::shared_ptr<BodySink>);
 
         CURL* easy = nullptr;
+        bool tooLarge = false;
         curl_slist* headerList = nullptr;
         Callback callback;
         std::shared_ptr<BodySink> sink;
@@ -93,6 +94,10 @@ public:
     juce::String userAgent;
     int connectTimeoutMs = 10000;
     int maxAttempts = 10;
+
+    /** The longest body collected in `data` (a sink judges its own); a longer one fails
+        its transfer at once, without further attempts. Negative: no limit. */
+    juce::int64 maxBodySize = -1;
 
     /** Asked once per loop turn; true ends the run. */
     std::function<bool()> shouldAbort;

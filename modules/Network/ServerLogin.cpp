@@ -2,6 +2,8 @@
 #include "modules/Network/ServerLogin.h"
 
 #include "common/OwnerOnlyFile.h"
+#include "common/PlainName.h"
+#include "common/ServerJson.h"
 #include "diagnostics/Logging.h"
 
 #include <openssl/evp.h>
@@ -46,13 +48,6 @@ namespace
         }
 
         return out.getMemoryBlock();
-    }
-
-    /** A reply file must stay in the data folder: a plain name, nothing else. */
-    bool isPlainFileName (const juce::String& name)
-    {
-        return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
-            && ! name.containsChar (0);
     }
 
     /** Splits joined Set-Cookie values: a comma separates two cookies only when an "="
@@ -294,7 +289,7 @@ int ServerLogin::serverGet (const juce::String& url, Callback onDone)
             if (onDone)
                 onDone (result);
         },
-        {}, getCookieHeader());
+        {}, getCookieHeader(), BodyLimits::catalog);
 }
 
 void ServerLogin::cancelRequests()
@@ -317,7 +312,7 @@ void ServerLogin::processReply (const juce::String& reply)
     if (reply.isEmpty())
         return;
 
-    auto parsed = nlohmann::json::parse (reply.toStdString(), nullptr, false);
+    auto parsed = parseServerJson (reply);
 
     if (! parsed.is_object())
         return;
@@ -353,7 +348,7 @@ void ServerLogin::writeReplyFile (const juce::String& key, const nlohmann::json&
     const auto name = key.substring (0, underscore) + "." + extension;
 
     // The name comes from the server; it may only name a file in the data folder.
-    if (! isPlainFileName (name) || ! isPlainFileName (key.substring (0, underscore)))
+    if (! isPlainName (name) || ! isPlainName (key.substring (0, underscore)))
     {
         log ("Refused reply file outside the data folder: " + name, logError);
         return;

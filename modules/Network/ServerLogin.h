@@ -38,7 +38,8 @@ public:
 
     int logout();
 
-    /** An authenticated GET; the reply's cookies are kept when it succeeds. */
+    /** An authenticated GET of a document up to the size of a catalog; the reply's
+        cookies are kept when it succeeds. */
     int serverGet (const juce::String& url, Callback onDone);
 
     /** Stops listening and drops every request in flight. */

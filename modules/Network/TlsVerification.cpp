@@ -7,6 +7,12 @@ namespace Solvi
 {
 CURLcode applyTlsVerification (CURL* easy)
 {
+    if (auto code = curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "https"))
+        return code;
+
+    if (auto code = curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"))
+        return code;
+
     if (auto code = curl_easy_setopt (easy, CURLOPT_SSL_VERIFYPEER, 1L))
         return code;
 

@@ -7,7 +7,9 @@ namespace Solvi
 {
 /** Every request verifies its peer: the certificate chain against the system's trust
     store plus the PEM file named by SOLVI_DEPOT_CA (the local reference server's CA),
-    and the host name against the certificate. There is no switch to turn this off.
-    Returns the first option that failed, or CURLE_OK. */
+    and the host name against the certificate. A verified peer is only worth something on
+    TLS, so https is the one protocol allowed, for the request and for every redirect.
+    There is no switch to turn this off. Returns the first option that failed, or
+    CURLE_OK. */
 CURLcode applyTlsVerification (CURL* easy);
 } // namespace Solvi

@@ -25,6 +25,9 @@ static_assert (sizeof (std::atomic<juce::uint32>) == 4 && std::atomic<juce::uint
 
 namespace
 {
+    // The state word and the generation word.
+    constexpr off_t sharedSize = 2 * sizeof (std::atomic<juce::uint32>);
+
     // Not FUTEX_PRIVATE_FLAG: the waiters live in other processes.
     long futex (std::atomic<juce::uint32>& word, int operation, juce::uint32 value, const timespec* timeout)
     {
@@ -33,33 +36,40 @@ namespace
 
     int openOrCreate (const char* objectName)
     {
-        // Created for every user, whatever our umask, as plug-ins may run under another account.
-        const auto created = shm_open (objectName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const auto created = shm_open (objectName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 
         if (created >= 0)
-        {
-            fchmod (created, 0666);
             return created;
-        }
 
         return errno == EEXIST ? shm_open (objectName, O_RDWR | O_CLOEXEC, 0) : -1;
+    }
+
+    /** Ours, closed to everyone else, and the two words long; a creator that has not
+        sized its object yet leaves it empty, and we size it ourselves. */
+    bool isUsable (int fd)
+    {
+        struct stat info {};
+        if (fstat (fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0)
+            return false;
+
+        if (info.st_size == 0)
+            return ftruncate (fd, sharedSize) == 0;
+
+        return info.st_size == sharedSize;
     }
 } // namespace
 
 NamedEvent::NamedEvent (const juce::String& name)
 {
+    static_assert (sizeof (Shared) == sharedSize);
+
     const auto object = objectName (name);
     const auto fd = openOrCreate (object.toRawUTF8());
 
     if (fd < 0)
         return;
 
-    // The creator sizes the object; a process that opens it first may find it still empty.
-    struct stat info {};
-    const auto sized = fstat (fd, &info) == 0
-                       && (info.st_size >= (off_t) sizeof (Shared) || ftruncate (fd, sizeof (Shared)) == 0);
-
-    if (sized)
+    if (isUsable (fd))
     {
         auto* mapped = mmap (nullptr, sizeof (Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 
@@ -126,7 +136,7 @@ NamedEvent::WaitResult NamedEvent::wait (juce::uint32 since, const std::function
 
 juce::String NamedEvent::objectName (const juce::String& name)
 {
-    return "/Global." + name;
+    return "/Global." + juce::String ((juce::int64) geteuid()) + "." + name;
 }
 
 void NamedEvent::removeObject (const juce::String& name)

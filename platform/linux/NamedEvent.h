@@ -7,11 +7,15 @@
 
 namespace Solvi
 {
-/** A machine-wide manual-reset event that any process can open by name: the object
-    "/Global.<name>" in POSIX shared memory, mode 0666, holding two 32-bit words, the
-    state (0 or 1) at offset 0 and a generation counter at offset 4. Setting it stores
-    state 1, advances the generation and wakes every waiter on the generation word with a
-    futex; resetting stores state 0. Plug-ins take part by mapping the same object.
+/** A manual-reset event that the processes of one user open by name: the object
+    "/Global.<uid>.<name>" in POSIX shared memory, mode 0600, holding two 32-bit words,
+    the state (0 or 1) at offset 0 and a generation counter at offset 4. Setting it
+    stores state 1, advances the generation and wakes every waiter on the generation word
+    with a futex; resetting stores state 0. Plug-ins take part by mapping the same object.
+
+    An object that belongs to another user, that others may open, or whose size is not
+    the two words is refused: another user could fake or silence the event, and a mapping
+    past the end of a shortened object ends the process with SIGBUS.
 */
 class NamedEvent
 {
@@ -27,7 +31,7 @@ public:
     explicit NamedEvent (const juce::String& name);
     ~NamedEvent();
 
-    /** False when the shared object could not be opened or mapped. */
+    /** False when the shared object could not be opened or mapped, or was refused. */
     bool isValid() const noexcept { return shared != nullptr; }
 
     /** The number of times the event has been set since it was created. */
@@ -48,7 +52,7 @@ public:
         to every later waiter. */
     WaitResult wait (juce::uint32 since, const std::function<bool()>& shouldStop, int sliceMs = 50) const;
 
-    /** The shared-memory object's name for an event name. */
+    /** The shared-memory object's name for an event name, for the calling user. */
     static juce::String objectName (const juce::String& name);
 
     /** Removes the shared object; processes that have it open keep using it. */

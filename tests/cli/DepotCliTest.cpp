@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+
 namespace
 {
 using namespace Solvi;
@@ -247,6 +249,10 @@ TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
         EXPECT_EQ (depot (c.arguments).exitCode, c.exitCode) << line;
     }
 
+    const auto version = depot ({"--version"});
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output, "depot " SOLVI_APP_VERSION "\n");
+
     // Port 1 on loopback: nothing listens there.
     environment["SOLVI_DEPOT_SERVER"] = "https://127.0.0.1:1";
     const auto unreachable = depot ({"list"});
@@ -366,5 +372,137 @@ TEST_F (DepotCli, FoldersChangeAsOnTheSettingsPage)
     EXPECT_EQ (json["libraryFolders"].value ("Zorvan", ""),
                newLibrary.getFullPathName().toStdString())
         << shown.output;
+}
+
+/** The setting of a content server of another make: HTTP/1.1 only (depot-server speaking
+    TLS itself), a slow file, an update answer of "{}" whose end comes late, and an
+    auto-download whose target the client refuses. */
+class DepotCliOverHttp1 : public DepotCli
+{
+protected:
+    static constexpr int slowProduct = 1011; // one file, in development
+
+    static void SetUpTestSuite()
+    {
+        test::ReferenceServer::Options options;
+        options.http1 = true;
+        server = std::make_unique<test::ReferenceServer> (options);
+        if (server->ok())
+            server->setEnvironment();
+    }
+
+    void SetUp() override
+    {
+        DepotCli::SetUp();
+        signIn();
+        name = juce::String ((*productIn (listJson(), slowProduct))["name"].get<std::string>());
+    }
+
+    /** The update answer ends 11 s after its "{}": longer than libcurl waits on a stalled
+        transfer, so a client that reads to the end of it is held up that long. */
+    void setScene (int bytesPerSecond)
+    {
+        ASSERT_TRUE (server->clearFaults());
+        ASSERT_TRUE (server->addFault ({{"path", "/update/3.0.23/"}, {"reply", "{}"}, {"holdMs", 11000}}));
+        ASSERT_TRUE (server->addFault (
+            {{"path", "/products/owned/"},
+             {"addAutoDownloads", {{{"URL", "/downloads/zorvan-tags.json"}, {"NAME", "$elsewhere$/tags.json"}}}}}));
+        ASSERT_TRUE (server->addFault ({{"prefix", "/content/" + std::to_string (slowProduct) + "/"},
+                                        {"bytesPerSecond", bytesPerSecond}}));
+    }
+
+    /** When the server received the first request whose path starts with `prefix`, at or
+        after `since` (both by the server's clock, milliseconds since 1970); 0 when none. */
+    static juce::int64 firstRequest (const std::string& prefix, juce::int64 since)
+    {
+        for (const auto& entry : server->requests())
+            if (entry.value ("at", juce::int64 (0)) >= since && entry.value ("path", "").rfind (prefix, 0) == 0)
+                return entry["at"].get<juce::int64>();
+        return 0;
+    }
+
+    bool contentIsComplete()
+    {
+        const auto served = server->contentRoot().getChildFile ("products/1011/zorvan/Expansions/Granular_Lab/Samples.bank");
+        const auto installed = libraryFolder ("Zorvan").getChildFile ("Expansions/Granular_Lab/Samples.bank");
+        return installed.existsAsFile() && installed.hasIdenticalContentTo (served);
+    }
+
+    juce::String logOfLastRun() const
+    {
+        const auto folder = Paths::logFolder().getSiblingFile ("cli-log");
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*.txt");
+        files.sort();
+        return files.isEmpty() ? juce::String() : files.getLast().loadFileAsString();
+    }
+
+    juce::String name;
+};
+
+TEST_F (DepotCliOverHttp1, TwentyInstallsInARowEachAskForTheFirstFileWithinASecond)
+{
+    setScene (40000); // the file takes about a second
+
+    for (int run = 1; run <= 20; ++run)
+    {
+        SCOPED_TRACE (run);
+        const auto started = juce::Time::currentTimeMillis();
+        const auto install = depot ({"install", std::to_string (slowProduct)});
+        ASSERT_EQ (install.exitCode, 0) << install.output;
+        EXPECT_TRUE (contentIsComplete());
+
+        const auto firstFile = firstRequest ("/content/", started);
+        ASSERT_GT (firstFile, 0);
+        EXPECT_LT (firstFile - started, 1000) << "from the start of depot to its first file request";
+
+        if (run == 1)
+        {
+            // The scene is what it claims: the refused target and the update check were there.
+            EXPECT_TRUE (logOfLastRun().contains ("Folder does not exist or is not writeable.")) << logOfLastRun();
+            EXPECT_GT (firstRequest ("/update/", started), 0);
+        }
+
+        const auto uninstall = depot ({"uninstall", "--yes", std::to_string (slowProduct)});
+        ASSERT_EQ (uninstall.exitCode, 0) << uninstall.output;
+    }
+}
+
+TEST_F (DepotCliOverHttp1, AnInstallKilledMidTransferIsFollowedByOneThatSucceeds)
+{
+    setScene (4000); // ten seconds for the file: the kill comes in the middle of it
+
+    const auto started = juce::Time::currentTimeMillis();
+    test::ChildProcess killed ({test::binary ("depot"), "install", std::to_string (slowProduct)}, environment,
+                               sandbox->root().getChildFile ("output"));
+
+    // The transfer is under way once the server has been asked for the file.
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (firstRequest ("/content/", started) == 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+    ASSERT_GT (firstRequest ("/content/", started), 0) << killed.output();
+
+    killed.sendSignal (SIGKILL);
+    EXPECT_EQ (killed.waitForExit (10000), -SIGKILL);
+    EXPECT_FALSE (contentIsComplete());
+
+    setScene (400000);
+    const auto again = depot ({"install", std::to_string (slowProduct)});
+    EXPECT_EQ (again.exitCode, 0) << again.output;
+    EXPECT_TRUE (contentIsComplete());
+}
+
+TEST_F (DepotCliOverHttp1, AFailedInstallPrintsTheReasonItLogs)
+{
+    setScene (400000);
+    ASSERT_TRUE (server->addFault ({{"path", "/products/urls/3.0.23/linux/" + std::to_string (slowProduct) + "/"},
+                                    {"statuses", {503, 503, 503}},
+                                    {"body", R"({"status":"error","message":"Too many downloads at once."})"}}));
+
+    const auto install = depot ({"install", std::to_string (slowProduct)});
+    EXPECT_EQ (install.exitCode, 1);
+
+    const auto reason = juce::String ("the file list did not arrive: HTTP 503 (Too many downloads at once.)");
+    EXPECT_TRUE (install.output.contains (name + ": download failed: " + reason)) << install.output;
+    EXPECT_TRUE (logOfLastRun().contains ("ERR  - " + name + ": " + reason)) << logOfLastRun();
 }
 } // namespace

@@ -34,6 +34,10 @@ TEST (CatalogEntry, RequiredAndDefaultMembers)
     missing.erase ("LAST_MODIFICATION");
     EXPECT_EQ (product::instanceFromEntry (missing), nullptr);
     EXPECT_EQ (product::instanceFromEntry (entry ({ { "FREE", "yes" } })), nullptr);
+
+    // A family name becomes folder and plug-in file names.
+    for (const auto* family : { "../../../elsewhere/lib", "~", "~root", "a/b", "a\\b", "$zorvan$", "..", "" })
+        EXPECT_EQ (product::instanceFromEntry (entry ({ { "FAMILY", family } })), nullptr) << family;
 }
 
 TEST (CatalogEntry, ColourAndPaymentDateRules)

@@ -24,8 +24,18 @@ const juce::StringArray hostileNames {
     "it's", "$(touch pwned)", "`touch pwned`", "two\nlines", "-rf", "a b; touch pwned", "\"quoted\""
 };
 
+/** The digest the elevated half expects beside the script's path. */
+juce::String sha256Of (const juce::String& text)
+{
+    return ElevatedFileOperation::scriptDigest (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** The body of a stand-in elevation that accepts: the script runs, as in the elevated half. */
+constexpr const char* runScript = "exec /bin/sh \"$script\"";
+
 /** Puts a stand-in in place of pkexec for the test's life: a sh script that records its
-    arguments and the script it was given, then runs `body`. */
+    arguments and, when it is given our own executable, the script file and its folder's
+    mode, then runs `body` (`runScript` runs the script as the elevated half would). */
 class StandInElevation
 {
 public:
@@ -37,9 +47,11 @@ public:
         writeText (program, "#!/bin/sh\n"
                                  "record=" + ElevationScript::quote (record.getFullPathName()) + "\n"
                                  "printf '%s\\n' \"$@\" > \"$record/arguments\"\n"
-                                 "for script; do :; done\n"
-                                 "cp \"$script\" \"$record/script\"\n"
-                                 "stat -c %a \"$(dirname \"$script\")\" > \"$record/folder mode\"\n"
+                                 "if [ \"$2\" = --elevatedfilecopy ]; then\n"
+                                 "    script=\"$3\"\n"
+                                 "    cp \"$script\" \"$record/script\"\n"
+                                 "    stat -c %a \"$(dirname \"$script\")\" > \"$record/folder mode\"\n"
+                                 "fi\n"
                                  + body + "\n");
         program.setExecutePermission (true);
         setenv ("SOLVI_ELEVATE", program.getFullPathName().toRawUTF8(), 1);
@@ -195,8 +207,8 @@ TEST (ElevatedFileOperation, ReportsHowTheElevationEnded)
     const Case cases[] {
         { "exit 126", false, ElevatedFileOperation::declined },
         { "exit 127", false, ElevatedFileOperation::launchFailed },
-        { "exec /bin/sh \"$script\"", true, ElevatedFileOperation::done },
-        { "exec /bin/sh \"$script\"", false, ElevatedFileOperation::scriptFailed },
+        { runScript, true, ElevatedFileOperation::done },
+        { runScript, false, ElevatedFileOperation::scriptFailed },
         { "kill -9 $$", false, ElevatedFileOperation::scriptFailed },
     };
 
@@ -237,7 +249,7 @@ TEST (ElevatedFileOperation, AMoveIntoAnUncreatableFolderCreatesItThenMoves)
     source.replaceWithText ("content");
     chmod (locked.getFullPathName().toRawUTF8(), 0555);
 
-    StandInElevation elevation (sandbox.root(), unlock (locked) + "\nexec /bin/sh \"$script\"");
+    StandInElevation elevation (sandbox.root(), unlock (locked) + "\n" + runScript);
 
     ElevatedFileOperation operation;
     operation.addMove (source.getFullPathName(), target.getFullPathName());
@@ -252,11 +264,13 @@ TEST (ElevatedFileOperation, AMoveIntoAnUncreatableFolderCreatesItThenMoves)
     EXPECT_GE (made, 0) << script;
     EXPECT_GT (script.indexOf ("mv -f -T -- "), made) << script;
 
-    // Our own executable is the elevated half; the script sits in a private folder that is gone afterwards.
+    // The application beside this program is the elevated half, as the polkit action names
+    // it, told the script's digest; the script sits in a private folder that is gone afterwards.
     const auto arguments = juce::StringArray::fromLines (elevation.recorded ("arguments").trimEnd());
-    ASSERT_EQ (arguments.size(), 3);
-    EXPECT_EQ (arguments[0], juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    ASSERT_EQ (arguments.size(), 4);
+    EXPECT_EQ (arguments[0], juce::File (SOLVI_BIN_DIR).getChildFile ("solvi-depot").getFullPathName());
     EXPECT_EQ (arguments[1], "--elevatedfilecopy");
+    EXPECT_EQ (arguments[3], sha256Of (elevation.script()));
     EXPECT_EQ (elevation.recorded ("folder mode").trim(), "700");
     EXPECT_FALSE (juce::File (arguments[2]).getParentDirectory().exists());
 }
@@ -266,18 +280,39 @@ TEST (ElevatedFileOperation, TheElevatedHalfRunsTheScriptAndEndsWithItsExitCode)
     Solvi::test::Sandbox sandbox;
     const auto script = sandbox.root().getChildFile ("copy dir/copy.sh");
     const auto marker = sandbox.root().getChildFile ("it ran");
+    const auto text = "touch " + ElevationScript::quote (marker.getFullPathName()) + "\nexit 3\n";
     script.getParentDirectory().createDirectory();
-    writeText (script, "touch " + ElevationScript::quote (marker.getFullPathName()) + "\nexit 3\n");
+    writeText (script, text);
+    const auto digest = sha256Of (text);
 
     EXPECT_FALSE (ElevatedFileOperation::runElevatedHalf ({ "--other" }).has_value());
     EXPECT_FALSE (ElevatedFileOperation::processCommandLine ({ "--other" }));
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName() }), 3);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName(), digest }), 3);
     EXPECT_TRUE (marker.existsAsFile());
 
     // The quoted form a shell would leave, and scripts that are not there.
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName().quoted() }), 3);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "/nonexistent/copy.sh" }), 0);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "copy.sh" }), 0);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName().quoted(), digest }), 3);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "/nonexistent/copy.sh", digest }), 0);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "copy.sh", digest }), 0);
     EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy" }), 0);
+}
+
+TEST (ElevatedFileOperation, AScriptChangedBeforeTheElevatedHalfReadsItIsNotRun)
+{
+    Solvi::test::Sandbox sandbox;
+    const auto script = sandbox.root().getChildFile ("copy.sh");
+    const auto written = "exit 0\n";
+    const auto marker = sandbox.root().getChildFile ("changed script ran");
+    const auto changed = "touch " + ElevationScript::quote (marker.getFullPathName()) + "\nexit 0\n";
+
+    // Any process of the user may rewrite the file while the prompt is open.
+    writeText (script, changed);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName(), sha256Of (written) }), 1);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName() }), 1)
+        << "no digest, no run";
+    EXPECT_FALSE (marker.exists());
+
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName(), sha256Of (changed) }), 0);
+    EXPECT_TRUE (marker.existsAsFile()) << "the same file runs when its digest is the one given";
 }
 } // namespace

@@ -3,8 +3,13 @@
 #include "platform/linux/NamedEvent.h"
 #include "support/MessageLoop.h"
 
+#include "support/Sandbox.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -144,5 +149,69 @@ TEST (GlobalNotifications, DestructionEndsAPausingReceiverAtOnce)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     notifications.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+}
+
+TEST (NamedEvent, OnlyItsOwnersPrivateTwoWordObjectIsUsed)
+{
+    UniqueName event ("guarded");
+    const auto object = NamedEvent::objectName (event.name);
+
+    /** Puts an object of our own in the event's place first, as another process could. */
+    const auto plant = [&object] (off_t size, mode_t mode, uid_t owner)
+    {
+        shm_unlink (object.toRawUTF8());
+        const auto fd = shm_open (object.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE (fd, 0);
+        EXPECT_EQ (ftruncate (fd, size), 0);
+        EXPECT_EQ (fchmod (fd, mode), 0);
+        if (owner != geteuid())
+        {
+            EXPECT_EQ (fchown (fd, owner, (gid_t) -1), 0);
+        }
+        close (fd);
+    };
+
+    {
+        NamedEvent fresh (event.name);
+        ASSERT_TRUE (fresh.isValid());
+
+        struct stat info {};
+        const auto fd = shm_open (object.toRawUTF8(), O_RDONLY, 0);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (fstat (fd, &info), 0);
+        close (fd);
+        EXPECT_EQ (info.st_mode & 0777, 0600u) << "no other user can open it";
+        EXPECT_EQ (info.st_uid, geteuid());
+        EXPECT_EQ (info.st_size, 8);
+    }
+
+    struct Case
+    {
+        const char* what;
+        off_t size;
+        mode_t mode;
+        uid_t owner;
+    };
+    std::vector<Case> cases { { "cut short", 3, 0600, geteuid() },
+                              { "grown", 4096, 0600, geteuid() },
+                              { "open to every user", 8, 0666, geteuid() } };
+    if (Solvi::test::runningAsRoot())
+        cases.push_back ({ "another user's", 8, 0600, 65534 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        plant (c.size, c.mode, c.owner);
+
+        NamedEvent refused (event.name);
+        EXPECT_FALSE (refused.isValid());
+        refused.set();
+        EXPECT_EQ (refused.wait (0, [] { return false; }), NamedEvent::WaitResult::failed);
+
+        // Nothing is mapped, so nothing can be cut from under a mapping either.
+        GlobalNotifications notifications;
+        notifications.listen (event.name, [] {});
+        notifications.send (event.name);
+    }
 }
 } // namespace

@@ -51,4 +51,47 @@ TEST (WebP, BrokenInputGivesNoImage)
     EXPECT_FALSE (Solvi::ImageFormats::loadFrom ("RIFF", 4).isValid());
     EXPECT_FALSE (Solvi::ImageFormats::loadFrom ("", 0).isValid());
 }
+
+TEST (ImageSizeLimit, JpegAndGifAboveTheLimitAreRefusedBeforeAnyPixelIsAllocated)
+{
+    // 5000 x 5000 is above the limit; the framework's readers would allocate it whole.
+    const auto setSize = [] (juce::MemoryBlock& bytes, size_t widthAt, size_t heightAt, bool bigEndian)
+    {
+        auto* d = static_cast<juce::uint8*> (bytes.getData());
+        for (const auto at : { widthAt, heightAt })
+        {
+            d[at] = bigEndian ? (juce::uint8) (5000 >> 8) : (juce::uint8) (5000 & 0xff);
+            d[at + 1] = bigEndian ? (juce::uint8) (5000 & 0xff) : (juce::uint8) (5000 >> 8);
+        }
+    };
+
+    juce::Image small (juce::Image::RGB, 8, 8, true);
+    juce::JPEGImageFormat jpegWriter;
+    auto jpeg = encode (jpegWriter, small);
+    ASSERT_TRUE (Solvi::ImageFormats::loadFrom (jpeg.getData(), jpeg.getSize()).isValid());
+
+    // The baseline frame header: FF C0, length, precision, height, width.
+    const auto* j = static_cast<const juce::uint8*> (jpeg.getData());
+    size_t frame = 0;
+    while (frame + 9 < jpeg.getSize() && ! (j[frame] == 0xff && j[frame + 1] == 0xc0))
+        ++frame;
+    ASSERT_LT (frame + 9, jpeg.getSize());
+    setSize (jpeg, frame + 7, frame + 5, true);
+    EXPECT_FALSE (Solvi::ImageFormats::loadFrom (jpeg.getData(), jpeg.getSize()).isValid());
+
+    // A 1 x 1 GIF: screen size at 6, one extension, then the frame whose size is at 32.
+    const unsigned char gifBytes[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                                     "!\xf9\x04\x01\x00\x00\x00\x00"
+                                     ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
+    juce::MemoryBlock gif (gifBytes, sizeof (gifBytes) - 1);
+    ASSERT_TRUE (Solvi::ImageFormats::loadFrom (gif.getData(), gif.getSize()).isValid());
+
+    auto bigFrame = gif;
+    setSize (bigFrame, 32, 34, false);
+    EXPECT_FALSE (Solvi::ImageFormats::loadFrom (bigFrame.getData(), bigFrame.getSize()).isValid());
+
+    auto bigScreen = gif;
+    setSize (bigScreen, 6, 8, false);
+    EXPECT_FALSE (Solvi::ImageFormats::loadFrom (bigScreen.getData(), bigScreen.getSize()).isValid());
+}
 } // namespace

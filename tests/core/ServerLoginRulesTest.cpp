@@ -90,16 +90,32 @@ TEST_F (ServerLoginRules, SuccessfulReplyWritesOwnerOnlyFilesAndReloadsNames)
 
 TEST_F (ServerLoginRules, ReplyFileNamesCannotLeaveTheDataFolder)
 {
-    login->processReply (R"({ "status": "success", "../escaped_json": { "k": 1 }, "a/b_png": "eA==", "_png": "eA==" })");
+    login->processReply (R"({ "status": "success", "../escaped_json": { "k": 1 }, "a/b_png": "eA==", "_png": "eA==",
+                              "~_json": { "k": 1 } })");
 
     EXPECT_FALSE (sandbox.root().getChildFile ("escaped.json").exists());
     EXPECT_FALSE (folder.getChildFile ("a").exists());
     EXPECT_FALSE (folder.getChildFile (".png").exists());
+    // The framework reads a name starting with "~" as a home folder, or else as a path
+    // of the working folder.
+    EXPECT_FALSE (juce::File (juce::File::getCurrentWorkingDirectory().getFullPathName() + "/~.json").exists());
 
     int refused = 0;
     for (const auto& e : Solvi::Logging::getInstance()->getEntries())
         refused += e.level == Solvi::logError;
-    EXPECT_EQ (refused, 3);
+    EXPECT_EQ (refused, 4);
+}
+
+TEST_F (ServerLoginRules, ARepliesNestingIsLimitedAndADeepOneIsRefusedWhole)
+{
+    // Written out, a value this deep would recurse once per level and overflow the stack.
+    const auto nested = [] (int depth) { return std::string ((size_t) depth, '[') + std::string ((size_t) depth, ']'); };
+
+    login->processReply ("{ \"status\": \"success\", \"deep_json\": " + nested (200000) + " }");
+    EXPECT_FALSE (folder.getChildFile ("deep.json").exists());
+
+    login->processReply ("{ \"status\": \"success\", \"nested_json\": " + nested (60) + " }");
+    EXPECT_TRUE (folder.getChildFile ("nested.json").existsAsFile()) << "a nesting far deeper than any reply's still counts";
 }
 
 TEST_F (ServerLoginRules, ErrorRepliesSetTheMessageAndEmptyRepliesClearIt)

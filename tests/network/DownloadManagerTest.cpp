@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/AsyncDownload.h"
 #include "modules/Network/DownloadManager.h"
+#include "modules/Network/MultiplexedCurl.h"
 #include "network/NetworkFixture.h"
 
 #include <limits>
@@ -101,7 +102,8 @@ TEST_F (NetworkTest, CancelAllDownloadsDeliversNothing)
 
     DownloadManager manager (30000, 1000);
     bool completed = false;
-    manager.startAsyncDownload (server->contentUrl() + blobPath (5000000), {}, [&completed] (const Result&) { completed = true; });
+    manager.startAsyncDownload (server->contentUrl() + blobPath (5000000), {}, [&completed] (const Result&) { completed = true; },
+                                {}, {}, BodyLimits::catalog);
 
     pumpMessagesFor (500);
     manager.cancelAllDownloads();
@@ -135,5 +137,51 @@ TEST_F (NetworkTest, AsyncDownloadDeliversTheWholeBodyWhateverTheStatus)
     }
     pumpMessagesFor (200);
     EXPECT_FALSE (called);
+}
+
+TEST_F (NetworkTest, ARepliesBodyStopsAtTheLimitOfItsKind)
+{
+    constexpr juce::int64 limit = 50000;
+    const auto longer = blobPath (400000);
+
+    // The length announced, and the length unknown until the end (compressed).
+    for (const bool announced : { true, false })
+    {
+        SCOPED_TRACE (announced ? "length announced" : "length unknown");
+        ASSERT_TRUE (server->clearFaults());
+        if (! announced)
+        {
+            ASSERT_TRUE (server->addFault ({ { "prefix", "/__test__/blob/" }, { "gzip", true } }));
+        }
+
+        DownloadManager manager (30000, 30000);
+        std::optional<Result> result;
+        manager.startAsyncDownload (server->contentUrl() + longer, {}, [&result] (const Result& r) { result = r; }, {}, {}, limit);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return result.has_value(); }, 20000));
+        EXPECT_FALSE (result->ok);
+        EXPECT_LE ((juce::int64) result->data.getSize(), limit + 1);
+
+        std::optional<bool> success;
+        AsyncDownload single (url (longer), [&success] (AsyncDownload&, const juce::MemoryBlock&, bool ok) { success = ok; }, 5000, limit);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return success.has_value(); }, 20000));
+        EXPECT_FALSE (*success);
+    }
+
+    // A body too long now is as long on the next attempt: no further attempt is made.
+    ASSERT_TRUE (server->clearFaults());
+    MultiplexedCurl curl (4);
+    curl.maxBodySize = limit;
+    bool ok = true;
+    size_t kept = 0;
+    curl.add (url (blobPath (400001)), [&] (MultiplexedCurl::Transfer& t)
+              {
+                  if (t.finished)
+                      ok = t.ok, kept = t.data.size();
+              });
+    curl.add (url (blobPath ((int) limit)), [] (MultiplexedCurl::Transfer& t) { EXPECT_TRUE (! t.finished || t.ok) << "one at the limit is whole"; });
+    curl.run();
+    EXPECT_FALSE (ok);
+    EXPECT_LE ((juce::int64) kept, limit);
+    EXPECT_EQ (server->stats()["requests"][blobRulePath (400001)], 1);
 }
 } // namespace

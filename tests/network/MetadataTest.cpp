@@ -13,7 +13,6 @@ namespace
 {
 using namespace Solvi;
 using test::NetworkTest;
-using test::pumpMessagesFor;
 using test::pumpMessagesUntil;
 
 TEST (MetadataNames, ImageCacheNameAndVersion)
@@ -96,11 +95,28 @@ TEST_F (MetadataTest, IconsDownloadOnceIntoTheCache)
         for (const auto& logo : logos)
             EXPECT_GT (Metadata::imageCacheFile (logo).getSize(), 0) << logo;
 
-        // Cached now: asking again fetches nothing.
+        // Cached now: asking again fetches nothing. One icon whose copy is gone is asked for
+        // with them and answered late: once it is back, any other fetch would be too.
+        const auto requests = [] (const juce::String& logo) { return server->stats()["requests"].value (logo.toStdString(), 0); };
+        std::map<juce::String, int> before;
+        for (const auto& logo : logos)
+            before[logo] = requests (logo);
+
+        Metadata::imageCacheFile (logos[0]).deleteFile();
+        ASSERT_TRUE (server->addFault ({ { "path", logos[0].toStdString() }, { "delayMs", 500 } }));
         for (const auto& logo : logos)
             metadata.requestIcon (logo, [&done] { ++done; });
-        pumpMessagesFor (1000);
-        EXPECT_EQ (done, (int) logos.size());
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return done > (int) logos.size(); }, 20000));
+        EXPECT_EQ (done, (int) logos.size() + 1);
+        EXPECT_EQ (requests (logos[0]), before[logos[0]] + 1);
+        for (const auto& logo : logos)
+        {
+            if (logo != logos[0])
+            {
+                EXPECT_EQ (requests (logo), before[logo]) << logo;
+            }
+        }
     }
 
     Paths::cacheFolder().deleteRecursively();

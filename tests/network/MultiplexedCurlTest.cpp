@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Crc32c.h"
+#include "modules/Network/CurlInputStream.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "network/NetworkFixture.h"
+#include "support/ChildProcess.h"
+#include "support/PlainHttpServer.h"
+#include "support/Sandbox.h"
 
 #include <map>
 
@@ -214,5 +218,109 @@ TEST_F (MultiplexedCurlTest, ServerThatNeverAnswersEndsAtTheLowSpeedLimit)
     const auto& s = seen[blobPath (99)];
     EXPECT_FALSE (s.ok);
     EXPECT_TRUE (s.errorText.containsIgnoreCase ("timeout") || s.errorText.containsIgnoreCase ("time")) << s.errorText;
+}
+
+TEST_F (MultiplexedCurlTest, OnlyHttpsIsSpokenForRequestsAndRedirectsAlike)
+{
+    test::PlainHttpServer plain;
+    ASSERT_TRUE (server->addFault ({ { "path", "/__test__/to-plain" }, { "statuses", { 302, 302 } },
+                                     { "location", plain.url ("/file").toStdString() } }));
+
+    curl.maxAttempts = 1;
+    add ("/__test__/to-plain");
+    curl.add (juce::URL (plain.url ("/file")), [this] (MultiplexedCurl::Transfer& t) { if (t.finished) seen["plain"].ok = t.ok; });
+    curl.run();
+
+    EXPECT_FALSE (seen["/__test__/to-plain"].ok) << "the redirect to http: is not followed";
+    EXPECT_FALSE (seen["plain"].ok);
+
+    // The request stream follows the same rule.
+    CurlInputStream redirected (url ("/__test__/to-plain"), false);
+    EXPECT_TRUE (redirected.connect (nullptr));
+    EXPECT_NE (redirected.getStatusCode(), 200);
+    EXPECT_EQ (createInputStream (juce::URL (plain.url ("/file")), false), nullptr);
+
+    EXPECT_EQ (plain.getConnections(), 0) << "nothing was ever sent in the clear";
+}
+
+/** A TLS server that shows a certificate from the test CA, issued for another name. */
+class OtherNameServer
+{
+public:
+    OtherNameServer (const juce::File& folder, const juce::File& ca)
+    {
+        const auto key = folder.getChildFile ("other.key"), request = folder.getChildFile ("other.csr");
+        const auto certificate = folder.getChildFile ("other.pem"), extensions = folder.getChildFile ("other.ext");
+        extensions.replaceWithText ("subjectAltName=DNS:other.example\nextendedKeyUsage=serverAuth\n");
+
+        run ({ "/usr/bin/openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key.getFullPathName().toStdString(),
+               "-out", request.getFullPathName().toStdString(), "-subj", "/CN=other.example" }, folder);
+        run ({ "/usr/bin/openssl", "x509", "-req", "-in", request.getFullPathName().toStdString(), "-CA",
+               ca.getFullPathName().toStdString(), "-CAkey", ca.getSiblingFile ("ca.key").getFullPathName().toStdString(),
+               "-set_serial", "4242", "-days", "1", "-extfile", extensions.getFullPathName().toStdString(), "-out",
+               certificate.getFullPathName().toStdString() }, folder);
+
+        // A free port: bound once by the system's choice, then handed to the server.
+        juce::StreamingSocket probe;
+        probe.createListener (0, "127.0.0.1");
+        port = probe.getBoundPort();
+        probe.close();
+
+        process = std::make_unique<test::ChildProcess> (
+            std::vector<std::string> { "/usr/bin/openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string (port), "-cert",
+                                       certificate.getFullPathName().toStdString(), "-key", key.getFullPathName().toStdString(),
+                                       "-www", "-quiet" },
+            std::map<std::string, std::string> {}, folder.getChildFile ("s_server"));
+
+        for (int i = 0; i < 200 && ! ready; ++i)
+        {
+            juce::StreamingSocket client;
+            ready = client.connect ("127.0.0.1", port, 50);
+            if (! ready)
+                juce::Thread::sleep (25);
+        }
+    }
+
+    bool ready = false;
+    int port = 0;
+
+private:
+    static void run (const std::vector<std::string>& arguments, const juce::File& folder)
+    {
+        test::ChildProcess step (arguments, {}, folder.getChildFile ("openssl"));
+        EXPECT_EQ (step.waitForExit (60000), 0) << step.output();
+    }
+
+    std::unique_ptr<test::ChildProcess> process;
+};
+
+TEST_F (MultiplexedCurlTest, AnUnknownAuthorityAndACertificateForAnotherNameAreRefused)
+{
+    curl.maxAttempts = 1;
+
+    // Without the test CA the reference server's certificate is unknown.
+    unsetenv ("SOLVI_DEPOT_CA");
+    add (blobPath (10));
+    curl.run();
+    server->setEnvironment();
+    EXPECT_FALSE (seen[blobPath (10)].ok);
+    EXPECT_TRUE (seen[blobPath (10)].errorText.containsIgnoreCase ("certificate")) << seen[blobPath (10)].errorText;
+
+    // A valid certificate from the trusted CA, but for another name than the one asked.
+    test::Sandbox sandbox;
+    OtherNameServer other (sandbox.root(), juce::File (server->caFile()));
+    ASSERT_TRUE (other.ready);
+
+    bool finished = false, ok = true;
+    juce::String errorText;
+    curl.add (juce::URL ("https://127.0.0.1:" + juce::String (other.port) + "/"), [&] (MultiplexedCurl::Transfer& t)
+              {
+                  if (t.finished)
+                      finished = true, ok = t.ok, errorText = t.errorText;
+              });
+    curl.run();
+    EXPECT_TRUE (finished);
+    EXPECT_FALSE (ok);
+    EXPECT_TRUE (errorText.containsIgnoreCase ("certificate") || errorText.containsIgnoreCase ("SSL")) << errorText;
 }
 } // namespace

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application started the way a user starts it, as separate processes.
 #include "diagnostics/LogFileRotation.h"
+#include "platform/ElevatedFileOperation.h"
 #include "platform/Paths.h"
 #include "platform/ProcessMutex.h"
 #include "settings/JsonFile.h"
 #include "support/ChildProcess.h"
+#include "support/DesktopDriver.h"
 #include "support/Display.h"
 #include "support/Sandbox.h"
 
@@ -16,6 +18,17 @@ namespace
 {
 using namespace Solvi;
 using test::ChildProcess;
+using test::DesktopDriver;
+
+constexpr const char* windowTitle = "Solvi Depot " SOLVI_APP_VERSION;
+
+/** What the elevated half is told beside a script's path: the digest of its bytes. */
+std::string digestOf (const juce::File& script)
+{
+    juce::MemoryBlock bytes;
+    script.loadFileAsData (bytes);
+    return ElevatedFileOperation::scriptDigest (bytes.getData(), bytes.getSize()).toStdString();
+}
 
 class AppProcessTest : public ::testing::Test
 {
@@ -51,7 +64,13 @@ protected:
     test::Sandbox sandbox;
 };
 
-TEST_F (AppProcessTest, ASecondInstanceLeavesSilentlyAndTheFirstKeepsRunning)
+/** The title of the window with the X input focus, or nothing. */
+juce::String focusedWindow()
+{
+    return DesktopDriver::xdotool ({ "getwindowfocus", "getwindowname" }).value_or ("").trim();
+}
+
+TEST_F (AppProcessTest, ASecondStartShowsTheRunningWindowAndLeavesSilently)
 {
     SOLVI_REQUIRE_DISPLAY();
 
@@ -59,11 +78,24 @@ TEST_F (AppProcessTest, ASecondInstanceLeavesSilentlyAndTheFirstKeepsRunning)
     ASSERT_TRUE (waitUntilStarted (*first)) << first->output();
     EXPECT_TRUE (ProcessMutex::isHeld ("Solvi_Depot_Mutex"));
 
+    // Out of sight, as a minimised window is: no window manager runs under Xvfb to minimise
+    // it, so it is unmapped. Without one nobody gives it the focus either.
+    ASSERT_TRUE (DesktopDriver::waitForWindow (windowTitle, 20000).has_value()) << first->output();
+    ASSERT_TRUE (DesktopDriver::xdotool ({ "search", "--onlyvisible", "--name", juce::String ("^") + windowTitle + "$",
+                                           "windowunmap", "--sync" }));
+    ASSERT_FALSE (DesktopDriver::hasWindow (windowTitle));
+    ASSERT_NE (focusedWindow(), windowTitle);
+
     auto second = start();
     EXPECT_EQ (second->waitForExit (20000), 0);
     EXPECT_EQ (second->output(), "") << "the second process writes nothing";
     EXPECT_EQ (filesByCreationTime (Paths::logFolder(), false).size(), 1) << "and opens no log";
     EXPECT_TRUE (first->isRunning());
+
+    EXPECT_TRUE (DesktopDriver::waitForWindow (windowTitle, 20000).has_value()) << "the running window is shown again";
+    for (int i = 0; i < 200 && focusedWindow() != windowTitle; ++i)
+        juce::Thread::sleep (50);
+    EXPECT_EQ (focusedWindow(), windowTitle) << "and has the keyboard focus";
 
     quit (*first);
     EXPECT_FALSE (ProcessMutex::isHeld ("Solvi_Depot_Mutex")) << "the mutex lives as long as the process";
@@ -86,7 +118,7 @@ TEST_F (AppProcessTest, ElevatedCommandLineRunsTheScriptEvenBesideARunningInstan
     const auto script = sandbox.root().getChildFile ("copy.sh");
     script.replaceWithText ("touch '" + marker.getFullPathName() + "'\nexit 5\n", false, false, "\n");
 
-    auto elevated = start ({ "--elevatedfilecopy", script.getFullPathName().toStdString() });
+    auto elevated = start ({ "--elevatedfilecopy", script.getFullPathName().toStdString(), digestOf (script) });
     EXPECT_EQ (elevated->waitForExit (20000), 5) << "the script's exit code";
     EXPECT_TRUE (marker.existsAsFile());
     EXPECT_EQ (filesByCreationTime (Paths::logFolder(), false).size(), 1) << "no window, no log";
@@ -110,7 +142,7 @@ TEST_F (AppProcessTest, TheElevatedHalfNeedsNoDisplay)
 
     for (const auto& [path, exitCode] : { std::pair<juce::String, int> { script.getFullPathName(), 4 }, { "/nonexistent/copy.sh", 0 } })
     {
-        ChildProcess elevated ({ test::binary ("solvi-depot"), "--elevatedfilecopy", path.toStdString() },
+        ChildProcess elevated ({ test::binary ("solvi-depot"), "--elevatedfilecopy", path.toStdString(), digestOf (script) },
                                environment, sandbox.root().getChildFile ("output"));
         EXPECT_EQ (elevated.waitForExit (20000), exitCode) << elevated.output();
         EXPECT_EQ (elevated.output(), "");

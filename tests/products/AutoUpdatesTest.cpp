@@ -48,6 +48,22 @@ protected:
             manager->getProduct (id).installState = ProductManager::outdated;
     }
 
+    /** Runs the message loop until everything posted before this call has been delivered:
+        a message from the manager sent earlier cannot arrive after that. */
+    void deliverWhatWasPosted()
+    {
+        bool delivered = false;
+        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+        ASSERT_TRUE (pumpMessagesUntil ([&delivered] { return delivered; }, 5000));
+    }
+
+    /** Waits until every pool is idle, then for what the last job posted. */
+    void waitForJobsToEnd()
+    {
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->hasNoJobs(); }, 20000));
+        deliverWhatWasPosted();
+    }
+
     std::vector<int> queuedIds() const
     {
         std::vector<int> ids;
@@ -65,7 +81,8 @@ TEST_F (AutoUpdatesTest, OutdatedProductsAreQueuedByNameExceptThoseInDevelopment
                               { 9004, "Beta", true } });
 
     ASSERT_TRUE (pumpMessagesUntil ([this] { return queuedIds().size() >= 3; }, 10000));
-    pumpMessagesFor (200);
+    // The run queued everything at once: a fourth would already be on its way.
+    deliverWhatWasPosted();
     EXPECT_EQ (queuedIds(), (std::vector<int> { 9003, 9002, 9001 }));
     EXPECT_EQ (countLogLines (log, "Auto updating: Bass"), 1);
     EXPECT_EQ (countLogLines (log, "Auto updating: Beta"), 0);
@@ -83,7 +100,7 @@ TEST_F (AutoUpdatesTest, WithTheOptionOffFirstRunChecksRunButNothingIsQueued)
 
     ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->isDeepVerified ("Zorvan"); }, 20000))
         << "the first-run check ran and recorded the family";
-    pumpMessagesFor (500);
+    waitForJobsToEnd();
     EXPECT_TRUE (queuedIds().empty());
 }
 
@@ -97,7 +114,7 @@ TEST_F (AutoUpdatesTest, AFamilyOnAMissingDriveBlocksEveryAutomaticUpdate)
     manager->getProduct (1001).installState = ProductManager::outdated;
     events.clear();
     manager->startFirstRunOrAutoUpdates();
-    pumpMessagesFor (500);
+    waitForJobsToEnd();
     EXPECT_TRUE (queuedIds().empty());
 
     tramor.set ("/library_folder", libraryFolder ("Tramor").getFullPathName());
@@ -138,7 +155,7 @@ TEST_F (AutoUpdatesTest, TargetsOutsideTheirFolderOrWithoutOneWriteNothing)
         EXPECT_TRUE (pumpMessagesUntil ([&] { return countLogLines (log, logged) > 0; }, 10000)) << target;
     }
 
-    pumpMessagesFor (200);
+    // Each refusal above was logged where its write would have been.
     EXPECT_EQ (filesOutside (libraryFolder ("Zorvan")), before);
     EXPECT_FALSE (libraryFolder ("Zorvan").getChildFile ("missing").exists());
     EXPECT_FALSE (juce::File ("/tmp/absolute.json").exists());
@@ -151,7 +168,10 @@ TEST_F (AutoUpdatesTest, AFailedTransferLeavesTheEarlierCopy)
 
     const auto log = logSize();
     manager->runAutoDownload ("$zorvan$/kept.json", server->contentUrl() + "/downloads/no-such-file.json");
-    pumpMessagesFor (1500);
+
+    // The transfer logs its failure before it hands the result to the message thread.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return countLogLines (log, "no-such-file.json") > 0; }, 10000));
+    deliverWhatWasPosted();
     EXPECT_EQ (target.loadFileAsString(), "earlier");
     EXPECT_EQ (countLogLines (log, "kept.json"), 0) << "a failed transfer is not logged";
 }

@@ -99,6 +99,10 @@ TEST_F (ContentFoldersTest, FamiliesOnMissingDrives)
 TEST_F (ContentFoldersTest, MoveContentFolderWithProgress)
 {
     const auto source = libraryFolder ("Zorvan");
+
+    // The catalog's auto-download lands in the library too: it moves along with the rest.
+    ASSERT_TRUE (pumpMessagesUntil ([&source] { return source.getChildFile ("factory-tags.json").existsAsFile(); }, 20000));
+
     for (int i = 0; i < 40; ++i)
     {
         const auto file = source.getChildFile ("Folder" + juce::String (i % 4)).getChildFile ("f" + juce::String (i) + ".bank");
@@ -123,7 +127,7 @@ TEST_F (ContentFoldersTest, MoveContentFolderWithProgress)
     }
     EXPECT_TRUE (events.errors.isEmpty()) << events.errors.joinIntoString ("\n");
     EXPECT_FALSE (source.exists());
-    EXPECT_EQ (ProductManager::MoveContentFolderJob::countFiles (destination), 40);
+    EXPECT_EQ (ProductManager::MoveContentFolderJob::countFiles (destination), 41);
     EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), destination.getFullPathName());
     EXPECT_EQ (manager->getLibraryFolder ("Zorvan"), destination.getFullPathName());
 
@@ -138,10 +142,10 @@ TEST_F (ContentFoldersTest, SettingALibraryFolderVerifiesItsProductsAndRecordsIt
     const auto folder = sandbox->home().getChildFile ("Music/Zorvan library");
     manager->setLibraryFolder ("Zorvan", folder.getFullPathName(), true);
 
+    // Queued, or already taken up by the general pool (a check that has ended keeps its
+    // queue entry until the message thread removes it).
     EXPECT_TRUE (manager->isVerifying (1001));
     EXPECT_TRUE (manager->isVerifying (1002));
-    // Queued, or already taken up by the general pool.
-    EXPECT_NE (manager->getProduct (1001).jobState, ProductManager::idle);
     EXPECT_EQ (JsonFile (Paths::registryFile()).get ("/Software/Solvi/Zorvan/ContentPath", juce::String()), folder.getFullPathName());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->getQueueSize() == 0; }, 20000));
     EXPECT_TRUE (manager->isDeepVerified ("Zorvan"));
@@ -162,5 +166,34 @@ TEST_F (ContentFoldersTest, UserFolderMoveMergesIntoTheNewFolder)
     EXPECT_EQ (JsonFile (Paths::familySettingsFile ("Zorvan")).get ("/user_folder", juce::String()),
                newRoot.getChildFile ("zorvan").getFullPathName());
     EXPECT_EQ (manager->getUserFolder(), newRoot);
+}
+
+TEST_F (ContentFoldersTest, AMoveOrMergeOntoAnotherSpellingOfTheSameFolderKeepsEveryFile)
+{
+    const auto library = libraryFolder ("Zorvan");
+    const auto sample = library.getChildFile ("Samples/kick.bank");
+    ASSERT_TRUE (sample.create() && sample.replaceWithText ("kick"));
+    ASSERT_TRUE (library.getChildFile ("top.txt").replaceWithText ("top"));
+
+    // A link to the library: another text, the same place.
+    const auto alias = sandbox->root().getChildFile ("library alias");
+    ASSERT_TRUE (library.createSymbolicLink (alias, true));
+
+    manager->moveContentFolder ("Zorvan", alias.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! events.tasks.empty() && events.tasks.back().first == 2; }, 30000));
+    EXPECT_EQ (events.errors, juce::StringArray ("Failed to move content folder"));
+    EXPECT_EQ (sample.loadFileAsString(), "kick");
+    EXPECT_EQ (library.getChildFile ("top.txt").loadFileAsString(), "top");
+    EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), library.getFullPathName());
+
+    // The user folder moved onto a link to itself: every file is already where it belongs.
+    const auto userRoot = manager->getUserFolder();
+    const auto preset = userRoot.getChildFile ("zorvan/Presets/mine.zpreset");
+    ASSERT_TRUE (preset.create() && preset.replaceWithText ("mine"));
+    const auto userAlias = sandbox->root().getChildFile ("user alias");
+    ASSERT_TRUE (userRoot.createSymbolicLink (userAlias, true));
+
+    manager->setUserFolder (userAlias.getFullPathName(), true);
+    EXPECT_EQ (preset.loadFileAsString(), "mine");
 }
 } // namespace

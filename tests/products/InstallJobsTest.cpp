@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/Crc32c.h"
 #include "platform/FileVersion.h"
+#include "products/PluginLocations.h"
 #include "products/ProductFixture.h"
 
 #include <unistd.h>
@@ -83,11 +85,13 @@ TEST_F (InstallJobsTest, AnInstallerThatFailsIsReportedAndTheProductVerifiedDeep
                                   { "urls", { { std::to_string (manual.checksum), url } } } };
     ASSERT_TRUE (server->addFault ({ { "path", "/products/urls/3.0.23/linux/1000/" }, { "statuses", { 201 } }, { "body", list.dump() } }));
 
+    const auto mark = logSize();
     downloadAndWait (1000, { 1000 });
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! events.errors.isEmpty(); }, 30000));
 
     const auto name = ProductManager::displayName (manager->getProduct (1000));
     EXPECT_EQ (events.errors, juce::StringArray (name + " failed to install."));
+    EXPECT_EQ (countLogLines (mark, manager->getProduct (1000).name + ": not installed: the installer ended with code"), 1);
     EXPECT_LT (events.messages.indexOf ("install:start:" + name), events.messages.indexOf ("install:finished"));
     EXPECT_TRUE (Paths::commonAppData().getChildFile ("Installers/Broken Setup.exe").existsAsFile());
     waitIdle (1000);
@@ -106,8 +110,100 @@ TEST_F (InstallJobsTest, UninstallingAProductWhoseFilesAreGoneSucceeds)
     EXPECT_EQ (product.installState, ProductManager::notInstalled);
     EXPECT_TRUE (events.errors.isEmpty());
 
-    EXPECT_FALSE (manager->deleteProduct (1002) && product.installState < ProductManager::notInstalled);
+    product.jobState = ProductManager::downloading;
+    EXPECT_FALSE (manager->deleteProduct (1002)) << "not while a job works on it";
+    product.jobState = ProductManager::idle;
     product.installState = ProductManager::unknown;
     EXPECT_FALSE (manager->deleteProduct (1002)) << "nothing known to uninstall";
+}
+
+TEST_F (InstallJobsTest, AnInstallerWhoseBytesDoNotMatchItsChecksumIsNeitherWrittenNorRun)
+{
+    // An installer that leaves a marker when it runs, served beside the catalog's files.
+    const auto marker = sandbox->root().getChildFile ("installer ran");
+    const auto served = server->contentRoot().getChildFile ("downloads/marker-setup.exe");
+    ASSERT_TRUE (served.replaceWithText ("#!/bin/sh\ntouch '" + marker.getFullPathName() + "'\n", false, false, "\n"));
+    juce::MemoryBlock bytes;
+    served.loadFileAsData (bytes);
+    const auto crc = Crc32c::of (bytes.getData(), bytes.getSize());
+    const auto target = Paths::commonAppData().getChildFile ("Installers/Marker Setup.exe");
+
+    for (const auto listedCrc : { crc ^ 1u, crc })
+    {
+        const auto matches = listedCrc == crc;
+        SCOPED_TRACE (matches ? "checksum matches" : "checksum differs");
+        target.deleteFile();
+        ASSERT_TRUE (server->clearFaults());
+        events.clear();
+        manager->getProduct (1000).installState = ProductManager::notInstalled;
+
+        const nlohmann::json list = { { "files", { { { "NAME", "$app$/Installers/Marker Setup.exe" }, { "SIZE", bytes.getSize() },
+                                                     { "CRC32C", listedCrc } } } },
+                                      { "total_length", bytes.getSize() },
+                                      { "urls", { { std::to_string (listedCrc), server->contentUrl() + "/downloads/marker-setup.exe" } } } };
+        ASSERT_TRUE (server->addFault ({ { "path", "/products/urls/3.0.23/linux/1000/" }, { "statuses", { 201 } }, { "body", list.dump() } }));
+
+        downloadAndWait (1000, { 1000 });
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->hasNoJobs(); }, 30000)) << "every job has ended, an installer's too";
+
+        EXPECT_EQ (target.existsAsFile(), matches);
+        EXPECT_EQ (marker.existsAsFile(), matches);
+        EXPECT_EQ (events.countStartingWith ("install:start:"), matches ? 1 : 0);
+    }
+    served.deleteFile();
+}
+
+TEST_F (InstallJobsTest, AHostileFamilyNameDeletesNothingOutsideThePluginFolders)
+{
+    const auto vst2 = sandbox->root().getChildFile ("a/b/c/.vst");
+    manager->setVst2Folder (vst2.getFullPathName(), false);
+    const juce::String climbing ("../../../elsewhere/lib");
+
+    // Where that name's plug-in would land if it were joined to a plug-in folder.
+    const auto victim = vst2.getChildFile (climbing + ".so");
+    ASSERT_TRUE (victim.isAChildOf (sandbox->root()) && ! victim.isAChildOf (vst2));
+    ASSERT_TRUE (victim.create() && victim.replaceWithText ("not a plug-in of ours"));
+
+    const auto entry = [] (int id, const juce::String& family)
+    {
+        return nlohmann::json { { "PRODUCT_ID", std::to_string (id) }, { "FAMILY", family.toStdString() }, { "CATEGORY", "main" },
+                                { "DISPLAY_NAME", "Hostile" }, { "LAST_MODIFICATION", "x" } };
+    };
+    const nlohmann::json catalog = {
+        { "families", { climbing.toStdString(), "~", "zorvan" } },
+        { "familyNames", { { "zorvan", "Zorvan" } } },
+        { "categories", { { climbing.toStdString(), { "main" } }, { "~", { "main" } }, { "zorvan", { "main" } } } },
+        { "data", { { climbing.toStdString(), { { "main", { entry (9100, climbing) } } } },
+                    { "~", { { "main", { entry (9101, "~") } } } },
+                    { "zorvan", { { "main", { entry (9102, climbing) } } } } } }
+    };
+    manager->reset();
+    manager->processOwnedProducts (catalog.dump());
+    EXPECT_EQ (manager->getFamilies(), juce::StringArray ("Zorvan"));
+
+    for (const auto id : { 9100, 9101, 9102 })
+    {
+        EXPECT_FALSE (manager->hasProduct (id)) << id;
+
+        // Were it taken in, its uninstall would delete its plug-in files.
+        if (manager->hasProduct (id))
+        {
+            auto& product = manager->getProduct (id);
+            product.files = { { "$app$/Installers/Hostile Setup.exe" } };
+            product.totalSize = 1;
+            product.installState = ProductManager::installed;
+            events.clear();
+            ASSERT_TRUE (manager->deleteProduct (id));
+            ASSERT_TRUE (pumpMessagesUntil ([this, id] { return events.has ("flash:delete:" + juce::String (id)); }, 20000));
+        }
+    }
+
+    // However a product came by the name, no plug-in file it names lies outside its folder.
+    product::Instance hostile;
+    hostile.family = climbing;
+    for (const auto& file : pluginCandidateFiles (hostile, vst2))
+        EXPECT_FALSE (file.getFullPathName().contains ("elsewhere")) << file.getFullPathName();
+
+    EXPECT_EQ (victim.loadFileAsString(), "not a plug-in of ours");
 }
 } // namespace

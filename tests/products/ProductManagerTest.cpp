@@ -196,4 +196,39 @@ TEST_F (CatalogReadingTest, AMalformedEntryStopsTheDocumentAndKeepsWhatCameBefor
     EXPECT_FALSE (manager->hasProduct (9004)) << "nothing after the bad entry";
     EXPECT_FALSE (manager->hasProduct (9005));
 }
+
+TEST_F (CatalogReadingTest, ADuplicateIdIsSkippedAndAFirstRunCheckWaitsForTheWholeCatalog)
+{
+    // Zorvan has no library folder yet and was never checked: its registration sets one and
+    // asks for a first-run check, which walks the product set from another thread.
+    JsonFile zorvan (Paths::familySettingsFile ("Zorvan"));
+    zorvan.set ("/library_folder", juce::String());
+    zorvan.set ("/deep_verified", false);
+    ASSERT_TRUE (zorvan.save());
+
+    const auto entry = [] (const std::string& id, const char* name)
+    {
+        return nlohmann::json { { "PRODUCT_ID", id }, { "FAMILY", "zorvan" }, { "CATEGORY", "exp" },
+                                { "DISPLAY_NAME", name }, { "LAST_MODIFICATION", "x" } };
+    };
+    nlohmann::json entries = { entry ("9001", "First"), entry ("9001", "Second"), entry ("none", "NoDigits"), entry ("nil", "AlsoNoDigits") };
+    for (int id = 9010; id < 9040; ++id)
+        entries.push_back (entry (std::to_string (id), "More"));
+
+    const nlohmann::json catalog = { { "families", { "zorvan" } },
+                                     { "familyNames", { { "zorvan", "Zorvan" } } },
+                                     { "categories", { { "zorvan", { "exp" } } } },
+                                     { "data", { { "zorvan", { { "exp", entries } } } } } };
+
+    const auto log = logSize();
+    manager->reset();
+    manager->processOwnedProducts (catalog.dump());
+
+    EXPECT_EQ (manager->getProduct (9001).name, "First") << "an instance jobs may hold is never replaced";
+    EXPECT_EQ (manager->getProduct (0).name, "NoDigits");
+    EXPECT_EQ (manager->getProductIds().size(), 32);
+    EXPECT_EQ (countLogLines (log, "Duplicate product id"), 2);
+    EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), libraryFolder ("Zorvan").getFullPathName());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->isDeepVerified ("Zorvan"); }, 20000)) << "the first-run check ran";
+}
 } // namespace

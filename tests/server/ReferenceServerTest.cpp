@@ -101,6 +101,38 @@ TEST (ReferenceServer, CurlReportsHttp2ForContentAndApi)
     }
 }
 
+// The setting of a server of another make: HTTP/1.1 only, an update answer of "{}" whose
+// end comes late, an auto-download added to the catalog, and the server's own request log.
+TEST (ReferenceServer, Http1ModeHeldRepliesAddedAutoDownloadsAndTheRequestLog)
+{
+    ReferenceServer::Options options;
+    options.http1 = true;
+    ReferenceServer server (options);
+    ASSERT_TRUE (server.ok());
+
+    ASSERT_TRUE (server.addFault ({ { "path", "/update/3.0.23/" }, { "reply", "{}" }, { "holdMs", 1500 } }));
+    const nlohmann::json refused = { { "URL", "/downloads/zorvan-tags.json" }, { "NAME", "$elsewhere$/tags.json" } };
+    ASSERT_TRUE (server.addFault ({ { "path", "/products/owned/" }, { "addAutoDownloads", { refused } } }));
+
+    const auto before = juce::Time::currentTimeMillis();
+    const auto update = httpsRequest (server.contentUrl() + "/update/3.0.23/?os=linux", server.caFile());
+    const auto after = juce::Time::currentTimeMillis();
+    EXPECT_EQ (update.httpVersion, (long) CURL_HTTP_VERSION_1_1);
+    EXPECT_EQ (update.body, "{}");
+    EXPECT_GE (after - before, 1500) << "the reply ends only when held long enough";
+
+    const auto downloads = getJson (server, "/products/owned/", signIn (server))["auto-downloads"];
+    ASSERT_EQ (downloads.size(), 2u) << downloads.dump();
+    EXPECT_EQ (downloads[1]["NAME"], "$elsewhere$/tags.json");
+    EXPECT_EQ (downloads[1]["URL"], server.contentUrl() + "/downloads/zorvan-tags.json");
+
+    const auto log = server.requests();
+    const auto logged = std::find_if (log.begin(), log.end(), [] (const auto& e) { return e.value ("path", "") == "/update/3.0.23/"; });
+    ASSERT_NE (logged, log.end()) << log.dump();
+    EXPECT_GE ((*logged)["at"].get<juce::int64>(), before);
+    EXPECT_LE ((*logged)["at"].get<juce::int64>(), after);
+}
+
 TEST (ReferenceServer, SessionRules)
 {
     ReferenceServer server;

@@ -17,10 +17,18 @@ namespace Solvi::test
 namespace
 {
     /** The test's main thread is the message thread from the start: a worker that posts
-        before the first pump must find a message manager, or its message is dropped. */
+        before the first pump must find a message manager, or its message is dropped. At
+        the end the framework is shut down as an application's would be, so that its
+        timer thread is gone before the static objects it uses are. */
     struct MessageThreadEnvironment final : ::testing::Environment
     {
         void SetUp() override { juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread(); }
+
+        void TearDown() override
+        {
+            juce::DeletedAtShutdown::deleteAll();
+            juce::MessageManager::deleteInstance();
+        }
     };
 
     [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new MessageThreadEnvironment);
@@ -28,7 +36,6 @@ namespace
 
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
     while (! done())

@@ -99,6 +99,8 @@ ReferenceServer::ReferenceServer (Options serverOptions)
                                            options.catalog, "--state", stateFolder.getFullPathName().toStdString() };
     if (options.testMode)
         arguments.push_back ("--test-mode");
+    if (options.http1)
+        arguments.push_back ("--http1");
 
     // Free ports are chosen before they are bound, so another process may take one in
     // between: such a start is simply tried again.
@@ -165,6 +167,12 @@ bool ReferenceServer::clearFaults()
 nlohmann::json ReferenceServer::stats()
 {
     const auto reply = httpsRequest (contentUrl() + "/__test__/stats", caFile());
+    return nlohmann::json::parse (reply.body, nullptr, false);
+}
+
+nlohmann::json ReferenceServer::requests()
+{
+    const auto reply = httpsRequest (contentUrl() + "/__test__/requests", caFile());
     return nlohmann::json::parse (reply.body, nullptr, false);
 }
 

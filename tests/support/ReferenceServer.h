@@ -39,6 +39,7 @@ public:
     {
         bool testMode = true;
         std::string catalog = "small";
+        bool http1 = false; // depot-server alone, TLS and HTTP/1.1 only (server/start --http1)
     };
 
     /** Options {} (a nested type's member defaults cannot serve as a default argument). */
@@ -62,6 +63,10 @@ public:
     bool addFault (const nlohmann::json& rule);
     bool clearFaults();
     nlohmann::json stats();
+
+    /** Every request the server received so far, in order: {"at" (ms since 1970, the
+        server's clock), "method", "path"}. */
+    nlohmann::json requests();
 
     /** Points SOLVI_DEPOT_SERVER, SOLVI_DEPOT_ACCOUNT_SERVER and SOLVI_DEPOT_CA of this
         process at the server. */

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "diagnostics/Logging.h"
 #include "network/NetworkFixture.h"
+#include "platform/Paths.h"
 #include "platform/SystemInfo.h"
 #include "products/ProductManager.h"
 #include "support/Sandbox.h"
 #include "update/AutoUpdater.h"
 #include "update/InstallerFile.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -14,20 +17,33 @@ namespace Solvi::test
 {
 namespace
 {
-/** Records in the sandboxed home how it was started. */
-constexpr const char* installerScript = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$HOME/installer-ran.tmp\"\n"
+/** Records in the sandboxed home how it was started: one line per argument, then the
+    file it was started from, then that file's mode; and a copy of itself, read while it
+    runs. */
+constexpr const char* installerScript = "#!/bin/sh\n"
+                                        "{ printf '%s\\n' \"$@\"; readlink \"$0\"; stat -L -c %a \"$0\"; } > \"$HOME/installer-ran.tmp\"\n"
+                                        "cat \"$0\" > \"$HOME/installer-copy\"\n"
                                         "mv \"$HOME/installer-ran.tmp\" \"$HOME/installer-ran\"\n";
 
-int modeOf (const juce::File& file)
+/** Where installers are staged, each in a private folder of its own. */
+juce::File stagingFolder()
 {
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+    return Solvi::Paths::cacheFolder().getChildFile ("updates");
 }
 
 juce::Array<juce::File> privateUpdateFolders()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .findChildFiles (juce::File::findDirectories, false, "solvi-depot-update-*");
+    return stagingFolder().findChildFiles (juce::File::findDirectories, false, "solvi-depot-update-*");
+}
+
+/** ERR lines logged since `fromIndex` that contain `text`. */
+int errLines (size_t fromIndex, const juce::String& text)
+{
+    const auto entries = Solvi::Logging::getInstance()->getEntries();
+    int n = 0;
+    for (auto i = fromIndex; i < entries.size(); ++i)
+        n += entries[i].level == Solvi::logError && entries[i].text.contains (text) ? 1 : 0;
+    return n;
 }
 } // namespace
 
@@ -39,15 +55,11 @@ protected:
         NetworkTest::SetUp();
         sandbox = std::make_unique<Sandbox>();
         ASSERT_TRUE (installerSource().replaceWithText (installerScript, false, false, "\n"));
-        foldersBefore = privateUpdateFolders();
     }
 
     void TearDown() override
     {
         installerSource().deleteFile();
-        for (const auto& folder : privateUpdateFolders())
-            if (! foldersBefore.contains (folder))
-                folder.deleteRecursively();
         sandbox.reset();
     }
 
@@ -94,7 +106,6 @@ protected:
     }
 
     std::unique_ptr<Sandbox> sandbox;
-    juce::Array<juce::File> foldersBefore;
     int quits = 0;
 };
 
@@ -161,7 +172,7 @@ TEST_F (AutoUpdaterTest, NoNetworkMeansNoUpdate)
     ::setenv ("SOLVI_DEPOT_SERVER", previous.toRawUTF8(), 1);
 }
 
-TEST_F (AutoUpdaterTest, UpdateSavesTheInstallerPrivatelyStartsItSilentlyAndQuits)
+TEST_F (AutoUpdaterTest, UpdateStagesTheInstallerPrivatelyStartsItSilentlyAndQuits)
 {
     auto updater = makeUpdater();
     answerNextCheck (offer ("3.1.0", installerUrl()));
@@ -171,16 +182,65 @@ TEST_F (AutoUpdaterTest, UpdateSavesTheInstallerPrivatelyStartsItSilentlyAndQuit
     EXPECT_EQ (quits, 1);
 
     const auto run = installerRun (10000);
-    ASSERT_EQ (run.size(), 2) << run.joinIntoString ("|");
-    const juce::File installer (run[0]);
-    EXPECT_EQ (run[1], "/VERYSILENT");
+    ASSERT_EQ (run.size(), 3) << run.joinIntoString ("|");
+    EXPECT_EQ (run[0], "/VERYSILENT");
+    const juce::File installer (run[1].upToLastOccurrenceOf (" (deleted)", false, false));
     EXPECT_EQ (installer.getFileName(), "Solvi Depot Setup.run");
     EXPECT_TRUE (installer.getParentDirectory().getFileName().startsWith ("solvi-depot-update-"));
-    EXPECT_EQ (installer.getParentDirectory().getParentDirectory(),
-               juce::File::getSpecialLocation (juce::File::tempDirectory));
-    EXPECT_EQ (modeOf (installer), 0700);
-    EXPECT_EQ (modeOf (installer.getParentDirectory()), 0700);
-    EXPECT_EQ (installer.loadFileAsString(), installerScript);
+    EXPECT_EQ (installer.getParentDirectory().getParentDirectory(), stagingFolder());
+    EXPECT_EQ (run[2], "700");
+
+    // The private folder is gone once the installer runs, which can still read itself.
+    EXPECT_TRUE (privateUpdateFolders().isEmpty());
+    EXPECT_EQ (sandbox->home().getChildFile ("installer-copy").loadFileAsString(), installerScript);
+}
+
+TEST_F (AutoUpdaterTest, AnInstallerThatCannotRunIsReportedAndTheApplicationStays)
+{
+    // As root a folder of its own can be mounted noexec, as the temporary folder often is.
+    const auto noexec = test::runningAsRoot() && stagingFolder().createDirectory()
+                        && ::mount ("tmpfs", stagingFolder().getFullPathName().toRawUTF8(), "tmpfs", MS_NOEXEC, "size=1m") == 0;
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "no program at all", "this is not a program\n" },
+        { "on a noexec folder", noexec ? installerScript : nullptr },
+    };
+
+    for (const auto& [name, content] : cases)
+    {
+        if (content == nullptr)
+            continue;
+
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (installerSource().replaceWithText (content, false, false, "\n"));
+
+        for (const bool async : { false, true })
+        {
+            auto updater = makeUpdater();
+            answerNextCheck (offer ("3.1.0", installerUrl()));
+            ASSERT_TRUE (updater->isUpdateAvailable());
+            const auto mark = Solvi::Logging::getInstance()->getEntries().size();
+
+            if (async)
+            {
+                std::optional<bool> result;
+                updater->updateNowAsync ([&result] (bool ok) { result = ok; });
+                ASSERT_TRUE (pumpMessagesUntil ([&result] { return result.has_value(); }, 15000));
+                EXPECT_FALSE (*result);
+            }
+            else
+            {
+                updater->updateNow();
+            }
+
+            EXPECT_EQ (quits, 0) << "quitting now would only start the same failed update again";
+            EXPECT_EQ (errLines (mark, "Could not start"), 1);
+            EXPECT_TRUE (privateUpdateFolders().isEmpty());
+        }
+    }
+
+    if (noexec)
+        ::umount2 (stagingFolder().getFullPathName().toRawUTF8(), MNT_DETACH);
 }
 
 TEST_F (AutoUpdaterTest, AsynchronousUpdateReportsSuccessAndQuits)
@@ -195,7 +255,7 @@ TEST_F (AutoUpdaterTest, AsynchronousUpdateReportsSuccessAndQuits)
 
     EXPECT_TRUE (*result);
     EXPECT_EQ (quits, 1);
-    EXPECT_EQ (installerRun (10000)[1], "/VERYSILENT");
+    EXPECT_EQ (installerRun (10000)[0], "/VERYSILENT");
 }
 
 TEST_F (AutoUpdaterTest, InstallerIsOnlyRunFromACompleteVerifiedReply)
@@ -224,6 +284,7 @@ TEST_F (AutoUpdaterTest, InstallerIsOnlyRunFromACompleteVerifiedReply)
             auto updater = makeUpdater();
             answerNextCheck (offer ("3.1.0", c.url));
             ASSERT_TRUE (updater->isUpdateAvailable());
+            const auto mark = Solvi::Logging::getInstance()->getEntries().size();
             if (! c.fault.is_null())
             {
                 ASSERT_TRUE (server->addFault (c.fault));
@@ -241,24 +302,33 @@ TEST_F (AutoUpdaterTest, InstallerIsOnlyRunFromACompleteVerifiedReply)
                 updater->updateNow();
             }
 
+            // Refused before anything was started, and said why.
             EXPECT_EQ (quits, 0);
-            EXPECT_TRUE (installerRun (300).isEmpty());
-            EXPECT_EQ (privateUpdateFolders(), foldersBefore);
+            EXPECT_GE (errLines (mark, "update installer"), 1);
+            EXPECT_FALSE (sandbox->home().getChildFile ("installer-ran").exists());
+            EXPECT_TRUE (privateUpdateFolders().isEmpty());
         }
     }
 }
 
 TEST_F (AutoUpdaterTest, DestroyedUpdaterNeverAnswers)
 {
-    ASSERT_TRUE (server->addFault ({ { "path", std::string ("/update/") + ProductManager::appVersion + "/" },
-                                     { "delayMs", 300 } }));
+    const auto checkPath = std::string ("/update/") + ProductManager::appVersion + "/";
+    ASSERT_TRUE (server->addFault ({ { "path", checkPath }, { "delayMs", 300 } }));
+    const auto asked = [&checkPath] { return server->stats()["requests"].value (checkPath, 0); };
+    const auto before = asked();
+
     bool answered = false;
     {
         auto updater = makeUpdater();
         updater->checkForUpdatesAsync ([&answered] (const juce::String&) { answered = true; });
-        pumpMessagesFor (50);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return asked() > before; }, 10000)) << "the question is on its way";
     }
-    pumpMessagesFor (600);
+
+    // An answer posted before the updater went would arrive ahead of this.
+    bool flushed = false;
+    juce::MessageManager::callAsync ([&flushed] { flushed = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&flushed] { return flushed; }, 5000));
     EXPECT_FALSE (answered);
 }
 } // namespace Solvi::test

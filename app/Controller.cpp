@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Controller.h"
+
+#include "app/VersionHistoryDialog.h"
+#include "products/FolderChoices.h"
+#include "products/ProductManager.h"
+#include "ui/DialogHost.h"
+#include "ui/LookAndFeel.h"
+
+namespace
+{
+/** How a product's version history reads: white text on the dialog's dark panel. */
+Solvi::MarkdownViewerComponent::Style productHistoryStyle (juce::LookAndFeel& lookAndFeel)
+{
+    Solvi::MarkdownViewerComponent::Style style;
+    style.textColour = style.h3Colour = juce::Colours::white;
+    style.h1Colour = juce::Colour (0xff57c6f6);
+    style.h2Colour = juce::Colours::white.withAlpha (0.7f);
+    style.ruleColour = juce::Colours::white.withAlpha (0.5f);
+
+    if (auto* solvi = dynamic_cast<Solvi::LookAndFeel*> (&lookAndFeel))
+        style.font = solvi->getFont (16.0f);
+
+    style.textHeight = 18.0f;
+    style.h1Height = 30.0f;
+    style.h2Height = style.h3Height = 16.0f;
+    style.h1SpaceAbove = style.h2SpaceAbove = style.h3SpaceAbove = 0.0f;
+    style.h1SpaceBelow = 0.0f;
+    style.cornerRadius = 8.0f;
+    return style;
+}
+} // namespace
+
+Controller::Controller (juce::Component& h, ProductManager& manager)
+    : host (h), productManager (manager)
+{
+}
+
+void Controller::ask (const ProductQuestion& question, std::function<void (int)> onAnswer)
+{
+    if (question.alwaysAsked)
+    {
+        if (auto* dialogs = Solvi::DialogHost::find (&host))
+            dialogs->showDialog (question.title, question.text, question.buttons, std::move (onAnswer));
+        return;
+    }
+
+    Solvi::showConfirmation (&host, question.title, question.text, question.buttons, std::move (onAnswer),
+                             ProductQuestions::confirmSetting);
+}
+
+std::function<void (int)> Controller::answer (std::function<void (ProductManager&, int)> action, bool clearsStopRequest)
+{
+    return [weak = juce::WeakReference<Controller> (this), action = std::move (action), clearsStopRequest] (int index)
+    {
+        auto* self = weak.get();
+        if (self == nullptr)
+            return;
+
+        // The stop request silences the speed display while a question is open.
+        if (clearsStopRequest)
+            self->productManager.setStopRequestPending (false);
+
+        action (self->productManager, index);
+    };
+}
+
+//==============================================================================
+void Controller::download (int id)
+{
+    const auto& product = productManager.getProduct (id);
+
+    if (const auto warning = ProductQuestions::beforeUpdate (product))
+    {
+        ask (*warning, answer ([id] (ProductManager& manager, int index)
+        {
+            if (index == 1)
+                manager.download (id, false);
+        }));
+        return;
+    }
+
+    if (product.category == "main" && product.installState == ProductManager::notInstalled)
+    {
+        const auto [count, bytes] = productManager.getMissingExpansions (id);
+        if (count > 0)
+        {
+            ask (ProductQuestions::installAll (product, count, bytes),
+                 answer ([id] (ProductManager& manager, int index) { manager.download (id, index == 1); }));
+            return;
+        }
+    }
+
+    productManager.download (id, false);
+}
+
+void Controller::deleteProduct (int id)
+{
+    // Nothing was stopped for this question, so its answer leaves the stop request alone.
+    ask (ProductQuestions::beforeUninstall (productManager.getProduct (id)),
+         answer ([id] (ProductManager& manager, int index)
+                 {
+                     if (index == 1)
+                         manager.deleteProduct (id);
+                 },
+                 false));
+}
+
+void Controller::uninstallAll (const std::vector<int>& ids)
+{
+    ask (ProductQuestions::beforeUninstallAll ((int) ids.size()), answer ([ids] (ProductManager& manager, int index)
+    {
+        if (index != 1)
+            return;
+
+        for (const auto id : ids)
+        {
+            if (manager.getProduct (id).jobState != ProductManager::idle)
+                manager.cancelDownload (id, true);
+            if (manager.canUninstall (id))
+                manager.deleteProduct (id);
+        }
+    }, false));
+}
+
+void Controller::deepVerify (int id)
+{
+    const auto warning = ProductQuestions::beforeVerify (productManager.getProduct (id));
+    if (! warning.has_value())
+    {
+        productManager.verifyProduct (id, true, true);
+        return;
+    }
+
+    ask (*warning, answer ([id] (ProductManager& manager, int index)
+    {
+        if (index == 1)
+            manager.verifyProduct (id, true, true);
+    }));
+}
+
+void Controller::cancelDownload (int id)
+{
+    const auto& product = productManager.getProduct (id);
+    const auto downloading = product.jobState == ProductManager::queued || product.jobState == ProductManager::downloading;
+
+    if (! downloading || productManager.isVerifying (id))
+    {
+        productManager.cancelDownload (id, true);
+        return;
+    }
+
+    productManager.setStopRequestPending (true);
+    ask (ProductQuestions::beforeCancel (product), answer ([id] (ProductManager& manager, int index)
+    {
+        if (index == 1)
+            manager.cancelDownload (id, true);
+    }));
+}
+
+void Controller::stopAllDownloads (bool withoutAsking)
+{
+    if (withoutAsking)
+    {
+        productManager.setStopRequestPending (! productManager.isStopRequestPending());
+        return;
+    }
+
+    productManager.setStopRequestPending (true);
+    ask (ProductQuestions::beforeStopAll(), answer ([] (ProductManager& manager, int index)
+    {
+        if (index == 1)
+            manager.cancelAll (true);
+    }));
+}
+
+void Controller::versionHistory (int id)
+{
+    const auto& product = productManager.getProduct (id);
+    auto& window = *host.getTopLevelComponent();
+    VersionHistoryDialog::show (window, product.family.toLowerCase(), product.version, productHistoryStyle (host.getLookAndFeel()));
+}
+
+void Controller::showError (const juce::String& text)
+{
+    Solvi::showError (&host, text);
+}
+
+void Controller::relocateLibrary (const juce::String& family, const juce::String& folder)
+{
+    FolderChoices::relocateLibrary (productManager, family, folder);
+}
+
+void Controller::changeLibraryFolder (const juce::String& family, const juce::String& folder)
+{
+    FolderChoices::changeLibraryFolder (productManager, family, folder);
+}

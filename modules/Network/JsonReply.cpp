@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modules/Network/JsonReply.h"
+
+#include "modules/Network/CurlInputStream.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Solvi
+{
+namespace
+{
+    /** An object or array can only be complete when its closing bracket is the last thing
+        read; anything else is worth no parse attempt yet. */
+    bool mayBeComplete (const std::string& text)
+    {
+        const auto last = text.find_last_not_of (" \t\r\n");
+        return last != std::string::npos && (text[last] == '}' || text[last] == ']');
+    }
+} // namespace
+
+JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs)
+{
+    JsonReply reply;
+    CurlInputStream stream (url, false);
+
+    if (extraHeaders.isNotEmpty())
+        stream.addRequestHeaders (extraHeaders);
+
+    stream.setTimeout (connectTimeoutMs);
+    stream.setTransferTimeout (deadlineMs);
+
+    if (! stream.connect (nullptr))
+    {
+        reply.transportError = stream.getErrorText();
+        return reply;
+    }
+
+    reply.status = juce::jmax (0, stream.getStatusCode());
+
+    std::string text;
+    char buffer[16384];
+
+    for (;;)
+    {
+        const auto count = stream.readSome (buffer, (int) sizeof (buffer));
+        if (count <= 0)
+            break;
+
+        text.append (buffer, (size_t) count);
+
+        if (mayBeComplete (text))
+            if (auto document = nlohmann::json::parse (text, nullptr, false); ! document.is_discarded())
+            {
+                reply.document = std::move (document);
+                return reply;
+            }
+    }
+
+    // The body ended without a complete object or array: a plain value, or nothing usable.
+    reply.document = nlohmann::json::parse (text, nullptr, false);
+
+    if (! reply.hasDocument())
+    {
+        reply.transportError = stream.getErrorText();
+
+        if (reply.status == 0 && reply.transportError.isEmpty())
+            reply.transportError = "no reply";
+
+        reply.bodyError = text.empty() ? juce::String ("an empty reply")
+                                       : "not JSON: " + juce::String::fromUTF8 (text.data(), (int) std::min<size_t> (text.size(), 60)).quoted();
+    }
+
+    return reply;
+}
+} // namespace Solvi

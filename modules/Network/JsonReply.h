@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <nlohmann/json.hpp>
+
+namespace Solvi
+{
+/** What one GET of a JSON document brought. */
+struct JsonReply
+{
+    int status = 0;                                               // the HTTP status; 0 without a reply
+    nlohmann::json document = nlohmann::json::value_t::discarded; // discarded: no complete JSON value
+    juce::String transportError; // libcurl's words when the transfer failed before the document was whole
+    juce::String bodyError;      // what was wrong with a body that did arrive
+
+    bool hasDocument() const { return ! document.is_discarded(); }
+
+    /** Why there is no document, in a few words. */
+    juce::String problem() const { return transportError.isNotEmpty() ? transportError : bodyError; }
+};
+
+/** GETs `url` and reads its body until it holds one complete JSON object or array, so a
+    reply whose end comes late, or never, does not hold the caller once the document is
+    there; a transport error after the document's last byte costs nothing either.
+
+    `connectTimeoutMs` works as CurlInputStream::setTimeout(); `deadlineMs` (0: none) bounds
+    the whole request. Blocks the calling thread, which must not be the message thread.
+*/
+JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs = 0);
+} // namespace Solvi

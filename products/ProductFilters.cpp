@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "products/ProductFilters.h"
+
+#include "products/ProductManager.h"
+
+#include <algorithm>
+
+namespace ProductFilters
+{
+const std::vector<Choice>& filterChoices()
+{
+    static const std::vector<Choice> choices {
+        { owned, "Owned", "owned", true },
+        { installedOnly, "Installed", "installed", false },
+        { newOnly, "New", "new", true },
+        { freeOnly, "Free", "free", false },
+        { notInstalledOnly, "Not installed", "not-installed", false },
+        { outdatedOnly, "Outdated", "outdated", false },
+    };
+    return choices;
+}
+
+const std::vector<Choice>& sortChoices()
+{
+    static const std::vector<Choice> choices {
+        { alphabetical, "Alphabetical", "name", true },
+        { purchaseDate, "Purchase Date", "purchase-date", false },
+        { releaseDate, "Release Date", "release-date", false },
+    };
+    return choices;
+}
+
+namespace
+{
+int modeForWord (const std::vector<Choice>& choices, const juce::String& word)
+{
+    for (const auto& choice : choices)
+        if (word == choice.word)
+            return choice.mode;
+    return -1;
+}
+} // namespace
+
+int filterModeForWord (const juce::String& word)
+{
+    return modeForWord (filterChoices(), word);
+}
+
+int sortModeForWord (const juce::String& word)
+{
+    return modeForWord (sortChoices(), word);
+}
+
+bool isNew (const product::Instance& product, juce::Time now)
+{
+    const auto parts = juce::StringArray::fromTokens (product.paymentDate.isNotEmpty() ? product.paymentDate : product.releaseDate,
+                                                      "-", {});
+    if (parts.size() < 3)
+        return false;
+
+    const juce::Time date (parts[0].getIntValue(), parts[1].getIntValue() - 1, parts[2].getIntValue(), 0, 0);
+    return (now - date).inDays() < 31.0;
+}
+
+juce::String comparableName (const juce::String& name)
+{
+    return name.replaceCharacter ((juce::juce_wchar) 0x00a0, ' ');
+}
+
+bool comesBefore (const product::Instance& a, const product::Instance& b, int sortMode,
+                  const std::function<int (int id)>& positionInQueue)
+{
+    const auto byName = [&] { return comparableName (a.name).compare (comparableName (b.name)) < 0; };
+
+    // Dates are "year-month-day" texts, so text order is date order.
+    const auto laterFirst = [&] (const juce::String& dateA, const juce::String& dateB)
+    {
+        const auto order = dateA.compare (dateB);
+        return order != 0 ? order > 0 : byName();
+    };
+
+    switch (sortMode)
+    {
+        case purchaseDate:  return laterFirst (a.paymentDate, b.paymentDate);
+        case releaseDate:   return laterFirst (a.releaseDate, b.releaseDate);
+        case queuePosition: return positionInQueue (a.id) < positionInQueue (b.id);
+        default:            return byName();
+    }
+}
+
+void sortIds (std::vector<int>& ids, int sortMode, ProductManager& manager)
+{
+    const auto position = [&manager] (int id) { return manager.getQueuePosition (id); };
+    std::stable_sort (ids.begin(), ids.end(), [&] (int a, int b)
+    {
+        return comesBefore (manager.getProduct (a), manager.getProduct (b), sortMode, position);
+    });
+}
+} // namespace ProductFilters

@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pages of products as they are drawn and laid out: the cards and their menus, the
+// family page's items and flow, the sticky expansions header, the download queue's page,
+// and the sidebar's remembered family.
+#include "gui/CatalogFixture.h"
+#include "ui/GUI_ContentArea.h"
+#include "ui/GUI_ExpHeader.h"
+#include "ui/GUI_PluginHeader.h"
+#include "ui/GUI_ProductCard.h"
+#include "ui/GUI_Sidebar.h"
+
+namespace
+{
+using namespace Solvi::test;
+
+/** Menu items as text: "-" a separator, "(x)" a disabled item. */
+juce::StringArray menuTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        texts.add (item.isSeparator ? juce::String ("-") : item.text + (item.isEnabled ? "" : " (x)"));
+    }
+    return texts;
+}
+
+class CatalogPagesTest : public CatalogTest
+{
+protected:
+    void SetUp() override { loadCatalog(); }
+
+    std::unique_ptr<GUI_ContentArea> page (const juce::String& family, int width = 1000, int height = 800)
+    {
+        auto area = std::make_unique<GUI_ContentArea> (manager, controller, metadata, formatter, iconLoader, family);
+        area->setSize (width, height);
+        return area;
+    }
+
+    std::unique_ptr<GUI_ProductCard> card (int id)
+    {
+        auto c = std::make_unique<GUI_ProductCard> (manager, controller, iconLoader);
+        c->setProduct (id, false, true);
+        return c;
+    }
+};
+
+TEST_F (CatalogPagesTest, ACardsMenuOffersWhatItsStateAllows)
+{
+    struct Case
+    {
+        int id;
+        int installState, jobState;
+        bool mainInstalled;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { 101, 2, 0, false, { "Verify (x)", "-", "Download", "Uninstall (x)" } },
+        { 101, 3, 0, false, { "Verify", "-", "Uninstall" } },
+        { 101, 3, 0, true, { "Verify", "-", "Uninstall [Disabled: required expansion] (x)" } },
+        { 101, 4, 0, false, { "Verify", "-", "Download", "Uninstall" } },
+        { 101, 4, 2, false, { "Verify (x)", "-", "Uninstall (x)" } },
+        // Incompatible may go, but only what is installed or outdated can be uninstalled.
+        { 101, 5, 0, false, { "Verify", "-", "Uninstall [Disabled: required expansion] (x)" } },
+        { 101, 0, 0, false, { "Verify (x)", "-", "Uninstall (x)" } },
+        { 101, 1, 1, false, { "Verify (x)", "-", "Uninstall (x)" } },
+        { 100, 3, 0, false, { "Version History", "Verify", "-", "Uninstall" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& product = manager.getProduct (c.id);
+        product.installState = c.installState;
+        product.jobState = c.jobState;
+        if (c.id != 100)
+            manager.getProduct (100).installState = c.mainInstalled ? ProductManager::installed : ProductManager::notInstalled;
+
+        EXPECT_EQ (menuTexts (card (c.id)->createContextMenu()).joinIntoString (" | "), c.expected.joinIntoString (" | "))
+            << "install state " << c.installState << ", job state " << c.jobState;
+    }
+}
+
+TEST_F (CatalogPagesTest, ClickingACardStartsOrStopsWhatItsStateOffers)
+{
+    auto installed = card (101);
+    manager.getProduct (101).installState = ProductManager::installed;
+    installed->triggerClick();
+    pumpMessagesFor (100);
+    EXPECT_FALSE (dialog().isShown()) << "an installed, idle card does nothing";
+    EXPECT_EQ (manager.getQueueSize(), 0);
+
+    auto missing = card (102);
+    missing->triggerClick();
+    pumpMessagesFor (20);
+    EXPECT_GE (manager.getQueuePosition (102), 0) << "a click installs what is not installed";
+
+    auto busy = card (103);
+    manager.getProduct (103).jobState = ProductManager::downloading;
+    busy->triggerClick();
+    EXPECT_EQ (shownDialog(), "Cancel") << "a click on a downloading card asks to stop it";
+}
+
+TEST_F (CatalogPagesTest, ACardFadesOutUnderThePinnedHeader)
+{
+    juce::Viewport viewport;
+    juce::Component content;
+    viewport.setViewedComponent (&content, false);
+    viewport.setBounds (0, 0, 400, 600);
+    content.setSize (400, 2000);
+    manager.getProduct (101).installState = ProductManager::notInstalled;
+    auto c = card (101);
+    content.addAndMakeVisible (*c);
+
+    const auto alphaAt = [&c] (int y)
+    {
+        const auto image = c->createComponentSnapshot (c->getLocalBounds(), false);
+        return image.getPixelAt (3, y).getAlpha(); // the card's background square, left edge
+    };
+
+    c->setTopLeftPosition (0, 300);
+    EXPECT_GT (alphaAt (10), 0) << "below the header: drawn normally";
+    const auto normal = alphaAt (30);
+
+    // Its top 15 px above the fade's start (115): those rows are gone, the next 20 rise.
+    c->setTopLeftPosition (0, 100);
+    EXPECT_EQ (alphaAt (10), 0);
+    EXPECT_GT (alphaAt (25), 0);
+    EXPECT_LT (alphaAt (25), normal);
+    EXPECT_EQ (alphaAt (60), normal);
+
+    c->setTopLeftPosition (0, 115 - GUI_ProductCard::iconHeight);
+    const auto hidden = c->createComponentSnapshot (c->getLocalBounds(), false);
+    bool anything = false;
+    for (int y = 0; y < hidden.getHeight(); ++y)
+        anything = anything || hidden.getPixelAt (hidden.getWidth() / 2, y).getAlpha() > 0;
+    EXPECT_FALSE (anything) << "scrolled fully under the header: nothing";
+}
+
+TEST_F (CatalogPagesTest, AFamilyPageShowsItsHeadersAndCardsInRows)
+{
+    auto zorvan = page ("Zorvan");
+    ASSERT_EQ (zorvan->getNumItems(), 6) << "plug-in header, expansions header, four cards";
+    EXPECT_EQ (zorvan->getShownPlugins(), std::vector<int> { 100 });
+
+    auto& grid = zorvan->getGrid();
+    const auto at = [&grid] (int i) { return grid.getItemComponent (i)->getPosition(); };
+    EXPECT_EQ (at (0), juce::Point<int> (56, 0));
+    EXPECT_EQ (at (1), juce::Point<int> (56, 232 + 35)) << "a header's row ends 35 px above the next";
+    EXPECT_EQ (at (2), juce::Point<int> (56, 267 + 101 + 35));
+    EXPECT_EQ (at (3), juce::Point<int> (56 + 137 + 35, 403));
+    EXPECT_EQ (grid.getItemComponent (0)->getWidth(), 1000 - 12 - 84) << "headers end 28 px before the scroll bar";
+
+    // Five cards fit beside each other in (1000 - 12 - 28) px from x = 56; the sixth wraps,
+    // 15 px below the cards' row.
+    auto narrow = page ("Zorvan", 56 + 3 * 172 + 40);
+    auto& narrowGrid = narrow->getGrid();
+    EXPECT_EQ (narrowGrid.getItemComponent (4)->getPosition(), juce::Point<int> (56 + 2 * 172, 403));
+    EXPECT_EQ (narrowGrid.getItemComponent (5)->getPosition(), juce::Point<int> (56, 403 + 197 + 15));
+
+    // The list: one row per card, as wide as the headers, 5 px apart.
+    zorvan->setIconView (false);
+    EXPECT_EQ (grid.getItemComponent (2)->getBounds(), juce::Rectangle<int> (56, 403, 1000 - 12 - 84, 40));
+    EXPECT_EQ (grid.getItemComponent (3)->getY(), 403 + 40 + 5);
+
+    // However few cards there are, the expansions header can scroll to the top...
+    EXPECT_EQ (grid.getViewport().getViewedComponent()->getHeight(), grid.getHeight() + 267);
+
+    // ...and once scrolled past it stays there.
+    zorvan->setIconView (true);
+    zorvan->setSize (1000, 300);
+    grid.getViewport().setViewPosition (0, 290);
+    EXPECT_EQ (grid.getViewport().getViewPositionY(), 290);
+    EXPECT_EQ (grid.getItemComponent (1)->getY(), 290) << "pinned at the visible top";
+    grid.getViewport().setViewPosition (0, 100);
+    EXPECT_EQ (grid.getItemComponent (1)->getY(), 267) << "back in its row";
+}
+
+TEST_F (CatalogPagesTest, ItemCountsFollowWhatTheFamilyHas)
+{
+    EXPECT_EQ (page ("Nobody")->getNumItems(), 0) << "no plug-in, no expansion: an empty grid";
+
+    manager.getProduct (201).category = "sample";
+    EXPECT_EQ (page ("Tramor")->getNumItems(), 1) << "a plug-in without expansions: its header alone";
+
+    manager.getProduct (100).category = "sample";
+    auto onlyExpansions = page ("Zorvan");
+    EXPECT_EQ (onlyExpansions->getNumItems(), 5) << "without a plug-in the expansions header comes first";
+    EXPECT_NE (dynamic_cast<GUI_ExpHeader*> (onlyExpansions->getGrid().getItemComponent (0)->getCustomComponent()), nullptr);
+
+    manager.getProduct (100).category = "main";
+    auto zorvan = page ("Zorvan");
+    auto* header = zorvan->getExpHeader();
+    ASSERT_NE (header, nullptr);
+    header->getSearchBox().getEditor().setText ("pack 3", true);
+    pumpMessagesFor (20); // the editor tells its listeners after the current event
+    EXPECT_EQ (zorvan->getShownExpansions(), std::vector<int> { 103 }) << "the search is a case-blind part of the name";
+    header->getSearchBox().getEditor().setText ("no such pack", true);
+    pumpMessagesFor (20);
+    EXPECT_EQ (zorvan->getNumItems(), 2) << "nothing found: the expansions header stays";
+    EXPECT_EQ (header->getProductIds(), std::vector<int>()) << "the bulk actions act on nothing";
+}
+
+TEST_F (CatalogPagesTest, TheFilterMenuAndTheBulkMenu)
+{
+    auto zorvan = page ("Zorvan");
+    auto* header = zorvan->getExpHeader();
+    ASSERT_NE (header, nullptr);
+    EXPECT_EQ (menuTexts (header->createFilterMenu()),
+               (juce::StringArray { "Owned", "Installed", "-", "New", "Free", "Not installed", "Outdated", "-", "Alphabetical",
+                                    "Purchase Date", "Release Date" }));
+
+    manager.getProduct (102).installState = ProductManager::installed;
+    manager.getProduct (104).installState = ProductManager::outdated;
+    header->applyFilterMenuResult (100 + 1);
+    EXPECT_EQ (zorvan->getFilterMode(), 1);
+    EXPECT_EQ (zorvan->getShownExpansions(), (std::vector<int> { 102, 104 })) << "\"Installed\": installed or outdated";
+
+    bool ticked = false;
+    const auto filterMenu = header->createFilterMenu();
+    for (juce::PopupMenu::MenuItemIterator it (filterMenu); it.next();)
+        ticked = ticked || (it.getItem().text == "Installed" && it.getItem().isTicked);
+    EXPECT_TRUE (ticked);
+
+    EXPECT_EQ (menuTexts (header->createBulkMenu()), (juce::StringArray { "Install All", "Update All", "-", "Verify All", "Uninstall All" }));
+
+    // "Update All" over the shown two: only the outdated one can be fetched.
+    const auto bulkMenu = header->createBulkMenu();
+    for (juce::PopupMenu::MenuItemIterator it (bulkMenu); it.next();)
+        if (it.getItem().text == "Update All")
+            it.getItem().action();
+    EXPECT_EQ (manager.getQueueSize(), 1);
+    EXPECT_GE (manager.getQueuePosition (104), 0);
+}
+
+TEST_F (CatalogPagesTest, TheQueuePageListsQueuedAndBusyProductsOrSaysItIsEmpty)
+{
+    auto queue = page ({});
+    queue->setQueueMode (true);
+    queue->setModes (4, 4);
+    EXPECT_EQ (queue->getNumItems(), 1);
+    EXPECT_TRUE (queue->showsEmptyQueue());
+    EXPECT_EQ (juce::String (GUI_ContentArea::emptyQueueText), "The download queue is currently empty.");
+
+    manager.download (103, false);
+    manager.download (200, false);
+    manager.getProduct (101).jobState = ProductManager::verifying;
+    queue->refresh();
+    EXPECT_EQ (queue->getShownPlugins(), std::vector<int> { 200 }) << "every family's queued products";
+    EXPECT_EQ (queue->getShownExpansions(), (std::vector<int> { 101, 103 }));
+    EXPECT_EQ (queue->getNumItems(), 4);
+    EXPECT_FALSE (queue->showsEmptyQueue());
+    EXPECT_EQ (queue->getGrid().getItemComponent (0)->getCustomComponent()->getName(), "queue");
+}
+
+TEST_F (CatalogPagesTest, ARememberedFamilyThatIsGoneSelectsTheFirst)
+{
+    settings.set ("/ui/selectedFamily", "Gone");
+    std::vector<int> selected;
+    GUI_Sidebar sidebar (settings, manager, formatter, [&selected] (int index) { selected.push_back (index); });
+    sidebar.setSize (168, 900);
+
+    // The products arrive again: the sidebar rebuilds its buttons.
+    manager.reset();
+    loadCatalog();
+    ASSERT_TRUE (pumpMessagesUntil ([&sidebar] { return sidebar.getNumFamilyButtons() == 2; }, 2000));
+    pumpMessagesFor (20);
+    EXPECT_EQ (selected.back(), 0);
+    EXPECT_TRUE (sidebar.getFamilyButton (0)->getToggleState());
+    EXPECT_EQ (settings.get ("/ui/selectedFamily", juce::String()), "Tramor");
+
+    sidebar.getQueueButton().triggerClick();
+    pumpMessagesFor (20);
+    EXPECT_EQ (selected.back(), -1);
+    EXPECT_TRUE (sidebar.getQueueButton().getToggleState());
+    EXPECT_FALSE (sidebar.getFamilyButton (0)->getToggleState());
+    EXPECT_EQ (sidebar.getQueueButton().getBounds(), juce::Rectangle<int> (11, 900 - 129, 146, 67));
+}
+
+TEST_F (CatalogPagesTest, ThePluginHeaderOffersWhatThePluginsStateAllows)
+{
+    GUI_PluginHeader header (manager, controller, metadata);
+    header.setSize (900, GUI_PluginHeader::height);
+    header.setPlugins ({ 100 });
+
+    const struct
+    {
+        int state;
+        const char* button;
+        bool enabled;
+        juce::StringArray menu;
+    } cases[] = {
+        { 2, "Install", true, { "Install", "Uninstall (x)", "Verify", "Version History" } },
+        { 3, "Latest Version", true, { "Install (x)", "Uninstall", "Verify", "Version History" } },
+        { 4, "Update", true, { "Install", "Uninstall", "Verify", "Version History" } },
+        { 1, "Install", false, { "Install (x)", "Uninstall (x)", "Verify", "Version History" } },
+    };
+    for (const auto& c : cases)
+    {
+        manager.getProduct (100).installState = c.state;
+        manager.sendStateUpdate (100);
+        EXPECT_EQ (header.getActionButton().getButtonText(), c.button) << c.state;
+        EXPECT_EQ (header.getActionButton().isEnabled(), c.enabled) << c.state;
+        EXPECT_EQ (menuTexts (header.createMenu()).joinIntoString (" | "), c.menu.joinIntoString (" | ")) << c.state;
+    }
+
+    EXPECT_EQ (header.getActionButton().getBounds(), juce::Rectangle<int> (900 - 183, 134, 153, 38));
+    EXPECT_EQ (header.getMenuButton().getBounds(), juce::Rectangle<int> (900 - 231, 134, 38, 38));
+}
+} // namespace

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "catalog/ProductInstance.h"
+
+/** How a product's state looks on its card and what its menus allow: the install-state
+    row while the product is idle, the job-state row while it is busy. */
+struct ProductStateStyle
+{
+    juce::String label;             // the state's word ("outdated", "queued"); may be empty
+    juce::Colour labelColour;       // also the colour of the progress ring
+    juce::String action;            // the pill's word ("download", "cancel"); may be empty
+    juce::Colour actionColour;
+    juce::Colour actionTextColour;
+    bool mayDownload = false, mayUninstall = false, mayVerify = false;
+
+    /** The row of an install state; state 0's row for an unknown value. */
+    static const ProductStateStyle& forInstallState (int state);
+
+    /** The row of a job state; state 0's row for an unknown value. */
+    static const ProductStateStyle& forJobState (int state);
+
+    /** The row the card shows: the job's while one runs, else the install state's. */
+    static const ProductStateStyle& forProduct (const product::Instance& product);
+};
