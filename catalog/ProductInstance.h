@@ -36,12 +36,12 @@ struct Instance
 {
     Instance() = default;
 
-    // Run-time state. The two states are set by jobs while the message thread reads them.
+    // Run-time state; jobs set it while the user interface reads it
     Solvi::SharedValue<int> installState = 0;
     Solvi::SharedValue<int> jobState = 0;
-    double fileFraction = 0;
-    double progress = 0;
-    double verifyProgress = 0;
+    Solvi::SharedValue<double> fileFraction = 0.0;
+    Solvi::SharedValue<double> progress = 0.0;
+    Solvi::SharedValue<double> verifyProgress = 0.0;
     bool visible = true;
     juce::int64 lastProgressTime = 0;
 

@@ -165,7 +165,7 @@ void ProductManager::writeLastKnownStates()
         auto* record = new juce::DynamicObject();
         record->setProperty ("id", product.id);
         record->setProperty ("status", product.installState.get());
-        record->setProperty ("completion", product.progress);
+        record->setProperty ("completion", product.progress.get());
 
         const auto firstExisting = [this, &product] (const char* extension) -> juce::String
         {

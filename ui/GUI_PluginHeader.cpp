@@ -99,7 +99,7 @@ void GUI_PluginHeader::update()
             break;
     }
 
-    actionButton.setProgress (product.jobState == ProductManager::downloading ? product.progress.get() : 0.0);
+    actionButton.setProgress (product.jobState == ProductManager::downloading ? static_cast<double> (product.progress) : 0.0);
 
     auto version = product.version;
     if (product.installState == ProductManager::outdated)

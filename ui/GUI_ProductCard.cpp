@@ -15,21 +15,6 @@ bool isBusyJob (int jobState)
     return jobState == ProductManager::downloading || jobState == ProductManager::verifying
         || jobState == ProductManager::deleting;
 }
-
-/** Multiplies every row's alpha by `alphaOfRow` (premultiplied pixels: every channel). */
-void fadeRows (juce::Image& image, const std::function<float (int row)>& alphaOfRow)
-{
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        const auto alpha = alphaOfRow (y);
-        if (alpha >= 1.0f)
-            continue;
-
-        for (int x = 0; x < pixels.width; ++x)
-            pixels.setPixelColour (x, y, pixels.getPixelColour (x, y).withMultipliedAlpha (alpha));
-    }
-}
 } // namespace
 
 GUI_ProductCard::GUI_ProductCard (ProductManager& manager, Controller& c, GUI_IconLoader& loader)
@@ -67,6 +52,7 @@ void GUI_ProductCard::setProduct (int id, bool selected, bool iconView)
             iconLoader.loadIconAsync (id);
 
         menuButton.setTitle (product.name + " actions");
+        coverCache = {};
         busy.current = busy.target = isBusyJob (product.jobState) ? 1.0f : 0.0f;
         repaint();
     }
@@ -128,7 +114,6 @@ void GUI_ProductCard::showContextMenu (juce::PopupMenu::Options options)
 
 void GUI_ProductCard::clicked (const juce::ModifierKeys& modifiers)
 {
-    Solvi::log ("DEBUG clicked " + juce::String (productId) + " mods " + juce::String (modifiers.getRawFlags()), Solvi::logInfo);
     if (modifiers.isPopupMenu())
     {
         const auto mouse = juce::Desktop::getMousePosition();
@@ -147,7 +132,6 @@ void GUI_ProductCard::clicked (const juce::ModifierKeys& modifiers)
 //==============================================================================
 void GUI_ProductCard::mouseEnter (const juce::MouseEvent& event)
 {
-    Solvi::log ("DEBUG enter " + juce::String (productId) + " enabled " + juce::String ((int) isEnabled()) + " blocked " + juce::String ((int) isCurrentlyBlockedByAnotherModalComponent()), Solvi::logInfo);
     juce::Button::mouseEnter (event);
     animateTo (hover, 1.0f);
 }
@@ -177,8 +161,11 @@ void GUI_ProductCard::timerCallback()
 
 void GUI_ProductCard::iconLoaded (int id)
 {
-    if (id == productId)
-        repaint();
+    if (id != productId)
+        return;
+
+    coverCache = {};
+    repaint();
 }
 
 void GUI_ProductCard::productStateChanged (int id)
@@ -236,14 +223,17 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
         juce::Graphics lg (layer);
         paintCard (lg);
     }
-    fadeRows (layer, [y1, d, startAlpha] (int row)
+
+    // Rows above y1 stay transparent; the d rows after it rise to opaque, one row at a time.
+    for (int row = juce::jmax (0, y1); row < juce::jmin (getHeight(), y1 + d); ++row)
     {
-        if (row < y1)
-            return 0.0f;
-        if (row >= y1 + d)
-            return 1.0f;
-        return startAlpha + (1.0f - startAlpha) * (float) (row - y1) / (float) d;
-    });
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (0, row, getWidth(), 1);
+        g.setOpacity (startAlpha + (1.0f - startAlpha) * (float) (row - y1) / (float) d);
+        g.drawImageAt (layer, 0, 0);
+    }
+
+    g.reduceClipRegion (0, juce::jmax (0, y1 + d), getWidth(), getHeight());
     g.drawImageAt (layer, 0, 0);
 }
 
@@ -301,9 +291,9 @@ void GUI_ProductCard::paintIconView (juce::Graphics& g, const product::Instance&
     }
 
     const int job = product.jobState;
-    const double fraction = job == ProductManager::verifying || job == ProductManager::deleting ? product.verifyProgress.get()
-                          : job == ProductManager::downloading                                  ? product.fileFraction.get()
-                                                                                                : product.progress.get();
+    const auto fraction = static_cast<double> (job == ProductManager::verifying || job == ProductManager::deleting ? product.verifyProgress
+                                               : job == ProductManager::downloading                                  ? product.fileFraction
+                                                                                                                     : product.progress);
 
     if (busy.current >= 0.01f && fraction < 1.0)
     {
@@ -348,18 +338,43 @@ void GUI_ProductCard::drawCover (juce::Graphics& g, const product::Instance& pro
     if (! product.iconLoaded)
         return;
 
+    // The shadow reaches beyond the square: below it, and around it under the mouse.
+    const auto side = square.getWidth();
+    const auto area = square.getUnion (square.translated (0.0f, 0.1f * side).expanded (0.066f * side)).getSmallestIntegerContainer();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto progress = static_cast<double> (product.progress);
+    auto& cache = coverCache;
+
+    if (cache.square != square || cache.hover != h || cache.progress != progress || cache.scale != scale || ! cache.image.isValid())
+    {
+        cache.image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
+                                   juce::roundToInt ((float) area.getHeight() * scale), true);
+        juce::Graphics cg (cache.image);
+        cg.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+        composeCover (cg, product, square, h);
+        cache.square = square;
+        cache.hover = h;
+        cache.progress = progress;
+        cache.scale = scale;
+    }
+
+    g.drawImage (cache.image, area.toFloat());
+}
+
+void GUI_ProductCard::composeCover (juce::Graphics& g, const product::Instance& product, juce::Rectangle<float> square, float h)
+{
     const auto side = square.getWidth();
     const auto a = side * (0.1f - 0.034f * h);
     const auto iconArea = square.reduced (a);
     const auto b = 0.066f * h * side;
     const auto shadowArea = square.translated (0.0f, 0.1f * side).expanded (b);
     const auto& images = product.images;
-    const auto p = (float) product.progress;
+    const auto p = (float) static_cast<double> (product.progress);
 
-    const auto draw = [&g] (const juce::Image& image, juce::Rectangle<float> area, float opacity)
+    const auto draw = [&g] (const juce::Image& image, juce::Rectangle<float> target, float opacity)
     {
         g.setOpacity (opacity);
-        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (image, target, juce::RectanglePlacement::stretchToFit);
     };
 
     if (p < 1.0f)

@@ -224,7 +224,17 @@ void ModalDialog::layout()
         button.setButtonText (labels[i]);
         button.setEnabled (true);
         button.setSize (button.getWidth(), buttonHeight);
-        button.onClick = [this, i] { pressButton (i); };
+        // The answer comes once the click is over: a dialog that goes away in the middle of
+        // its own mouse-up leaves the component beneath it believing the button is still
+        // held, and that component would take the next click anywhere as its own.
+        button.onClick = [this, i]
+        {
+            juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<ModalDialog> (this), i]
+            {
+                if (weak != nullptr)
+                    weak->pressButton (i);
+            });
+        };
         addAndMakeVisible (button);
         buttons.add (&button);
     }

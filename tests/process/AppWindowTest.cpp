@@ -10,10 +10,12 @@
 #include "platform/Paths.h"
 #include "settings/EulaHash.h"
 #include "settings/JsonFile.h"
+#include "common/ByteFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 namespace
 {
@@ -49,6 +51,23 @@ struct WindowLayout
     juce::Point<int> passwordFieldUnderError() const { return { content().getCentreX(), content().getCentreY() - 317 + 425 }; }
     juce::Point<int> avatar() const { return { content().getRight() - 56 + 24, content().getY() + 21 + 24 }; }
     juce::Point<int> closeButton() const { return { window.getRight() - 27, window.getY() + titleBarHeight / 2 }; }
+
+    // The pages sit beside the 168-px sidebar, 28 px down; their items start 56 px in, and
+    // the headers end 12 + 84 px before the page's right edge.
+    juce::Point<int> inContent (int x, int y) const { return content().getPosition() + juce::Point<int> (x, y); }
+    int headerWidth() const { return content().getWidth() - 168 - 14 - 12 - 84; }
+    juce::Point<int> familyButton (int index) const { return inContent (84, 145 + 44 * index + 19); }
+    juce::Point<int> queueButton() const { return inContent (84, content().getHeight() - 129 + 33); }
+    juce::Point<int> pluginInstallButton() const { return inContent (168 + 56 + headerWidth() - 183 + 76, 28 + 134 + 19); }
+
+    /** Card `index` of the first row: below both headers on a family page, below the queue's
+        header on the queue page. */
+    juce::Rectangle<int> card (int index, bool queuePage = false) const
+    {
+        return juce::Rectangle<int> (137, 197).withPosition (inContent (168 + 56 + 172 * index, 28 + (queuePage ? 40 + 35 : 232 + 35 + 101 + 35)));
+    }
+    static juce::Rectangle<int> pill (juce::Rectangle<int> card) { return { card.getX() + 10, card.getY() + 108, 117, 21 }; }
+    static juce::Rectangle<int> cover (juce::Rectangle<int> card) { return card.withHeight (105).reduced (10); }
 };
 
 class AppWindowTest : public ::testing::Test
@@ -199,12 +218,73 @@ protected:
                                                           && std::abs (c.getBlue() - 237) < 12; });
     }
 
+    /** A session bus of the test's own, with a stand-in for the desktop's notification
+        server; returns the file it records the notifications in. */
+    juce::File startNotificationServer()
+    {
+        bus = std::make_unique<ChildProcess> (std::vector<std::string> { "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1" },
+                                              sandbox.environment(), sandbox.root().getChildFile ("bus"));
+        EXPECT_TRUE (waitFor ([&] { return bus->output().contains ("unix:"); }, 10000)) << bus->output();
+        extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = bus->output().upToFirstOccurrenceOf ("\n", false, false).trim().toStdString();
+        // Content may not go into the temporary folder, where the sandbox lies.
+        extraEnvironment["TMPDIR"] = sandbox.root().getChildFile ("tmp").getFullPathName().toStdString();
+        sandbox.root().getChildFile ("tmp").createDirectory();
+
+        auto environment = sandbox.environment();
+        environment.insert (extraEnvironment.begin(), extraEnvironment.end());
+        const auto record = sandbox.root().getChildFile ("notifications.txt");
+        notificationServer = std::make_unique<ChildProcess> (
+            std::vector<std::string> { Solvi::test::binary ("notification_server_standin"), record.getFullPathName().toStdString(), "300" },
+            environment, sandbox.root().getChildFile ("standin"));
+        EXPECT_TRUE (waitFor ([&] { return notificationServer->output().contains ("ready"); }, 10000)) << notificationServer->output();
+        return record;
+    }
+
+    juce::File library (const juce::String& family) const { return sandbox.home().getChildFile ("Libraries").getChildFile (family); }
+
+    /** A user who accepted the agreement, has both families' libraries checked and signed in
+        with depot. */
+    void prepareSignedInUser()
+    {
+        Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
+        settings.set ("/eula_version", Solvi::eulaHash (juce::File (SOLVI_SOURCE_DIR).getChildFile ("resources/eula.md").loadFileAsString()));
+        ASSERT_TRUE (settings.save());
+        for (const auto* family : { "Zorvan", "Tramor" })
+        {
+            ASSERT_TRUE (library (family).createDirectory());
+            Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
+            familySettings.set ("/library_folder", library (family).getFullPathName());
+            familySettings.set ("/deep_verified", true);
+            ASSERT_TRUE (familySettings.save());
+        }
+
+        ASSERT_EQ (depot ({ "login", server.email() }, server.password() + "\n"), 0);
+    }
+
+    /** Runs depot in the sandbox with `input` on its standard input; its exit code. */
+    int depot (const std::vector<std::string>& arguments, const juce::String& input = {})
+    {
+        auto environment = sandbox.environment();
+        environment.insert (extraEnvironment.begin(), extraEnvironment.end());
+        const auto inputFile = sandbox.root().getChildFile ("depot-input.txt");
+        inputFile.replaceWithText (input);
+        std::vector<std::string> command { "/bin/sh", "-c", "exec \"$0\" \"$@\" < \"" + inputFile.getFullPathName().toStdString() + "\"",
+                                           Solvi::test::binary ("depot") };
+        command.insert (command.end(), arguments.begin(), arguments.end());
+        ChildProcess run (command, environment, sandbox.root().getChildFile ("depot-" + juce::String (++depotRuns)));
+        const auto exitCode = run.waitForExit (120000);
+        EXPECT_TRUE (exitCode.has_value()) << run.output();
+        return exitCode.value_or (-1);
+    }
+
     Solvi::test::ReferenceServer server;
     Solvi::test::Sandbox sandbox;
     std::map<std::string, std::string> extraEnvironment;
     std::unique_ptr<ChildProcess> app;
     WindowLayout layout;
     int starts = 0;
+    int depotRuns = 0;
+    std::unique_ptr<ChildProcess> bus, notificationServer;
 };
 
 TEST_F (AppWindowTest, AgreementSignInAndTheCatalogThenASecondStartAsksNothing)
@@ -297,44 +377,12 @@ TEST_F (AppWindowTest, UserMenuOpensTheLogWindowHistoryLicencesAndSignsOut)
 
 TEST_F (AppWindowTest, ClosingDuringADownloadAsksAndTheFinishedDownloadIsAnnounced)
 {
-    // A session bus of the test's own, with a stand-in for the desktop's notification server.
-    ChildProcess bus ({ "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1" }, sandbox.environment(),
-                      sandbox.root().getChildFile ("bus"));
-    ASSERT_TRUE (waitFor ([&] { return bus.output().contains ("unix:"); }, 10000)) << bus.output();
-    extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = bus.output().upToFirstOccurrenceOf ("\n", false, false).trim().toStdString();
-    // Content may not go into the temporary folder, where the sandbox lies.
-    extraEnvironment["TMPDIR"] = sandbox.root().getChildFile ("tmp").getFullPathName().toStdString();
-    sandbox.root().getChildFile ("tmp").createDirectory();
+    const auto record = startNotificationServer();
 
-    auto environment = sandbox.environment();
-    environment.insert (extraEnvironment.begin(), extraEnvironment.end());
-    const auto record = sandbox.root().getChildFile ("notifications.txt");
-    ChildProcess notifications ({ Solvi::test::binary ("notification_server_standin"), record.getFullPathName().toStdString(), "120" },
-                                environment, sandbox.root().getChildFile ("standin"));
-    ASSERT_TRUE (waitFor ([&] { return notifications.output().contains ("ready"); }, 10000)) << notifications.output();
-
-    // A user who accepted the agreement, signed in with depot, has both families' libraries
-    // checked, and owns a product whose update is due: it updates itself at the start.
-    Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
-    settings.set ("/eula_version", Solvi::eulaHash (juce::File (SOLVI_SOURCE_DIR).getChildFile ("resources/eula.md").loadFileAsString()));
-    ASSERT_TRUE (settings.save());
-    for (const auto* family : { "Zorvan", "Tramor" })
-    {
-        const auto library = sandbox.home().getChildFile ("Libraries").getChildFile (family);
-        ASSERT_TRUE (library.createDirectory());
-        Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
-        familySettings.set ("/library_folder", library.getFullPathName());
-        familySettings.set ("/deep_verified", true);
-        ASSERT_TRUE (familySettings.save());
-    }
+    // The user owns a product whose update is due: it updates itself at the start.
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
     ASSERT_TRUE (Solvi::Paths::appDataFolder().getChildFile ("lastKnownState.json")
                      .replaceWithText (R"([{"id": 1002, "status": 4, "completion": 0.5}])"));
-    const auto passwordFile = sandbox.root().getChildFile ("password.txt");
-    passwordFile.replaceWithText (server.password() + "\n");
-    ChildProcess login ({ "/bin/sh", "-c", "exec \"$0\" login \"$1\" < \"$2\"", Solvi::test::binary ("depot"), server.email(),
-                          passwordFile.getFullPathName().toStdString() },
-                        environment, sandbox.root().getChildFile ("login"));
-    ASSERT_EQ (login.waitForExit (60000), std::optional<int> (0)) << login.output();
 
     // Slow enough to close the window while the files come.
     ASSERT_TRUE (server.addFault ({ { "prefix", "/content/1002/" }, { "bytesPerSecond", 20000 } }));
@@ -354,5 +402,172 @@ TEST_F (AppWindowTest, ClosingDuringADownloadAsksAndTheFinishedDownloadIsAnnounc
 
     ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [this] { return ! app->isRunning(); }, "Exit"));
     EXPECT_EQ (app->waitForExit (20000), std::optional<int> (0));
+}
+
+//==============================================================================
+/** What the screen shows of a card: the colours of its state pill and of its ring. */
+struct CardLook
+{
+    int orange = 0; // the "unqueue" and "cancel" pills
+    int green = 0;  // the "download" pill, or the ring of a download
+};
+
+bool isOrange (juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 70 && c.getGreen() < 140 && c.getBlue() < 90; }
+bool isGreen (juce::Colour c) { return c.getGreen() > 150 && c.getRed() < 80 && c.getBlue() > 80 && c.getBlue() < 180; }
+
+CardLook look (const juce::Image& screen, juce::Rectangle<int> area)
+{
+    CardLook result;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = screen.getPixelAt (x, y);
+            result.orange += isOrange (c) ? 1 : 0;
+            result.green += isGreen (c) ? 1 : 0;
+        }
+    return result;
+}
+
+/** The total size of a product's files as the reference server holds them. */
+juce::int64 productBytes (const Solvi::test::ReferenceServer& server, int id)
+{
+    juce::int64 total = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (server.contentRoot().getChildFile ("products/" + juce::String (id)), true, "*",
+                                                            juce::File::findFiles))
+        total += entry.getFileSize();
+    return total;
+}
+
+/** A product's name as the application writes it: the catalog's "_" are no-break spaces. */
+juce::String shownName (const char* catalogName)
+{
+    return juce::String (catalogName).replaceCharacter ('_', (juce::juce_wchar) 0x00a0);
+}
+
+TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
+{
+    const auto record = startNotificationServer();
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    // An expansion of a plug-in that is not installed, so that it may be uninstalled later.
+    ASSERT_EQ (depot ({ "install", "--quiet", "1001" }), 0);
+
+    start();
+    // The first family's page (Tramor) once every product's file list has been checked.
+    for (const auto* name : { "Tramor", "Tramor_Brass_Sections", "Tramor_Drum_Machines", "Tramor_Lofi_Tapes", "Tramor_Warm_Pads" })
+        ASSERT_TRUE (waitForLine (shownName (name) + ": Files missing")) << app->output();
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+
+    // The plug-in first: it offers its four expansions, with their size.
+    juce::int64 expansionBytes = 0;
+    for (const auto id : { 2001, 2002, 2003, 2004 })
+        expansionBytes += productBytes (server, id);
+    const auto installAll = "Dialog \"Install All?\": Do you want to install all expansions for *Tramor*? This would require an additoinal *"
+                          + Solvi::formatBytes (expansionBytes, 1000, 1, true) + "* of space for *4* expansions. [Install required | Install all]";
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.pluginInstallButton()), logShows ("Dialog \"Install All?\""), "the plug-in's Install"));
+    ASSERT_TRUE (app->output().contains (installAll)) << app->output();
+
+    // "Install required" is the button left of the green one, once the dialog has stopped
+    // growing: the same green button on two screens in a row.
+    juce::Rectangle<int> green, previous;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        const auto screen = DesktopDriver::screenshot();
+        previous = std::exchange (green, {});
+        for (int y = layout.content().getY(); y < layout.content().getBottom(); y += 2)
+            for (int x = layout.content().getX(); x < layout.content().getRight(); x += 2)
+                if (screen.getPixelAt (x, y) == juce::Colour (0xff01e789))
+                    green = green.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : green.getUnion ({ x, y, 1, 1 });
+        return green.getHeight() > 20 && green == previous;
+    }, 5000));
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt ({ green.getX() - 12 - green.getWidth() / 2, green.getCentreY() }),
+                                       logShows ("Tramor: Download completed successfully"), "Install required"));
+    ASSERT_TRUE (waitForLine ("Dialog \"Install\": Installing Tramor")) << app->output();
+    EXPECT_FALSE (app->output().contains (shownName ("Tramor_Warm_Pads: Download Attempt"))) << "the expansions were not asked for";
+
+    // Two cards, slowed down: Drum Machines (second card) downloads, Warm Pads (fourth) waits.
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2002/" }, { "bytesPerSecond", 3000 } }));
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2001/" }, { "bytesPerSecond", 3000 } }));
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (1).getCentre()), logShows (shownName ("Tramor_Drum_Machines: Download Attempt 1")), "a card"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (3).getCentre()),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (3))).orange > 20; },
+                                       "another card"));
+
+    const auto screen = DesktopDriver::screenshot();
+    EXPECT_GT (look (screen, layout.pill (layout.card (3))).orange, 20) << "queued: the pill offers to unqueue";
+    EXPECT_EQ (look (screen, layout.cover (layout.card (3))).green, 0) << "queued: no ring yet";
+    EXPECT_GT (look (screen, layout.pill (layout.card (1))).orange, 20) << "downloading: the pill offers to cancel";
+    const auto ringBefore = look (screen, layout.cover (layout.card (1))).green;
+    EXPECT_TRUE (waitFor ([&] { return look (DesktopDriver::screenshot(), layout.cover (layout.card (1))).green > ringBefore; }, 20000))
+        << "the ring moves";
+
+    // The queue page lists both while they run; the running one is the first.
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.queueButton()),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (1, true))).orange > 20; },
+                                       "the queue button"));
+    EXPECT_GT (look (DesktopDriver::screenshot(), layout.cover (layout.card (0, true))).green, 0) << "the running download's ring";
+
+    // Stopping the running one asks first; its half-written files go.
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0, true).getCentre()),
+                                       logShows (shownName ("Dialog \"Cancel\": Stop downloading \"Tramor_Drum_Machines\"? [Continue | Stop]")),
+                                       "the running card"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (shownName ("Tramor_Drum_Machines: cancelled")), "Stop"));
+    ASSERT_TRUE (server.clearFaults());
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Warm_Pads: Download completed successfully"), 1, 60000)) << app->output();
+    const auto drumMachines = library ("Tramor").getChildFile ("Expansions/Drum_Machines");
+    EXPECT_TRUE (waitFor ([&] { return drumMachines.findChildFiles (juce::File::findFiles, true).isEmpty(); }, 10000))
+        << "nothing half-written is left";
+
+    // Back on the family page: the stopped card offers to download again, the other is installed.
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.familyButton (0)),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (1))).green > 20; },
+                                       "the family button"));
+    const auto installed = look (DesktopDriver::screenshot(), layout.pill (layout.card (3)));
+    EXPECT_EQ (installed.orange + installed.green, 0) << "installed: no pill";
+
+    // The finished products are announced.
+    EXPECT_TRUE (waitFor ([&] { return record.loadFileAsString().contains (shownName ("Tramor_Warm_Pads")); }, 20000)) << record.loadFileAsString();
+
+    // Zorvan's Bass Foundations (second card): a file damaged on disk, same size and date,
+    // found by "Verify" and repaired.
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.familyButton (1)),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (0))).green > 20; },
+                                       "the Zorvan button"));
+    const auto samples = library ("Zorvan").getChildFile ("Expansions/Bass_Foundations/Samples.bank");
+    const auto original = server.contentRoot().getChildFile ("products/1001/zorvan/Expansions/Bass_Foundations/Samples.bank");
+    ASSERT_TRUE (samples.existsAsFile());
+    {
+        const auto modified = samples.getLastModificationTime();
+        juce::FileOutputStream out (samples);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (samples.getSize() / 2);
+        out.write ("damaged", 7);
+        out.flush();
+        samples.setLastModificationTime (modified);
+    }
+    const auto chooseFromCardMenu = [this] (int card, int item)
+    {
+        return [this, card, item]
+        {
+            if (! DesktopDriver::click (layout.card (card).getCentre()) || ! DesktopDriver::xdotool ({ "click", "3" }))
+                return false;
+            juce::Thread::sleep (300); // the menu's window is mapped after the click
+            for (int i = 0; i <= item; ++i)
+                if (! DesktopDriver::key ("Down"))
+                    return false;
+            return DesktopDriver::key ("Return");
+        };
+    };
+    // A left click on an installed card does nothing; the right one opens the menu.
+    ASSERT_NO_FATAL_FAILURE (actUntil (chooseFromCardMenu (1, 0), logShows (shownName ("Zorvan_Bass_Foundations: Files broken: 1")), "Verify"));
+    ASSERT_TRUE (waitForLine (shownName ("Zorvan_Bass_Foundations: Download completed successfully"), 1, 60000)) << app->output();
+    EXPECT_TRUE (waitFor ([&] { return samples.loadFileAsString() == original.loadFileAsString(); }, 10000)) << "repaired";
+
+    // Uninstalling asks, then removes it.
+    ASSERT_NO_FATAL_FAILURE (actUntil (chooseFromCardMenu (1, 1),
+                                       logShows (shownName ("Dialog \"Uninstall\": Are you sure you want to uninstall \"Zorvan_Bass_Foundations\"? [Keep | Uninstall]")),
+                                       "Uninstall"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (shownName ("Deleting product: Zorvan_Bass_Foundations")), "Uninstall"));
+    EXPECT_TRUE (waitFor ([&] { return ! samples.exists(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 } // namespace
