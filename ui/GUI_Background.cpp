@@ -6,6 +6,9 @@
 GUI_Background::GUI_Background()
 {
     setInterceptsMouseClicks (false, false);
+    // A radial gradient costs a square root per pixel, and every scroll of a page repaints
+    // what lies behind it: drawn once, then copied.
+    setBufferedToImage (true);
     setBounds (168, 0, 548, 548);
 }
 

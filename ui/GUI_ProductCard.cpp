@@ -52,9 +52,8 @@ void GUI_ProductCard::setProduct (int id, bool selected, bool iconView)
             iconLoader.loadIconAsync (id);
 
         menuButton.setTitle (product.name + " actions");
-        coverCache = {};
         busy.current = busy.target = isBusyJob (product.jobState) ? 1.0f : 0.0f;
-        repaint();
+        lookChanged();
     }
 
     if (iconView)
@@ -153,7 +152,7 @@ void GUI_ProductCard::timerCallback()
 {
     hover.tick();
     busy.tick();
-    repaint();
+    lookChanged();
 
     if (hover.hasArrived() && busy.hasArrived())
         stopTimer();
@@ -161,11 +160,8 @@ void GUI_ProductCard::timerCallback()
 
 void GUI_ProductCard::iconLoaded (int id)
 {
-    if (id != productId)
-        return;
-
-    coverCache = {};
-    repaint();
+    if (id == productId)
+        lookChanged();
 }
 
 void GUI_ProductCard::productStateChanged (int id)
@@ -174,55 +170,68 @@ void GUI_ProductCard::productStateChanged (int id)
         return;
 
     animateTo (busy, isBusyJob (productManager.getProduct (id).jobState) ? 1.0f : 0.0f);
-    repaint();
+    lookChanged();
 }
 
 void GUI_ProductCard::productProgressChanged (int id)
 {
     if (id == productId)
-        repaint();
+        lookChanged();
+}
+
+void GUI_ProductCard::lookChanged()
+{
+    picture = {};
+    repaint();
 }
 
 //==============================================================================
 void GUI_ProductCard::resized()
 {
+    picture = {};
     const auto m = juce::jmin (getWidth(), juce::jmax (0, getHeight() - 137));
     menuButton.setBounds (getWidth() - m + 4, 141, juce::jmax (0, m - 8), juce::jmax (0, getHeight() - 145));
 }
 
 void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
 {
-    // Under the pinned header the card fades out, so that it does not show through it.
-    auto* viewport = findParentComponentOfClass<juce::Viewport>();
-    if (viewport == nullptr)
-    {
-        paintCard (g);
+    if (getWidth() <= 0 || getHeight() <= 0)
         return;
+
+    // A scroll moves the cards without changing them: the card is drawn once into a
+    // picture, and each frame only copies it.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! picture.isValid() || pictureScale != scale)
+    {
+        picture = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
+                               juce::roundToInt ((float) getHeight() * scale), true);
+        pictureScale = scale;
+        juce::Graphics pg (picture);
+        pg.addTransform (juce::AffineTransform::scale (scale));
+        paintCard (pg);
     }
 
-    const auto fadeStart = (int) viewport->getProperties().getWithDefault ("fadeStart", 115);
-    const auto fadeHeight = (int) viewport->getProperties().getWithDefault ("fadeHeight", 20);
-    const auto top = viewport->getLocalPoint (this, juce::Point<int>()).y;
+    const auto drawPicture = [this, &g] { g.drawImage (picture, getLocalBounds().toFloat()); };
+
+    // Under the pinned header the card fades out, so that it does not show through it.
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const auto fadeStart = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeStart", 115) : 0;
+    const auto fadeHeight = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeHeight", 20) : 0;
+    const auto top = viewport != nullptr ? viewport->getLocalPoint (this, juce::Point<int>()).y : 0;
     const auto y1 = fadeStart - top;
     auto d = fadeStart + fadeHeight - top;
 
-    if (d <= 0)
+    if (viewport == nullptr || d <= 0)
     {
-        paintCard (g);
+        drawPicture();
         return;
     }
 
-    if (y1 >= getHeight() || getWidth() <= 0 || getHeight() <= 0)
+    if (y1 >= getHeight())
         return;
 
     d = juce::jmin (d, fadeHeight);
     const auto startAlpha = juce::jmax (0.0f, 1.0f - (float) d / (float) fadeHeight);
-
-    juce::Image layer (juce::Image::ARGB, getWidth(), getHeight(), true);
-    {
-        juce::Graphics lg (layer);
-        paintCard (lg);
-    }
 
     // Rows above y1 stay transparent; the d rows after it rise to opaque, one row at a time.
     for (int row = juce::jmax (0, y1); row < juce::jmin (getHeight(), y1 + d); ++row)
@@ -230,11 +239,11 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (0, row, getWidth(), 1);
         g.setOpacity (startAlpha + (1.0f - startAlpha) * (float) (row - y1) / (float) d);
-        g.drawImageAt (layer, 0, 0);
+        drawPicture();
     }
 
     g.reduceClipRegion (0, juce::jmax (0, y1 + d), getWidth(), getHeight());
-    g.drawImageAt (layer, 0, 0);
+    drawPicture();
 }
 
 void GUI_ProductCard::paintCard (juce::Graphics& g)
@@ -338,31 +347,6 @@ void GUI_ProductCard::drawCover (juce::Graphics& g, const product::Instance& pro
     if (! product.iconLoaded)
         return;
 
-    // The shadow reaches beyond the square: below it, and around it under the mouse.
-    const auto side = square.getWidth();
-    const auto area = square.getUnion (square.translated (0.0f, 0.1f * side).expanded (0.066f * side)).getSmallestIntegerContainer();
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto progress = static_cast<double> (product.progress);
-    auto& cache = coverCache;
-
-    if (cache.square != square || cache.hover != h || cache.progress != progress || cache.scale != scale || ! cache.image.isValid())
-    {
-        cache.image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
-                                   juce::roundToInt ((float) area.getHeight() * scale), true);
-        juce::Graphics cg (cache.image);
-        cg.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
-        composeCover (cg, product, square, h);
-        cache.square = square;
-        cache.hover = h;
-        cache.progress = progress;
-        cache.scale = scale;
-    }
-
-    g.drawImage (cache.image, area.toFloat());
-}
-
-void GUI_ProductCard::composeCover (juce::Graphics& g, const product::Instance& product, juce::Rectangle<float> square, float h)
-{
     const auto side = square.getWidth();
     const auto a = side * (0.1f - 0.034f * h);
     const auto iconArea = square.reduced (a);

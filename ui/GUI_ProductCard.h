@@ -67,11 +67,13 @@ private:
     void paintIconView (juce::Graphics&, const product::Instance&, float hover);
     void paintListView (juce::Graphics&, const product::Instance&);
     void drawCover (juce::Graphics&, const product::Instance&, juce::Rectangle<float> square, float hover);
-    static void composeCover (juce::Graphics&, const product::Instance&, juce::Rectangle<float> square, float hover);
     void showContextMenu (juce::PopupMenu::Options options);
     void animateTo (Animated& value, float target);
+    /** The product, its state or an animation changed what the card shows. */
+    void lookChanged();
 
     void iconLoaded (int id) override;
+    void productsChanged() override { lookChanged(); }
     void productStateChanged (int id) override;
     void productProgressChanged (int id) override;
     void timerCallback() override;
@@ -83,15 +85,9 @@ private:
     Solvi::PathButton menuButton { "menu", "ellipsis-v.svg" };
     Animated hover { 0, 0, 1.0f / 6.0f }, busy { 0, 0, 1.0f / 12.0f };
 
-    /** The cover as last composed, and what it was composed for: scaling six images for
-        every card of every frame would take most of a scroll's time. */
-    struct CoverCache
-    {
-        juce::Image image;
-        juce::Rectangle<float> square;
-        float hover = -1.0f, scale = 0.0f;
-        double progress = -1.0;
-    } coverCache;
+    /** The card as last drawn, at the display's pixel scale; lookChanged() drops it. */
+    juce::Image picture;
+    float pictureScale = 0.0f;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ProductCard)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ProductCard)
