@@ -52,8 +52,10 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
     avatar.onClick = [this] { showUserMenu(); };
     addAndMakeVisible (avatar);
 
-    // The folders and options the settings pages would hand over, before any product work.
+    // The stored folders and options reach the product manager before any product work.
     applyStoredOptions (productManager, settings);
+    settingsFrame = PageFactory::settingsPage ({ productManager, metadata, progressFormatter, controller, iconLoader }, settings);
+    addChildComponent (*settingsFrame);
 
     if (checkWriteAccess())
     {
@@ -203,6 +205,9 @@ void MainComponent::showPage (int index)
             }
         }
     }
+
+    if (index == -2 && currentPage != -2)
+        Solvi::log ("Settings page shown", Solvi::logInfo);
 
     currentPage = index;
     auto* family = juce::isPositiveAndBelow (index, familyAreas.size()) ? familyAreas[index] : nullptr;

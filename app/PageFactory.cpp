@@ -3,6 +3,7 @@
 
 #include "products/ProductFilters.h"
 #include "ui/GUI_ContentArea.h"
+#include "ui/GUI_SettingsFrame.h"
 
 std::unique_ptr<juce::Component> PageFactory::familyPage (const Services& s, const juce::String& family)
 {
@@ -16,4 +17,9 @@ std::unique_ptr<juce::Component> PageFactory::queuePage (const Services& s)
     page->setQueueMode (true);
     page->setModes (ProductFilters::queuedOrBusy, ProductFilters::queuePosition);
     return page;
+}
+
+std::unique_ptr<juce::Component> PageFactory::settingsPage (const Services& s, Solvi::JsonFile& settings)
+{
+    return std::make_unique<GUI_SettingsFrame> (settings, s.controller, s.productManager);
 }

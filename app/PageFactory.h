@@ -9,6 +9,11 @@ class Metadata;
 class ProductManager;
 class ProgressFormatter;
 
+namespace Solvi
+{
+class JsonFile;
+}
+
 /** Makes the pages the main component shows beside the sidebar. */
 struct PageFactory
 {
@@ -27,4 +32,7 @@ struct PageFactory
 
     /** The download-queue page: every family's queued and busy products. */
     static std::unique_ptr<juce::Component> queuePage (const Services& services);
+
+    /** The settings page: folders, content locations and options. */
+    static std::unique_ptr<juce::Component> settingsPage (const Services& services, Solvi::JsonFile& settings);
 };

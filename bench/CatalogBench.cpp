@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a large catalog: the owned-products document of 10,000 products parsed and
-// turned into product records, then a 30-file list parsed and applied to each of them.
+// turned into product records, then a 30-file list parsed and applied to each of them;
+// and the product manager's whole handling of that reply (the product set, last-known
+// states, listeners, the per-product scans) until the data is announced as loaded.
 #include "catalog/CatalogParsing.h"
+#include "modules/Network/ServerLogin.h"
+#include "platform/Paths.h"
+#include "products/ProductManager.h"
+#include "settings/JsonFile.h"
+#include "support/MessageLoop.h"
+#include "support/Sandbox.h"
 
 #include <chrono>
 #include <cstdio>
@@ -61,10 +69,55 @@ double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
+
+/** Counts what a listening page would be told. */
+struct Listening final : ProductManager::Listener, juce::ActionListener
+{
+    void productsChanged() override { ++changes; }
+    void productStateChanged (int) override { ++changes; }
+    void actionListenerCallback (const juce::String&) override { ++changes; }
+    int changes = 0;
+};
+
+/** Seconds from handing the reply to a fresh manager until every message it posted on
+    the way was delivered; the best of five, in one home (from the second round on with
+    the last-known states the round before wrote, as on a restart). */
+double managerHandling (const std::string& catalogText)
+{
+    Solvi::test::Sandbox sandbox;
+    double best = 1e9;
+
+    for (int run = 0; run < 5; ++run)
+    {
+        Solvi::JsonFile settings;
+        Solvi::ServerLogin login (Solvi::Paths::appDataFolder(), "depot", "https://127.0.0.1:1");
+        ProductManager manager (login, settings);
+        manager.setShowNotifications (false);
+        Listening listening;
+        manager.addListener (&listening);
+        manager.addActionListener (&listening);
+
+        const auto start = Clock::now();
+        manager.processOwnedProducts (catalogText);
+        bool delivered = false;
+        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+        Solvi::test::pumpMessagesUntil ([&delivered] { return delivered; }, 60000);
+        best = std::min (best, secondsSince (start));
+
+        if (! delivered || listening.changes == 0 || manager.getProductIds().size() != productCount)
+            std::fprintf (stderr, "the manager took %d products\n", manager.getProductIds().size());
+
+        manager.removeActionListener (&listening);
+        manager.removeListener (&listening);
+    }
+    return best;
+}
 } // namespace
 
 int main()
 {
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
     const auto catalogText = makeCatalog();
     const auto fileListText = makeFileList();
 
@@ -95,5 +148,6 @@ int main()
     std::printf ("catalog of %d products parsed and built: %.3f s\n", productCount, bestCatalog);
     std::printf ("file lists of %d files applied to all: %.3f s\n", filesPerProduct, bestLists);
     std::printf ("catalog bytes: %.1f MB\n", (double) catalogText.size() / 1e6);
+    std::printf ("whole handling of the reply by the product manager: %.3f s\n", managerHandling (catalogText));
     return 0;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Download throughput of the multiplexed transfers against curl's own parallel HTTP/2
 // downloads, over the same files of the demo catalog from the reference server, in
-// one run. Both discard what they receive.
+// one run: rounds taken in turns, the medians reported. Both discard what they receive.
+// A failed transfer on either side, or a byte count that differs, fails the benchmark.
 #include "modules/Network/MultiplexedCurl.h"
 #include "support/ReferenceServer.h"
 
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -109,7 +111,15 @@ struct Figures
 {
     double megabytesPerSecond = 0, cpu = 0;
     long long bytes = 0;
+    bool ok = false;
 };
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+}
 
 Figures runMultiplexed (const std::vector<std::string>& urls)
 {
@@ -137,7 +147,7 @@ Figures runMultiplexed (const std::vector<std::string>& urls)
     if (failed > 0)
         std::fprintf (stderr, "%d transfers failed\n", failed);
 
-    return { (double) sink->bytes / 1e6 / wall.count(), cpuSeconds (after) - cpuSeconds (before), sink->bytes };
+    return { (double) sink->bytes / 1e6 / wall.count(), cpuSeconds (after) - cpuSeconds (before), sink->bytes, failed == 0 };
 }
 
 Figures runCurlCommand (const std::vector<std::string>& urls, const std::string& caFile)
@@ -149,7 +159,7 @@ Figures runCurlCommand (const std::vector<std::string>& urls, const std::string&
     config.replaceWithText (text, false, false, "\n");
 
     const std::string configPath = config.getFullPathName().toStdString();
-    std::vector<std::string> args { "curl", "--silent", "--no-progress-meter", "--http2", "--parallel", "--parallel-max", std::to_string (parallel),
+    std::vector<std::string> args { "curl", "--silent", "--show-error", "--fail", "--http2", "--parallel", "--parallel-max", std::to_string (parallel),
                                     "--cacert", caFile, "--write-out", "%{size_download}\n", "--config", configPath };
     std::vector<char*> argv;
     for (auto& a : args)
@@ -190,7 +200,10 @@ Figures runCurlCommand (const std::vector<std::string>& urls, const std::string&
     for (const auto& size : sizes)
         bytes += size.getLargeIntValue();
 
-    return { (double) bytes / 1e6 / wall.count(), cpuSeconds (usage), bytes };
+    const auto ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    if (! ok)
+        std::fprintf (stderr, "curl failed: status %d\n", status);
+    return { (double) bytes / 1e6 / wall.count(), cpuSeconds (usage), bytes, ok };
 }
 } // namespace
 
@@ -216,23 +229,43 @@ int main()
         return 1;
     }
 
-    // One warm-up pass each, so that neither side pays for cold caches alone.
+    // One warm-up pass each, so that neither side pays for cold caches alone; then rounds
+    // in turns, who goes first alternating.
     runMultiplexed (urls);
     runCurlCommand (urls, server.caFile());
 
-    const auto ours = runMultiplexed (urls);
-    const auto theirs = runCurlCommand (urls, server.caFile());
+    constexpr int rounds = 5;
+    std::vector<double> ourSpeeds, theirSpeeds, ourCpu, theirCpu;
+    long long bytes = 0;
 
-    std::printf ("download files: %zu files\n", urls.size());
-    std::printf ("download bytes: %.1f MB\n", (double) ours.bytes / 1e6);
-    std::printf ("multiplexed download limit 8: %.1f MB/s\n", ours.megabytesPerSecond);
-    std::printf ("vs curl --parallel-max 8: %.1f MB/s, ratio %.2f\n", theirs.megabytesPerSecond,
-                 theirs.megabytesPerSecond > 0 ? ours.megabytesPerSecond / theirs.megabytesPerSecond : 0.0);
-    std::printf ("multiplexed download cpu: %.2f s\n", ours.cpu);
-    std::printf ("vs curl cpu: %.2f s, ratio %.2f\n", theirs.cpu, theirs.cpu > 0 ? ours.cpu / theirs.cpu : 0.0);
+    for (int round = 0; round < rounds; ++round)
+    {
+        Figures ours, theirs;
+        if (round % 2 == 0)
+            ours = runMultiplexed (urls), theirs = runCurlCommand (urls, server.caFile());
+        else
+            theirs = runCurlCommand (urls, server.caFile()), ours = runMultiplexed (urls);
 
-    if (ours.bytes != theirs.bytes)
-        std::fprintf (stderr, "byte counts differ: %lld vs %lld\n", ours.bytes, theirs.bytes);
+        if (! ours.ok || ! theirs.ok || ours.bytes != theirs.bytes || ours.bytes == 0)
+        {
+            std::fprintf (stderr, "round %d failed: %lld bytes against curl's %lld\n", round + 1, ours.bytes, theirs.bytes);
+            return 1;
+        }
 
+        bytes = ours.bytes;
+        ourSpeeds.push_back (ours.megabytesPerSecond);
+        theirSpeeds.push_back (theirs.megabytesPerSecond);
+        ourCpu.push_back (ours.cpu);
+        theirCpu.push_back (theirs.cpu);
+    }
+
+    const auto speed = median (ourSpeeds), theirSpeed = median (theirSpeeds);
+    const auto cpu = median (ourCpu), theirCpuSeconds = median (theirCpu);
+    std::printf ("download files: %zu files, %d rounds\n", urls.size(), rounds);
+    std::printf ("download bytes: %.1f MB\n", (double) bytes / 1e6);
+    std::printf ("multiplexed download limit 8: %.1f MB/s\n", speed);
+    std::printf ("vs curl --parallel-max 8: %.1f MB/s, ratio %.2f\n", theirSpeed, theirSpeed > 0 ? speed / theirSpeed : 0.0);
+    std::printf ("multiplexed download cpu: %.2f s\n", cpu);
+    std::printf ("vs curl cpu: %.2f s, ratio %.2f\n", theirCpuSeconds, theirCpuSeconds > 0 ? cpu / theirCpuSeconds : 0.0);
     return 0;
 }

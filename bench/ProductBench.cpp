@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The product engine end to end against the reference server: installing the demo
-// catalog's largest product beside curl fetching the same files to disk; the deep file
-// check over it beside reading the same files; and the peak memory of installing a
-// product of 2 GB in files of 500 MB (in a child process, so that its peak is its own).
+// The product engine end to end against the reference server, each figure beside curl
+// writing the same files to disk in the same run: the demo catalog's largest product, a
+// product of 2 GB in files of 500 MB, and one of 2,000 small files. Rounds alternate
+// between the two sides and the median is reported; a round that failed, on either side,
+// ends the benchmark with an error instead of a figure.
+//
+// Every install runs in a client process of its own (this program started again with
+// --client), so that its peak memory is its own: the server's processes belong to the
+// parent. The deep file check of the largest product is timed there too, beside plain
+// reads of the same files.
 #include "common/Crc32c.h"
 #include "modules/Network/CurlInputStream.h"
 #include "modules/Network/MultiplexedCurl.h"
@@ -23,8 +29,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 extern char** environ;
 
@@ -38,6 +46,22 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+}
+
+[[noreturn]] void fail (const std::string& what)
+{
+    std::fprintf (stderr, "product_bench: %s\n", what.c_str());
+    std::exit (1);
+}
+
+//==============================================================================
+// The client side: one install in a fresh home.
+
 /** Records the action messages of a manager. */
 struct Messages final : juce::ActionListener
 {
@@ -48,7 +72,7 @@ struct Messages final : juce::ActionListener
 /** A signed-in manager in the current (sandboxed) HOME, its families' library folders in it. */
 struct Session
 {
-    explicit Session (const Solvi::test::ReferenceServer& server)
+    Session (const juce::String& email, const juce::String& password)
     {
         for (const auto* family : { "Zorvan", "Tramor" })
         {
@@ -58,9 +82,9 @@ struct Session
             familySettings.save();
         }
 
-        login = std::make_unique<Solvi::ServerLogin> (Solvi::Paths::appDataFolder(), "depot", server.contentUrl());
+        login = std::make_unique<Solvi::ServerLogin> (Solvi::Paths::appDataFolder(), "depot", Solvi::contentServerUrl());
         bool signedIn = false;
-        login->loginWithCredentials (server.email(), server.password(), {}, [&signedIn] (auto&) { signedIn = true; });
+        login->loginWithCredentials (email, password, {}, [&signedIn] (auto&) { signedIn = true; });
         pumpMessagesUntil ([&signedIn] { return signedIn; }, 30000);
 
         manager = std::make_unique<ProductManager> (*login, settings);
@@ -77,27 +101,33 @@ struct Session
         manager.reset();
     }
 
-    /** Installs a product and returns the seconds from queueing to the download's end. */
-    double install (int id)
+    /** Installs a product; the seconds from queueing to the download's end, or nothing
+        when it did not end installed with every file right. */
+    std::optional<double> install (int id)
     {
+        const auto finished = "flash:finished:" + juce::String (id);
         manager->getProduct (id).installState = ProductManager::notInstalled;
         const auto start = Clock::now();
         manager->download (id, false);
-        pumpMessagesUntil ([this, id]
-                           {
-                               return messages.received.contains ("flash:finished:" + juce::String (id))
-                                      || messages.received.contains ("flash:cancel:" + juce::String (id));
-                           },
+        pumpMessagesUntil ([this, id, &finished]
+                           { return messages.received.contains (finished) || messages.received.contains ("flash:cancel:" + juce::String (id)); },
                            1800000);
-        return secondsSince (start);
-    }
+        const auto seconds = secondsSince (start);
 
-    nlohmann::json fileList (int id) const
-    {
-        const juce::URL url (Solvi::contentServerUrl() + "/products/urls/" + ProductManager::appVersion + "/" + Solvi::platformWord
-                             + "/" + juce::String (id) + "/");
-        auto stream = Solvi::createInputStream (url, false, nullptr, nullptr, login->getCookieHeader(), 20000);
-        return nlohmann::json::parse (stream != nullptr ? stream->readEntireStreamAsString().toStdString() : std::string(), nullptr, false);
+        // A plug-in's state comes from the verification after its installer.
+        auto& product = manager->getProduct (id);
+        pumpMessagesUntil ([&product] { return product.installState == ProductManager::installed && product.jobState == ProductManager::idle; },
+                           60000);
+
+        const auto result = manager->checkFiles (product, true, true, [] { return false; });
+        if (! messages.received.contains (finished) || product.installState != ProductManager::installed
+            || result.correctFiles != (int) product.files.size())
+        {
+            std::fprintf (stderr, "the install did not end right: state %d, %d of %d files correct\n", (int) product.installState.get(),
+                          result.correctFiles, (int) product.files.size());
+            return std::nullopt;
+        }
+        return seconds;
     }
 
     Solvi::JsonFile settings;
@@ -105,35 +135,6 @@ struct Session
     std::unique_ptr<ProductManager> manager;
     Messages messages;
 };
-
-/** curl writing the files to disk, 8 transfers at a time over HTTP/2; seconds taken. */
-double runCurl (const juce::StringArray& urls, const std::string& caFile, const juce::File& folder)
-{
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const auto config = folder.getSiblingFile (".product-bench-curlrc");
-    juce::String text;
-    for (int i = 0; i < urls.size(); ++i)
-        text << "url = \"" << urls[i] << "\"\noutput = \"" << folder.getChildFile (juce::String (i)).getFullPathName() << "\"\n";
-    config.replaceWithText (text, false, false, "\n");
-
-    std::vector<std::string> args { "curl", "--silent", "--no-progress-meter", "--http2", "--parallel", "--parallel-max", "8", "--cacert", caFile,
-                                    "--config", config.getFullPathName().toStdString() };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0)
-        return 0;
-    int status = 0;
-    waitpid (pid, &status, 0);
-    const auto seconds = secondsSince (start);
-    config.deleteFile();
-    return seconds;
-}
 
 /** Reads the files to nothing in 1 MiB blocks; seconds taken. */
 double readFiles (const juce::Array<juce::File>& files)
@@ -150,137 +151,326 @@ double readFiles (const juce::Array<juce::File>& files)
     return secondsSince (start);
 }
 
-int largestProductPhase()
+/** --client EMAIL PASSWORD PRODUCT [--deep-check]: prints "seconds S" and, with
+    --deep-check, "check S" and "read S"; exits 1 when the install failed. */
+int runClient (int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+
+    Solvi::test::Sandbox sandbox;
+    Session session (argv[2], argv[3]);
+    const auto id = std::atoi (argv[4]);
+    const auto seconds = session.install (id);
+    if (! seconds)
+        return 1;
+    std::printf ("seconds %.6f\n", *seconds);
+
+    if (argc > 5 && std::string (argv[5]) == "--deep-check")
+    {
+        auto& product = session.manager->getProduct (id);
+        juce::Array<juce::File> files;
+        for (const auto& file : product.files)
+            files.add (session.manager->resolveServerPath (file.path));
+
+        readFiles (files);
+        const auto readSeconds = readFiles (files);
+        const auto checkStart = Clock::now();
+        session.manager->checkFiles (product, true, true, [] { return false; });
+        std::printf ("check %.6f\nread %.6f\n", secondsSince (checkStart), readSeconds);
+    }
+    return 0;
+}
+
+//==============================================================================
+// The parent side: the server, curl, and the client processes.
+
+/** A finished child: its standard output, whether it exited with 0, its own peak memory. */
+struct ChildRun
+{
+    std::string output;
+    bool ok = false;
+    std::string ending;
+    long peakKiB = 0;
+
+    double value (const std::string& name) const
+    {
+        const auto at = output.find (name + " ");
+        return at == std::string::npos ? -1.0 : std::atof (output.c_str() + at + name.size() + 1);
+    }
+};
+
+ChildRun runChild (std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    int pipeFds[2];
+    if (::pipe (pipeFds) != 0)
+        fail ("no pipe");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose (&actions, pipeFds[0]);
+
+    pid_t pid = 0;
+    const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (pipeFds[1]);
+
+    ChildRun run;
+    char buffer[4096];
+    for (ssize_t n; spawned && (n = ::read (pipeFds[0], buffer, sizeof (buffer))) > 0;)
+        run.output.append (buffer, (size_t) n);
+    ::close (pipeFds[0]);
+
+    if (! spawned)
+        return run;
+
+    int status = 0;
+    rusage usage {};
+    wait4 (pid, &status, 0, &usage);
+    run.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    run.ending = WIFEXITED (status) ? "exit status " + std::to_string (WEXITSTATUS (status))
+                                    : "signal " + std::to_string (WTERMSIG (status));
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+/** The bytes of every file in a folder. */
+juce::int64 bytesIn (const juce::File& folder)
+{
+    juce::int64 total = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        total += entry.getFileSize();
+    return total;
+}
+
+/** curl writing the files to disk, 8 transfers at a time over HTTP/2; the seconds taken.
+    Fails the benchmark unless curl exits with 0 and wrote exactly `expectedBytes`. */
+double runCurl (const juce::StringArray& urls, const std::string& caFile, const juce::File& folder, juce::int64 expectedBytes)
+{
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto config = folder.getSiblingFile (".product-bench-curlrc");
+    juce::String text;
+    for (int i = 0; i < urls.size(); ++i)
+        text << "url = \"" << urls[i] << "\"\noutput = \"" << folder.getChildFile (juce::String (i)).getFullPathName() << "\"\n";
+    config.replaceWithText (text, false, false, "\n");
+
+    const auto start = Clock::now();
+    const auto run = runChild ({ "curl", "--silent", "--no-progress-meter", "--show-error", "--fail", "--http2", "--parallel", "--parallel-max", "8", "--cacert",
+                                 caFile, "--config", config.getFullPathName().toStdString() });
+    const auto seconds = secondsSince (start);
+    config.deleteFile();
+
+    const auto written = bytesIn (folder);
+    folder.deleteRecursively();
+    if (! run.ok || written != expectedBytes)
+        fail ("curl failed or wrote " + std::to_string (written) + " of " + std::to_string (expectedBytes) + " bytes");
+    return seconds;
+}
+
+struct Comparison
+{
+    std::vector<double> ours, curl;
+    long peakKiB = 0;
+    ChildRun last;
+};
+
+/** Rounds of an install and of curl fetching the same files, taken in turns (who goes
+    first alternates), after one warm-up of each. */
+Comparison compare (const Solvi::test::ReferenceServer& server, const char* self, int productId, const juce::StringArray& urls,
+                    juce::int64 totalBytes, int rounds, bool deepCheck = false)
+{
+    const auto curlFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("product-bench-curl");
+    const auto install = [&] (bool last)
+    {
+        std::vector<std::string> args { self, "--client", server.email(), server.password(), std::to_string (productId) };
+        if (last && deepCheck)
+            args.push_back ("--deep-check");
+        auto run = runChild (args);
+        if (! run.ok || run.value ("seconds") <= 0)
+            fail ("an install failed (" + run.ending + "): " + run.output);
+        return run;
+    };
+
+    runCurl (urls, server.caFile(), curlFolder, totalBytes);
+    install (false);
+
+    Comparison result;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto ours = [&]
+        {
+            result.last = install (round == rounds - 1);
+            result.ours.push_back (result.last.value ("seconds"));
+            result.peakKiB = std::max (result.peakKiB, result.last.peakKiB);
+        };
+        const auto theirs = [&] { result.curl.push_back (runCurl (urls, server.caFile(), curlFolder, totalBytes)); };
+
+        if (round % 2 == 0)
+            ours(), theirs();
+        else
+            theirs(), ours();
+    }
+    return result;
+}
+
+nlohmann::json fetchJson (const Solvi::test::ReferenceServer& server, const std::string& path, const std::string& cookie)
+{
+    const auto reply = Solvi::test::httpsRequest (server.contentUrl() + path, server.caFile(), "GET", {}, { "Cookie: " + cookie });
+    return nlohmann::json::parse (reply.body, nullptr, false);
+}
+
+/** The session cookie of the server's account. */
+std::string signIn (const Solvi::test::ReferenceServer& server)
+{
+    const auto reply = Solvi::test::httpsRequest (server.contentUrl() + "/login/depot/", server.caFile(), "POST",
+                                                  "&username=" + juce::URL::addEscapeChars (server.email(), true).toStdString()
+                                                      + "&password=" + juce::URL::addEscapeChars (server.password(), true).toStdString(),
+                                                  { "Content-Type: application/x-www-form-urlencoded" });
+    const auto cookie = reply.headers.find ("set-cookie");
+    if (cookie == reply.headers.end())
+        fail ("could not sign in");
+    return juce::String (cookie->second).upToFirstOccurrenceOf (";", false, false).toStdString();
+}
+
+std::string fileListPath (int id)
+{
+    return "/products/urls/" + std::string (ProductManager::appVersion) + "/linux/" + std::to_string (id) + "/";
+}
+
+void largestProduct (const char* self)
 {
     Solvi::test::ReferenceServer::Options options;
     options.testMode = false;
     options.catalog = "demo";
     Solvi::test::ReferenceServer server (options);
     if (! server.ok())
-        return 1;
+        fail ("the reference server did not start");
     server.setEnvironment();
 
-    Solvi::test::Sandbox sandbox;
-    Session session (server);
-
-    int largest = 0;
-    juce::int64 largestSize = 0;
-    nlohmann::json largestList;
-    for (const auto id : session.manager->getProductIds())
-    {
-        const auto list = session.fileList (id);
-        if (list.is_object() && list.value ("total_length", (juce::int64) 0) > largestSize)
-        {
-            largest = id;
-            largestSize = list["total_length"].get<juce::int64>();
-            largestList = list;
-        }
-    }
+    const auto cookie = signIn (server);
+    const auto owned = fetchJson (server, "/products/owned/", cookie);
+    auto largest = nlohmann::json::object();
+    int largestId = 0;
+    if (owned.is_object() && owned.contains ("data"))
+        for (const auto& family : owned["data"])
+            for (const auto& category : family)
+                for (const auto& entry : category)
+                {
+                    const auto id = juce::String (entry.value ("PRODUCT_ID", nlohmann::json()).dump()).unquoted().getIntValue();
+                    const auto list = fetchJson (server, fileListPath (id), cookie);
+                    if (list.is_object() && list.value ("total_length", (juce::int64) 0) > largest.value ("total_length", (juce::int64) 0))
+                        largest = list, largestId = id;
+                }
+    if (largestId == 0)
+        fail ("the demo catalog lists no product");
 
     juce::StringArray urls;
-    for (const auto& file : largestList["files"])
-        urls.add (largestList["urls"].value (std::to_string (file["CRC32C"].get<juce::uint32>()), std::string()));
+    for (const auto& file : largest["files"])
+        urls.add (largest["urls"].value (std::to_string (file["CRC32C"].get<juce::uint32>()), std::string()));
+    const auto total = largest["total_length"].get<juce::int64>();
 
-    // The best of three rounds each, taken in turns, after one warm-up of the server's caches.
-    const auto curlFolder = sandbox.root().getChildFile ("curl");
-    runCurl (urls, server.caFile(), curlFolder);
-    double curlSeconds = 1e9, ourSeconds = 1e9;
-    auto& product = session.manager->getProduct (largest);
-
-    for (int round = 0; round < 3; ++round)
-    {
-        curlSeconds = std::min (curlSeconds, runCurl (urls, server.caFile(), curlFolder));
-        curlFolder.deleteRecursively();
-
-        if (round > 0)
-        {
-            pumpMessagesUntil ([&product] { return product.jobState == ProductManager::idle; }, 60000);
-            juce::File (session.manager->getLibraryFolder (product.family)).deleteRecursively();
-            session.messages.received.clear();
-        }
-        ourSeconds = std::min (ourSeconds, session.install (largest));
-    }
-
-    // A plug-in's state comes from the verification after its installer.
-    pumpMessagesUntil ([&product] { return product.installState == ProductManager::installed; }, 60000);
-
-    juce::Array<juce::File> files;
-    for (const auto& file : product.files)
-        files.add (session.manager->resolveServerPath (file.path));
-
-    readFiles (files);
-    const auto readSeconds = readFiles (files);
-    const auto checkStart = Clock::now();
-    const auto result = session.manager->checkFiles (product, true, true, [] { return false; });
-    const auto checkSeconds = secondsSince (checkStart);
-
-    const auto mb = (double) largestSize / 1e6;
-    std::printf ("product install size: %.1f MB in %d files\n", mb, (int) product.files.size());
-    std::printf ("product install: %.1f MB/s\n", mb / ourSeconds);
-    std::printf ("vs curl to disk --parallel-max 8: %.1f MB/s, ratio %.2f\n", mb / curlSeconds, curlSeconds / ourSeconds);
-    std::printf ("deep file check: %.1f MB/s\n", mb / checkSeconds);
-    std::printf ("vs warm read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", mb / readSeconds, readSeconds / checkSeconds);
-
-    if (product.installState != ProductManager::installed || result.correctFiles != (int) product.files.size())
-    {
-        std::fprintf (stderr, "the product did not install correctly: state %d, %d of %d files correct\n", (int) product.installState,
-                      result.correctFiles, (int) product.files.size());
-        for (const auto& file : product.files)
-            std::fprintf (stderr, "  %s %s\n", file.ok ? "ok " : "BAD", file.path.toRawUTF8());
-        return 1;
-    }
-    return 0;
+    const auto result = compare (server, self, largestId, urls, total, 5, true);
+    const auto mb = (double) total / 1e6;
+    const auto ours = median (result.ours), curl = median (result.curl);
+    std::printf ("product install size: %.1f MB in %d files, %zu rounds\n", mb, urls.size(), result.ours.size());
+    std::printf ("product install: %.1f MB/s\n", mb / ours);
+    std::printf ("vs curl to disk --parallel-max 8: %.1f MB/s, ratio %.2f\n", mb / curl, curl / ours);
+    std::printf ("deep file check: %.1f MB/s\n", mb / result.last.value ("check"));
+    std::printf ("vs warm read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", mb / result.last.value ("read"),
+                 result.last.value ("read") / result.last.value ("check"));
 }
 
-/** Installs a product of four 500 MB files served by the test server's blob source. */
-int bigProductPhase()
+/** A product of generated files of the given sizes, served by the test server and
+    installed as product 1001; its file list stands in for the server's through a rule. */
+struct GeneratedProduct
 {
-    Solvi::test::ReferenceServer server;
-    if (! server.ok())
-        return 1;
-    server.setEnvironment();
-    Solvi::test::Sandbox sandbox;
-    Session session (server);
-
-    constexpr juce::int64 fileSize = 500000000;
-    constexpr int fileCount = 4;
-
-    // The checksums of the blobs, streamed once through a checksum.
-    struct Checksum final : Solvi::MultiplexedCurl::BodySink
+    GeneratedProduct (Solvi::test::ReferenceServer& server, const std::vector<juce::int64>& sizes)
     {
-        bool write (const void* bytes, size_t size) override { crc.update (bytes, size); return true; }
-        void reset() override { crc.reset(); }
-        Solvi::Crc32c crc;
-    };
-
-    nlohmann::json list = { { "files", nlohmann::json::array() }, { "urls", nlohmann::json::object() }, { "total_length", fileSize * fileCount } };
-    {
-        Solvi::MultiplexedCurl transfers (fileCount);
-        std::vector<std::shared_ptr<Checksum>> sums;
-        for (int i = 1; i <= fileCount; ++i)
+        struct Checksum final : Solvi::MultiplexedCurl::BodySink
         {
+            bool write (const void* bytes, size_t size) override { crc.update (bytes, size); return true; }
+            void reset() override { crc.reset(); }
+            Solvi::Crc32c crc;
+        };
+
+        nlohmann::json list = { { "files", nlohmann::json::array() }, { "urls", nlohmann::json::object() } };
+        Solvi::MultiplexedCurl transfers (8);
+        std::vector<std::shared_ptr<Checksum>> sums;
+        for (size_t i = 0; i < sizes.size(); ++i)
+        {
+            urls.add (server.contentUrl() + "/__test__/blob/" + std::to_string (sizes[i]) + "?seed=" + std::to_string (i + 1));
             sums.push_back (std::make_shared<Checksum>());
-            transfers.add (juce::URL (server.contentUrl() + "/__test__/blob/" + std::to_string (fileSize) + "?seed=" + std::to_string (i)),
-                           [] (auto&) {}, {}, sums.back());
+            transfers.add (juce::URL (urls[(int) i]), [] (auto&) {}, {}, sums.back());
+            total += sizes[i];
         }
         transfers.run();
 
-        for (int i = 1; i <= fileCount; ++i)
+        // Equal checksums would share a download address: the seeds make every file differ.
+        for (size_t i = 0; i < sizes.size(); ++i)
         {
-            const auto crc = sums[(size_t) i - 1]->crc.value();
-            list["files"].push_back ({ { "NAME", "$zorvan$/Big/part" + std::to_string (i) + ".bin" }, { "SIZE", fileSize }, { "CRC32C", crc } });
-            list["urls"][std::to_string (crc)] = server.contentUrl() + "/__test__/blob/" + std::to_string (fileSize) + "?seed=" + std::to_string (i);
+            const auto crc = sums[i]->crc.value();
+            list["files"].push_back ({ { "NAME", "$zorvan$/Generated/file" + std::to_string (i + 1) + ".bin" }, { "SIZE", sizes[i] }, { "CRC32C", crc } });
+            list["urls"][std::to_string (crc)] = urls[(int) i].toStdString();
         }
+        list["total_length"] = total;
+
+        if (list["urls"].size() != sizes.size())
+            fail ("two generated files have the same checksum");
+        // Served in place of the route's own reply, to every request; sent as JSON, since
+        // the server takes form bodies of a few KB only.
+        const auto reply = Solvi::test::httpsRequest (server.contentUrl() + "/__test__/faults", server.caFile(), "POST",
+                                                      nlohmann::json ({ { "path", fileListPath (1001) }, { "reply", list.dump() } }).dump(),
+                                                      { "Content-Type: application/json" });
+        if (reply.curlCode != 0 || reply.status != 200)
+            fail ("the file list rule was refused: " + std::to_string (reply.curlCode) + " " + std::to_string (reply.status) + " " + reply.body);
     }
 
-    server.addFault ({ { "path", "/products/urls/" + std::string (ProductManager::appVersion) + "/linux/1001/" },
-                       { "statuses", { 201 } },
-                       { "body", list.dump() } });
+    juce::StringArray urls;
+    juce::int64 total = 0;
+};
 
-    const auto seconds = session.install (1001);
-    const auto ok = session.manager->getProduct (1001).installState == ProductManager::installed;
-    std::printf ("2 GB product install: %.1f MB/s%s\n", 2000.0 / seconds, ok ? "" : " (FAILED)");
-    return ok ? 0 : 1;
+void bigProduct (const char* self)
+{
+    Solvi::test::ReferenceServer server;
+    if (! server.ok())
+        fail ("the reference server did not start");
+    server.setEnvironment();
+
+    const GeneratedProduct product (server, std::vector<juce::int64> (4, 500000000));
+    const auto result = compare (server, self, 1001, product.urls, product.total, 3);
+    const auto mb = (double) product.total / 1e6;
+    const auto ours = median (result.ours), curl = median (result.curl);
+    std::printf ("2 GB product in 500 MB files, %zu rounds: %.1f MB/s\n", result.ours.size(), mb / ours);
+    std::printf ("vs curl to disk --parallel-max 8: %.1f MB/s, ratio %.2f\n", mb / curl, curl / ours);
+    std::printf ("peak memory of the client installing 2 GB in 500 MB files: %ld KiB\n", result.peakKiB);
+}
+
+void manySmallFiles (const char* self)
+{
+    Solvi::test::ReferenceServer server;
+    if (! server.ok())
+        fail ("the reference server did not start");
+    server.setEnvironment();
+
+    constexpr int count = 2000;
+    std::vector<juce::int64> sizes;
+    juce::Random random (2000);
+    for (int i = 0; i < count; ++i)
+        sizes.push_back (4096 + random.nextInt (60 * 1024 + 1));
+
+    const GeneratedProduct product (server, sizes);
+    const auto result = compare (server, self, 1001, product.urls, product.total, 5);
+    const auto ours = median (result.ours), curl = median (result.curl);
+    std::printf ("product of %d files of 4-64 KB (%.1f MB), %zu rounds: %.0f files/s\n", count, (double) product.total / 1e6,
+                 result.ours.size(), count / ours);
+    std::printf ("vs curl to disk --parallel-max 8: %.0f files/s, ratio %.2f\n", count / curl, curl / ours);
 }
 } // namespace
 
@@ -288,24 +478,20 @@ int main (int argc, char** argv)
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-    if (argc > 1 && std::string (argv[1]) == "--big-product")
-        return bigProductPhase();
+    if (argc > 1 && std::string (argv[1]) == "--client")
+        return runClient (argc, argv);
 
-    auto result = largestProductPhase();
-
-    // The big product in a child of its own: its peak memory is then its own.
-    char* childArgs[] = { argv[0], const_cast<char*> ("--big-product"), nullptr };
-    pid_t pid = 0;
-    std::fflush (stdout);
-    if (posix_spawn (&pid, argv[0], nullptr, nullptr, childArgs, environ) == 0)
+    // A phase named on the command line (largest, big, small) runs alone.
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const std::string only = argc > 1 ? argv[1] : "";
+    const std::pair<const char*, void (*) (const char*)> phases[] = { { "largest", largestProduct }, { "big", bigProduct },
+                                                                      { "small", manySmallFiles } };
+    for (const auto& [name, phase] : phases)
     {
-        int status = 0;
-        rusage usage {};
-        wait4 (pid, &status, 0, &usage);
-        std::printf ("peak memory installing 2 GB in 500 MB files: %.1f MB\n", (double) usage.ru_maxrss / 1024.0);
-        if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-            result = 1;
+        if (! only.empty() && only != name)
+            continue;
+        phase (self.toRawUTF8());
+        std::fflush (stdout);
     }
-
-    return result;
+    return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
+#include "modules/Network/BandwidthLimit.h"
 #include "products/ProductFilters.h"
 
 namespace cli
@@ -23,10 +24,10 @@ const CommandRules commands[] = {
     {"logout", {"--quiet"}, {}, 0, 0},
     {"whoami", {"--json"}, {}, 0, 0},
     {"list", {"--json"}, {"--family", "--filter", "--search", "--sort"}, 0, 0},
-    {"install", {"--all", "--yes", "--quiet", "--with-expansions"}, {}, 0, -1},
-    {"update", productFlags, {}, 0, -1},
+    {"install", {"--all", "--yes", "--quiet", "--with-expansions"}, {"--limit-rate"}, 0, -1},
+    {"update", productFlags, {"--limit-rate"}, 0, -1},
     {"verify", {"--all", "--yes", "--quiet", "--deep"}, {}, 0, -1},
-    {"repair", productFlags, {}, 0, -1},
+    {"repair", productFlags, {"--limit-rate"}, 0, -1},
     {"uninstall", productFlags, {}, 0, -1},
     {"folders", {"--move", "--quiet", "--json"}, {}, 0, 3},
 };
@@ -129,6 +130,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     if (a.values.count ("--sort") > 0 && ProductFilters::sortModeForWord (a.value ("--sort")) < 0)
         return {a, "unknown order \"" + a.value ("--sort") + "\""};
 
+    if (a.values.count ("--limit-rate") > 0 && Solvi::BandwidthLimit::parseRate (a.value ("--limit-rate")) <= 0)
+        return {a, "--limit-rate takes a speed such as 500k or 20M, not \"" + a.value ("--limit-rate") + "\""};
+
     if (isProductCommand (a.command) && a.has ("--all") == !a.operands.isEmpty())
         return {a, "\"" + a.command + "\" takes product ids or names, or --all"};
 
@@ -167,6 +171,9 @@ juce::String usageText()
            "  folders set-user PATH\n"
            "  folders set-vst2 PATH\n"
            "\n"
+           "  --limit-rate SPEED      install, update and repair download at most SPEED bytes\n"
+           "                          per second in all (500k, 20M: k and M are 1024 and\n"
+           "                          1024 * 1024), instead of the stored limit\n"
            "  --quiet                 no progress, only errors\n"
            "  --version               the version of depot\n"
            "\n"

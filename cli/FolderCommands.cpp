@@ -12,10 +12,8 @@ namespace
 /** The settings page's text for a library folder that is not usable, or the path. */
 juce::String describeLibrary (const juce::String& path)
 {
-    const juce::File folder (juce::File::isAbsolutePath (path) ? path : juce::String());
-    if (folder != juce::File() && ProductManager::isUsableLibraryFolder (folder))
-        return folder.getFullPathName();
-    return (folder.isDirectory() ? "No write access: " : "Folder does not exist: ") + path;
+    const auto problem = FolderChoices::libraryFolderProblem (path);
+    return problem.isEmpty() ? juce::File (path).getFullPathName() : problem + path;
 }
 
 juce::File absolute (const juce::String& path)
@@ -88,15 +86,14 @@ int setUserFolder (DepotSession& session, const juce::String& path, bool quiet)
 {
     auto& manager = session.getManager();
     if (const auto family = runningFamily (manager, {}); family.isNotEmpty())
-        return refuse (family +
-                       " is currently running. Please exit your DAW before moving content.");
+        return refuse (FolderChoices::pluginRunningRefusal (family));
     if (wasInterrupted())
         return exitProductFailed;
 
     const auto folder = FolderChoices::userFolderFor (absolute (path));
     folder.createDirectory();
     if (!folder.isDirectory())
-        return refuse ("Can not create folder " + folder.getFullPathName() + ".");
+        return refuse (FolderChoices::folderCreationRefusal (folder));
 
     session.getSettings().set ("/userpath", folder.getFullPathName());
     session.getSettings().save();
@@ -142,8 +139,7 @@ int setLibraryFolder (DepotSession& session, const juce::String& familyName,
     }
 
     if (runningFamily (manager, family).isNotEmpty())
-        return refuse (family +
-                       " is currently running. Please exit your DAW before moving content.");
+        return refuse (FolderChoices::pluginRunningRefusal (family));
     if (wasInterrupted())
         return exitProductFailed;
 

@@ -275,6 +275,11 @@ int runProductCommand (DepotSession& session, const Arguments& arguments)
         return *failure;
 
     auto& manager = session.getManager();
+
+    // A speed given for this run stands in for the stored limit.
+    if (arguments.values.count ("--limit-rate") > 0)
+        manager.setDownloadLimit (Solvi::BandwidthLimit::parseRate (arguments.value ("--limit-rate")));
+
     ProgressDisplay display (manager, ProgressDisplay::modeFor (arguments.has ("--quiet")));
     std::set<int> refused;
 

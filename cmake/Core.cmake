@@ -34,6 +34,7 @@ add_library(solvi_core STATIC
     platform/SingleInstanceLock.cpp
     platform/SystemUptime.cpp
     modules/Network/AsyncDownload.cpp
+    modules/Network/BandwidthLimit.cpp
     modules/Network/BodyLimits.cpp
     modules/Network/CurlInputStream.cpp
     modules/Network/CurlManager.cpp

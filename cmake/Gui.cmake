@@ -55,7 +55,13 @@ add_library(solvi_gui STATIC
     ui/GUI_ExpHeader.cpp
     ui/GUI_ProductCard.cpp
     ui/GUI_PluginHeader.cpp
-    ui/GUI_ContentArea.cpp)
+    ui/GUI_ContentArea.cpp
+    ui/GUI_SettingsPanel.cpp
+    ui/GUI_DiskSpace.cpp
+    ui/GUI_SettingsPaths.cpp
+    ui/GUI_SettingsFamilies.cpp
+    ui/GUI_SettingsOptions.cpp
+    ui/GUI_SettingsFrame.cpp)
 
 target_link_libraries(solvi_gui
     PUBLIC solvi_core

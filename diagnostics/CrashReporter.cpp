@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/CrashReporter.h"
 
+#include "common/ServerJson.h"
 #include "diagnostics/CrashHandler.h"
 #include "diagnostics/Logging.h"
 #include "diagnostics/MinidumpScanner.h"
+#include "modules/Network/BodyLimits.h"
 #include "modules/Network/ServerAddresses.h"
 #include "platform/Paths.h"
 
@@ -229,7 +231,8 @@ bool CrashReporter::postArchive (const juce::File& dump, const juce::File& archi
     }
 
     const bool connected = stream.connect (nullptr);
-    const auto text = connected ? stream.readEntireStreamAsString() : juce::String();
+    const auto replyBody = connected ? readBody (stream, BodyLimits::serverReply) : std::nullopt;
+    const auto text = replyBody ? replyBody->toString() : juce::String();
     {
         const juce::ScopedLock guard (requestLock);
         request = nullptr;
@@ -241,7 +244,7 @@ bool CrashReporter::postArchive (const juce::File& dump, const juce::File& archi
         return false;
     }
 
-    const auto reply = nlohmann::json::parse (text.toStdString(), nullptr, false);
+    const auto reply = parseServerJson (text);
     return reply.is_object() && reply.value ("status", nlohmann::json()) == "success";
 }
 

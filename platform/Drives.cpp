@@ -48,4 +48,11 @@ juce::Array<std::pair<juce::String, juce::String>> getDrives()
 
     return drives;
 }
+
+bool isDrivePresent (const juce::File& folder)
+{
+    return MountTable::isDrivePresent (folder, Paths::home(),
+                                       MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString()),
+                                       [] (const juce::File& f) { return f.isDirectory(); });
+}
 } // namespace Solvi

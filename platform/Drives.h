@@ -15,4 +15,9 @@ int getDriveCount();
     first, always; then every other real, writable file system larger than 3,000,000,000
     bytes. The label is the file system's label, else "Local Disk". */
 juce::Array<std::pair<juce::String, juce::String>> getDrives();
+
+/** Whether the drive a folder lies on is there: not whether it would be offered (see
+    getDrives), but whether its file system is mounted, whatever its size or owner. See
+    MountTable::isDrivePresent for how a folder that does not exist is judged. */
+bool isDrivePresent (const juce::File& folder);
 } // namespace Solvi

@@ -65,14 +65,6 @@ juce::String tokenOf (const juce::String& family)
     return "$" + family.toLowerCase() + "$";
 }
 
-bool isOnContentRoot (const juce::String& folder)
-{
-    for (const auto& [root, label] : Solvi::getDrives())
-        if (folder == root || isStrictlyInside (folder, root))
-            return true;
-    return false;
-}
-
 juce::File registryFile()
 {
     return Solvi::Paths::registryFile();
@@ -133,22 +125,23 @@ juce::File ProductManager::resolveServerPath (const juce::String& path) const
         return {};
     }
 
+    // Expanding checks that the path lies strictly inside its variable's folder, once
+    // links are followed, unless it names that folder itself, which is no file either.
+    // The path that was checked is the one handed on, so no reading of the text can
+    // differ between the check and the use.
     const auto expanded = expandPath (path);
     if (expanded.isEmpty() || ! expanded.startsWithChar ('/'))
         return {};
 
-    // The variable's folder itself is no file. The path that was checked is the one
-    // handed on, so no reading of the text can differ between the check and the use.
     const auto folder = expandPath (path.upToFirstOccurrenceOf ("$", true, false)
                                     + path.fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", true, false));
-    const auto normal = lexicallyNormal (expanded);
-    if (! isStrictlyInside (normal, folder))
+    if (expanded == folder)
     {
         log ("Refused path outside its folder: " + path, Solvi::logError);
         return {};
     }
 
-    return juce::File (normal);
+    return juce::File (lexicallyNormal (expanded));
 }
 
 juce::String ProductManager::getLibraryFolder (const juce::String& family) const
@@ -319,7 +312,7 @@ bool ProductManager::createLibraryFolders (bool quiet)
     for (const auto& family : families)
     {
         const auto folder = getLibraryFolder (family);
-        if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! isOnContentRoot (folder))
+        if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! Solvi::isDrivePresent (juce::File (folder)))
             continue;
 
         juce::File (folder).createDirectory();
@@ -495,7 +488,7 @@ std::pair<bool, juce::StringArray> ProductManager::getFamiliesOnMissingDrives() 
     for (const auto& family : families)
     {
         const auto folder = getStoredLibraryFolder (family);
-        if (! juce::File::isAbsolutePath (folder) || ! isOnContentRoot (folder))
+        if (! juce::File::isAbsolutePath (folder) || ! Solvi::isDrivePresent (juce::File (folder)))
             missing.add (family);
     }
     return { missing.isEmpty(), missing };

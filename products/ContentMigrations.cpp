@@ -68,14 +68,6 @@ juce::File familyFolder (const juce::String& family, const char* key)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-bool isOnContentRoot (const juce::File& folder)
-{
-    for (const auto& [root, label] : Solvi::getDrives())
-        if (folder.isAChildOf (juce::File (root)))
-            return true;
-    return false;
-}
-
 bool isProduct (ProductManager& manager, int id, const char* family, const char* minimumVersion)
 {
     const auto* product = manager.findProduct (id);
@@ -231,7 +223,7 @@ void ProductManager::migrateLegacyUserFolders()
     {
         const auto old = legacyFolder (family);
         const auto user = familyFolder (family, "/user_folder");
-        if (! old.isDirectory() || user == juce::File() || user.isDirectory() || ! isOnContentRoot (user))
+        if (! old.isDirectory() || user == juce::File() || user.isDirectory() || ! Solvi::isDrivePresent (user))
             continue;
 
         user.createDirectory();

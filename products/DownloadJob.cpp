@@ -64,11 +64,13 @@ juce::String fileListProblem (const Solvi::JsonReply& reply, bool& worthRetrying
 }
 } // namespace
 
-/** A transfer's body on its way to disk: written to a hidden file beside the target
-    with a running CRC-32C, and renamed over the target only when it is complete and
-    right. A write error (no access, disk full) is remembered, not retried. A body that
-    grows past the size the file list gives ends its attempt at once, before the disk
-    sees more of it. */
+/** A transfer's body on its way to disk: written to a hidden part file beside the target
+    with a running CRC-32C, and renamed over the target only when it is complete and right.
+    A part that an earlier attempt or an earlier run left behind is continued: its bytes
+    are read through the checksum first, so that a resumed file passes exactly the check
+    a whole one does. A write error (no access, disk full) is remembered, not retried. A
+    body that grows past the size the file list gives ends its attempt at once, before
+    the disk sees more of it, and the next attempt starts from the first byte. */
 class ProductManager::DownloadJob::FileSink final : public Solvi::MultiplexedCurl::BodySink
 {
 public:
@@ -77,20 +79,22 @@ public:
     {
     }
 
+    /** What was received stays in the part file for the next attempt or run. */
     ~FileSink() override
     {
-        discard();
+        if (descriptor >= 0 && flush())
+            ::close (descriptor);
     }
 
     bool write (const void* bytes, size_t size) override
     {
         if (received + (juce::int64) size > expectedSize)
         {
-            tooLong = true;
+            tooLong = restartNeeded = true;
             return false;
         }
 
-        if (writeFailed || (descriptor < 0 && ! open()))
+        if (writeFailed || (descriptor < 0 && ! openFresh()))
             return false;
 
         checksum.update (bytes, size);
@@ -114,12 +118,26 @@ public:
         received = 0;
     }
 
+    juce::int64 resumePoint() override
+    {
+        if (writeFailed || std::exchange (restartNeeded, false))
+            return 0;
+
+        if (descriptor < 0 && ! examined)
+            continueEarlierPart();
+        examined = true;
+
+        // The last byte is always fetched: a complete body then ends with a transfer that
+        // says so, like any other.
+        return descriptor >= 0 && flush() && received < expectedSize ? received : 0;
+    }
+
     /** Moves the finished body over the target, with the given mode and modification
         time (0 keeps the time of writing). False when the file could not be written. */
     bool commit (mode_t mode, juce::int64 modificationTime, bool& dateSet)
     {
         dateSet = true;
-        if ((descriptor < 0 && ! open()) || ! flush())
+        if ((descriptor < 0 && ! openFresh()) || ! flush())
             return false;
 
         const auto closed = ::fchmod (descriptor, mode) == 0 && ::close (descriptor) == 0;
@@ -144,14 +162,13 @@ public:
         return true;
     }
 
+    /** Removes the part file: its bytes are of no further use. */
     void discard()
     {
         if (descriptor >= 0)
-        {
             ::close (descriptor);
-            descriptor = -1;
-            temporary.deleteFile();
-        }
+        descriptor = -1;
+        ::unlink (temporary.getFullPathName().toRawUTF8());
     }
 
     juce::int64 size() const noexcept { return received; }
@@ -191,7 +208,45 @@ private:
         return true;
     }
 
-    bool open()
+    /** Takes over a part file an earlier attempt or run left: only a plain file of our
+        own, reached without a link, and never more of it than the body can hold. */
+    void continueEarlierPart()
+    {
+        const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+
+        struct stat info {};
+        const auto usable = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+        const auto keep = usable ? juce::jmin ((juce::int64) info.st_size, expectedSize - 1) : 0;
+
+        std::vector<char> block (keep > 0 ? 1 << 20 : 0);
+        juce::int64 read = 0;
+        while (read < keep)
+        {
+            const auto got = ::pread (fd, block.data(), (size_t) juce::jmin ((juce::int64) block.size(), keep - read), (off_t) read);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            checksum.update (block.data(), (size_t) got);
+            read += got;
+        }
+
+        if (keep <= 0 || read != keep || ::ftruncate (fd, (off_t) keep) != 0 || ::lseek (fd, (off_t) keep, SEEK_SET) != (off_t) keep)
+        {
+            // Not a part to continue: the first write replaces it.
+            ::close (fd);
+            checksum.reset();
+            return;
+        }
+
+        descriptor = fd;
+        received = keep;
+        pending.reserve (bufferSize);
+    }
+
+    bool openFresh()
     {
         if (! target.getParentDirectory().createDirectory())
         {
@@ -199,8 +254,8 @@ private:
             return false;
         }
 
-        // A part left by a killed run is removed, and the new one is made afresh: never
-        // written through a link or into a file someone else prepared.
+        // Whatever is in the way is removed, and the part is made afresh: never written
+        // through a link or into a file someone else prepared.
         ::unlink (temporary.getFullPathName().toRawUTF8());
         descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         writeFailed = descriptor < 0;
@@ -214,7 +269,7 @@ private:
     std::vector<char> pending;
     Solvi::Crc32c checksum;
     juce::int64 received = 0;
-    bool writeFailed = false, tooLong = false;
+    bool writeFailed = false, tooLong = false, restartNeeded = false, examined = false;
 };
 
 juce::File ProductManager::DownloadJob::temporaryFileFor (const juce::File& target)
@@ -307,8 +362,9 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
             break;
         }
 
-        manager.checkFiles (product, false, true, [this] { return shouldExit(); });
-
+        // Every file written in this attempt was checked (size and CRC) on its way to
+        // disk, and the rest were checked before: no second pass over the disk is needed
+        // to see what is still missing.
         if (! brokenContent() || shouldStop() || failed || attempt >= maxAttempts)
             break;
     }
@@ -436,6 +492,7 @@ bool ProductManager::DownloadJob::downloadFiles()
     {
         manager.transfers = std::make_unique<Solvi::MultiplexedCurl> (8);
         manager.transfers->userAgent = juce::String ("depot/") + appVersion;
+        manager.transfers->bandwidthLimit = manager.bandwidthLimit;
     }
 
     auto& transfers = *manager.transfers;
@@ -454,7 +511,13 @@ bool ProductManager::DownloadJob::downloadFiles()
     transfers.maxAttempts = maxAttempts;
     transfers.setMaxParallel (8);
 
-    std::vector<std::pair<product::Filesystem::File*, juce::String>> list;
+    struct Wanted
+    {
+        product::Filesystem::File* file;
+        juce::String url;
+        juce::File target;
+    };
+    std::vector<Wanted> list;
     for (auto& file : product.files)
     {
         if (! isInstaller (file.path) && file.ok)
@@ -468,19 +531,21 @@ bool ProductManager::DownloadJob::downloadFiles()
             continue;
         }
 
-        // A path that would leave its folder is refused (and logged) here, so it is never fetched.
-        if (manager.resolveServerPath (file.path) == juce::File())
+        // A path that would leave its folder is refused (and logged) here, so it is never
+        // fetched; the path checked is the one written to.
+        const auto target = manager.resolveServerPath (file.path);
+        if (target == juce::File())
             continue;
 
-        list.emplace_back (&file, url->second);
+        list.push_back ({ &file, url->second, target });
     }
 
     auto& random = juce::Random::getSystemRandom();
     for (auto m = (int) list.size(); m >= 2; --m)
         std::swap (list[(size_t) m - 1], list[(size_t) random.nextInt (m)]);
 
-    for (auto& [file, url] : list)
-        addUrl (*file, url);
+    for (const auto& wanted : list)
+        addUrl (*wanted.file, wanted.url, wanted.target);
 
     transfers.run();
 
@@ -495,9 +560,9 @@ bool ProductManager::DownloadJob::downloadFiles()
     return ! httpGaveUp;
 }
 
-void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url)
+void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target)
 {
-    auto sink = std::make_shared<FileSink> (manager.resolveServerPath (file.path), file.size);
+    auto sink = std::make_shared<FileSink> (target, file.size);
 
     manager.transfers->add (juce::URL (url), [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
@@ -520,7 +585,7 @@ void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const
 
                                 if (! transfer.finished)
                                 {
-                                    file.downloaded = transfer.bytes;
+                                    file.downloaded = transfer.offset + transfer.bytes;
                                 }
                                 else
                                 {
@@ -536,7 +601,14 @@ void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const
                                         file.downloaded = 0;
                                 }
 
-                                manager.updateProgress (product);
+                                // Summing up the progress walks all the product's files: at every
+                                // file's end, and in between at most every 20 ms.
+                                const auto now = juce::Time::getMillisecondCounter();
+                                if (transfer.finished || now - lastProgressUpdate >= 20)
+                                {
+                                    lastProgressUpdate = now;
+                                    manager.updateProgress (product);
+                                }
                             },
                             {}, sink);
 }
@@ -547,6 +619,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
 
     if (sink.size() != file.size)
     {
+        sink.discard();
         file.downloaded = 0;
         log ("wrong size: " + shownUrl + " (expected: " + juce::String (file.size) + " / actual: " + juce::String (sink.size())
                  + ")",
@@ -559,13 +632,17 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
 
     if (isInstaller (file.path) && isPluginInstalledInVersion (manager, product))
     {
+        sink.discard();
         file.downloaded = file.size;
         return;
     }
 
     // Installers are checked like content: nothing unverified is ever written or run.
+    // A resumed part that was not the start of this file ends here too: it is removed, so
+    // that the next attempt fetches the file whole.
     if (sink.crc() != file.checksum)
     {
+        sink.discard();
         log ("wrong crc: " + shownUrl + " (expected: " + juce::String::toHexString ((int) file.checksum)
                  + " / actual: " + juce::String::toHexString ((int) sink.crc()) + ")",
              Solvi::logError);
@@ -607,6 +684,9 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
     if (! dateSet)
         log ("Set date failed: " + target.getFullPathName(), Solvi::logError);
 
+    // A file whose date could not be set is one the quick check calls wrong; so is it here.
+    file.ok = dateSet;
+    file.localSize = file.size;
     file.downloaded = file.size;
 }
 

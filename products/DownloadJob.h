@@ -8,9 +8,11 @@
 /** Fetches one product: its file list, then every missing or wrong file through the
     shared multiplexed transfer object, at most five attempts, then a quick verification.
 
-    Each body streams into a hidden temporary file beside its target while its CRC-32C
-    is computed; only a file whose size and checksum match the file list is renamed
-    into place, so a target path never holds a partly written file.
+    Each body streams into a hidden part file beside its target while its CRC-32C is
+    computed; only a file whose size and checksum match the file list is renamed into
+    place, so a target path never holds a partly written file. A part left by a transfer
+    that ended early (a dropped connection, a cancel that keeps files, a quit, a kill) is
+    continued by the next attempt or run with a Range request.
 */
 class ProductManager::DownloadJob final : public juce::ThreadPoolJob
 {
@@ -35,8 +37,8 @@ public:
     /** Attempts per file list, and per file inside the transfer object. */
     static constexpr int maxAttempts = 5;
 
-    /** The hidden file beside `target` that a body is written to before it replaces
-        the target. */
+    /** The hidden part file beside `target` that a body is written to before it
+        replaces the target. */
     static juce::File temporaryFileFor (const juce::File& target);
 
     /** Requests for the file list: a reply lost on the way is asked for again. */
@@ -49,7 +51,7 @@ private:
     juce::String fetchFileList();
     bool processFileList (const juce::String& text);
     bool downloadFiles();
-    void addUrl (product::Filesystem::File& file, const juce::String& url);
+    void addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target);
     void completeFile (product::Filesystem::File& file, FileSink& sink, const juce::String& url);
     void failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason);
     juce::String brokenFilesReason() const;
@@ -69,6 +71,7 @@ private:
     bool succeeded = false;
     std::atomic<bool> failureReported { false };
     juce::String lastTransferProblem;
+    juce::uint32 lastProgressUpdate = 0;
     juce::CriticalSection stopReasonLock;
     juce::String stopReason;
 

@@ -60,6 +60,24 @@ juce::String FolderChoices::vst2FolderRefusal (const ProductManager& manager,
     return {};
 }
 
+juce::String FolderChoices::pluginRunningRefusal (const juce::String& family)
+{
+    return family + " is currently running. Please exit your DAW before moving content.";
+}
+
+juce::String FolderChoices::folderCreationRefusal (const juce::File& folder)
+{
+    return "Can not create folder " + folder.getFullPathName() + ".";
+}
+
+juce::String FolderChoices::libraryFolderProblem (const juce::String& path)
+{
+    const juce::File folder (juce::File::isAbsolutePath (path) ? path : juce::String());
+    if (folder != juce::File() && ProductManager::isUsableLibraryFolder (folder))
+        return {};
+    return folder.isDirectory() ? "No write access: " : "Folder does not exist: ";
+}
+
 bool FolderChoices::isUnsuitableForContent (const juce::File& target)
 {
     using Solvi::Paths;

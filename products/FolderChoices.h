@@ -24,6 +24,17 @@ struct FolderChoices
         empty when they may. */
     static juce::String vst2FolderRefusal (const ProductManager& manager, const juce::File& folder);
 
+    /** Why nothing may move while the family's plug-in is open in a host. */
+    static juce::String pluginRunningRefusal (const juce::String& family);
+
+    /** Why a chosen folder that could not be created is not taken. */
+    static juce::String folderCreationRefusal (const juce::File& folder);
+
+    /** What is wrong with a library folder as shown beside its path: "No write access: "
+        for a folder that exists, "Folder does not exist: " for one that does not; empty
+        when the folder is usable. */
+    static juce::String libraryFolderProblem (const juce::String& path);
+
     /** True for system and personal folders and drive roots, which must not hold content. */
     static bool isUnsuitableForContent (const juce::File& target);
 

@@ -4,10 +4,13 @@
 #include "diagnostics/Logging.h"
 #include "platform/ElevatedFileOperation.h"
 #include "platform/Paths.h"
+#include "products/DownloadJob.h"
 #include "products/PluginLocations.h"
 #include "settings/JsonFile.h"
 
 #include <set>
+
+#include <unistd.h>
 
 using Solvi::log;
 
@@ -29,7 +32,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
         manager.reportFailure (productId, product->name, "not installed: the plug-in is open in a host program");
         manager.sendError (name + " is currently running. Please exit your DAW before installing.");
         const auto id = productId;
-        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyProduct (id, true, false); });
+        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyDeeplyWhenIdle (id); });
         return jobHasFinished;
     }
 
@@ -79,7 +82,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
     {
         manager.reportFailure (productId, product->name, "not installed: " + failure);
         const auto id = productId;
-        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyProduct (id, true, false); });
+        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyDeeplyWhenIdle (id); });
         manager.sendError (name + " failed to install.");
     }
 
@@ -155,6 +158,9 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
         folders.insert (target.getParentDirectory().getFullPathName());
         if (! target.deleteFile())
             incomplete = true;
+
+        // With the product goes what an interrupted download of it left.
+        ::unlink (DownloadJob::temporaryFileFor (target).getFullPathName().toRawUTF8());
     }
 
     for (const auto& folder : folders)

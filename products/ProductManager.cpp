@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "products/DownloadJob.h"
 #include "products/InstallJobs.h"
+#include "products/ProductFilters.h"
 #include "products/UpdateDepotJob.h"
 #include "products/VerifyJob.h"
 #include "settings/JsonFile.h"
@@ -23,6 +24,7 @@ using Solvi::log;
 ProductManager::ProductManager (Solvi::ServerLogin& login, Solvi::JsonFile& settingsFile)
     : serverLogin (login), settings (settingsFile)
 {
+    downloadManager.setBandwidthLimit (bandwidthLimit);
     vst2Folder = Solvi::Paths::defaultVst2Folder().getFullPathName();
     userFolder = Solvi::Paths::defaultUserContentFolder().getFullPathName();
     migrateLegacyUserFolders();
@@ -209,6 +211,7 @@ void ProductManager::reset()
     resetPathVariables();
     products.clear();
     productIds.clear();
+    deepVerificationsAfterDownload.clear();
     notifyListeners ([] (Listener& l) { l.productsChanged(); });
     noFamilies = false;
 }
@@ -815,9 +818,20 @@ void ProductManager::downloadEnded (int id, bool cancelled, bool removeFiles)
     currentSpeed = 0;
 
     // A plug-in's state comes from the verification its installer posts; an installer
-    // that ended before this download did found the product busy, so verify it now.
-    if (! cancelled && product->category == "main")
-        verifyProduct (id, false, false);
+    // that ended before this download did found the product busy, so verify it now, as
+    // deeply as it asked.
+    const auto deep = deepVerificationsAfterDownload.erase (id) > 0;
+    if (deep || (! cancelled && product->category == "main"))
+        verifyProduct (id, deep, false);
+}
+
+void ProductManager::verifyDeeplyWhenIdle (int id)
+{
+    const auto* product = findProduct (id);
+    if (product != nullptr && product->jobState == downloading)
+        deepVerificationsAfterDownload.insert (id);
+    else
+        verifyProduct (id, true, false);
 }
 
 juce::String ProductManager::completionText (const juce::StringArray& names)
@@ -1000,24 +1014,12 @@ void ProductManager::filterProducts (const juce::String& searchText, int mode)
         const auto state = product->installState;
         switch (mode)
         {
-            case 1: product->visible = state == installed || state == outdated; break;
-            case 2: product->visible = state != installed && state != outdated; break;
-            case 3: product->visible = state == outdated; break;
-            case 4: product->visible = product->jobState >= queued && product->jobState <= verifying; break;
-            case 5: product->visible = product->free; break;
-            case 6:
-            {
-                const auto parts = juce::StringArray::fromTokens (product->paymentDate.isNotEmpty() ? product->paymentDate
-                                                                                                     : product->releaseDate,
-                                                                  "-", {});
-                product->visible = false;
-                if (parts.size() >= 3)
-                {
-                    const juce::Time date (parts[0].getIntValue(), parts[1].getIntValue() - 1, parts[2].getIntValue(), 0, 0);
-                    product->visible = (today - date).inDays() < 31.0;
-                }
-                break;
-            }
+            case ProductFilters::installedOnly:    product->visible = state == installed || state == outdated; break;
+            case ProductFilters::notInstalledOnly: product->visible = state != installed && state != outdated; break;
+            case ProductFilters::outdatedOnly:     product->visible = state == outdated; break;
+            case ProductFilters::queuedOrBusy:     product->visible = product->jobState >= queued && product->jobState <= verifying; break;
+            case ProductFilters::freeOnly:         product->visible = product->free; break;
+            case ProductFilters::newOnly:          product->visible = ProductFilters::isNew (*product, today); break;
             default: product->visible = true; break;
         }
     }

@@ -4,6 +4,7 @@
 #include "catalog/Metadata.h"
 #include "catalog/ProductInstance.h"
 #include "common/ListenerSet.h"
+#include "modules/Network/BandwidthLimit.h"
 #include "modules/Network/DownloadManager.h"
 #include "platform/GlobalNotifications.h"
 
@@ -308,6 +309,11 @@ public:
     void setAutoUpdate (bool shouldAutoUpdate) noexcept { autoUpdate = shouldAutoUpdate; }
     bool isAutoUpdate() const noexcept { return autoUpdate; }
     void setShowNotifications (bool shouldShow) noexcept { showNotifications = shouldShow; }
+
+    /** One cap on the summed speed of every download, in bytes per second (0: none); it
+        holds at once, for transfers already running too. Stored as "/download_limit". */
+    void setDownloadLimit (juce::int64 bytesPerSecond) { bandwidthLimit->setBytesPerSecond (bytesPerSecond); }
+    juce::int64 getDownloadLimit() const { return bandwidthLimit->getBytesPerSecond(); }
     bool isShowingNotifications() const noexcept { return showNotifications; }
     void setStopRequestPending (bool pending) noexcept { stopRequestPending = pending; }
     bool isStopRequestPending() const noexcept { return stopRequestPending; }
@@ -368,6 +374,8 @@ private:
     bool checkFreeSpace (int id);
     void applyFileList (product::Instance& product, const nlohmann::json& document);
     void downloadEnded (int id, bool cancelled, bool removeFiles);
+    /** A deep verification now, or when the download that holds the product ends. */
+    void verifyDeeplyWhenIdle (int id);
     void removeQueueEntry (product::Instance& product, int kind);
     void readLastKnownStates();
     void writeLastKnownStates();
@@ -421,6 +429,7 @@ private:
     juce::ThreadPool generalPool { 1, 0, juce::Thread::Priority::low };
     juce::ThreadPool downloadPool { 1, 0, juce::Thread::Priority::low };
     juce::ThreadPool installerPool { 1, 0, juce::Thread::Priority::low };
+    const std::shared_ptr<Solvi::BandwidthLimit> bandwidthLimit = std::make_shared<Solvi::BandwidthLimit>();
     Solvi::DownloadManager downloadManager { 30000, 30000 };
     // Shared with the threads of the asynchronous running-plug-in checks, which may
     // outlive the manager.
@@ -438,6 +447,10 @@ private:
     // jobs, which walk it from the pool, are queued once the reading has ended.
     bool readingCatalog = false;
     juce::StringArray firstRunsAfterReading;
+
+    // Products whose installer found them still downloading and asked for a deep
+    // verification; message thread only.
+    std::set<int> deepVerificationsAfterDownload;
     juce::StringArray finishedNames;
     int batchNumber = 1;
 

@@ -11,4 +11,5 @@ void applyStoredOptions (ProductManager& manager, const Solvi::JsonFile& setting
     manager.setVst2Folder (settings.get ("/vst2path", Solvi::Paths::defaultVst2Folder().getFullPathName()), false);
     manager.setAutoUpdate (settings.get ("/autoupdate", true));
     manager.setShowNotifications (settings.get ("/notifications", true));
+    manager.setDownloadLimit (settings.get ("/download_limit", (juce::int64) 0));
 }

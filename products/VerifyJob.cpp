@@ -190,17 +190,25 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
     FileCheckResult result;
     product.verifyProgress = 0;
 
+    // Each path is resolved (and checked) once: for thousands of files that is most of
+    // the time a quick check takes.
+    std::vector<juce::File> targets;
+    targets.reserve (product.files.size());
+    for (const auto& file : product.files)
+        targets.push_back (resolveServerPath (file.path));
+
     if (! product.inDevelopment)
     {
         std::set<juce::String> listed;
         juce::File sampleFolder;
 
-        for (const auto& file : product.files)
+        for (const auto& target : targets)
         {
-            const auto target = resolveServerPath (file.path);
             if (target == juce::File())
                 continue;
+            // A part an interrupted download left is no stray: it is continued later.
             listed.insert (target.getFullPathName());
+            listed.insert (DownloadJob::temporaryFileFor (target).getFullPathName());
             if (sampleFolder == juce::File() && target.getFullPathName().endsWithIgnoreCase ("zvs"))
                 sampleFolder = target.getParentDirectory();
         }
@@ -228,8 +236,9 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
     std::set<juce::String> missingFolders;
     juce::int64 done = 0;
 
-    for (auto& file : product.files)
+    for (size_t index = 0; index < product.files.size(); ++index)
     {
+        auto& file = product.files[index];
         if (shouldStop())
             break;
 
@@ -256,13 +265,8 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
         }
         else
         {
-            const auto target = resolveServerPath (file.path);
+            const auto& target = targets[index];
             const auto folder = target.getParentDirectory().getFullPathName();
-
-            // A part a killed download left behind; this product's own download never
-            // runs beside its check.
-            if (target != juce::File() && missingFolders.count (folder) == 0)
-                ::unlink (DownloadJob::temporaryFileFor (target).getFullPathName().toRawUTF8());
 
             if (target == juce::File() || missingFolders.count (folder) > 0)
             {
@@ -324,6 +328,10 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
 
                     if (correct)
                     {
+                        // A part an interrupted download left is kept to be continued,
+                        // unless the file it was for is already right. This product's own
+                        // download never runs beside its check.
+                        ::unlink (DownloadJob::temporaryFileFor (target).getFullPathName().toRawUTF8());
                         result.presentBytes += file.localSize;
                         ++result.correctFiles;
                     }

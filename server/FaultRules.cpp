@@ -53,7 +53,7 @@ std::optional<std::string> FaultRules::add (const nlohmann::json& json)
         || ! number ("resetAfterBytes", a.resetAfterBytes)
         || ! number ("truncateAfterBytes", a.truncateAfterBytes) || ! number ("corruptAt", a.corruptAt)
         || ! number ("times", times) || ! flag ("gzip", a.gzip) || ! flag ("corruptGzip", a.corruptGzip)
-        || ! number ("holdMs", a.holdMs))
+        || ! number ("holdMs", a.holdMs) || ! flag ("ignoreRange", a.ignoreRange))
         return "a member of the rule has the wrong type";
 
     if (json.contains ("reply"))

@@ -26,6 +26,7 @@ struct FaultAction
     bool corruptGzip = false;
     std::optional<std::string> reply; // served with status 200 in place of the route's reply
     int holdMs = 0;                   // the reply ends this long after its last byte
+    bool ignoreRange = false;         // a Range request gets the whole body with 200, as from a server without ranges
     nlohmann::json addAutoDownloads = nlohmann::json::array(); // appended to an owned-products reply
 
     /** The first byte offset at which the body stops early, or -1. */

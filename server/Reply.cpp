@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <memory>
 #include <thread>
@@ -16,6 +17,8 @@ namespace Depot
 namespace
 {
     constexpr std::size_t pieceSize = 64 * 1024;
+
+    std::atomic<std::uint64_t> bytesSent { 0 };
 
     struct FileHandle
     {
@@ -72,6 +75,7 @@ namespace
                     piece[std::size_t (fault.corruptAt - std::int64_t (offset))] ^= char (0xff);
 
                 pace (got, fault.bytesPerSecond);
+                bytesSent += got;
                 return sink.write (piece.data(), got);
             });
     }
@@ -200,6 +204,11 @@ void sendBody (httplib::Response& response, const std::string& contentType, Body
         sendGzip (response, contentType, std::move (body), *fault);
     else
         sendPlain (response, contentType, std::move (body), *fault);
+}
+
+std::uint64_t bodyBytesSent()
+{
+    return bytesSent;
 }
 
 void sendJson (httplib::Response& response, const nlohmann::json& json, int status)

@@ -30,4 +30,8 @@ struct BodySource
 void sendBody (httplib::Response& response, const std::string& contentType, BodySource body);
 void sendJson (httplib::Response& response, const nlohmann::json& json, int status = 200);
 void sendError (httplib::Response& response, int status, const std::string& message);
+
+/** Body bytes sent since the server started, summed over the plain replies (files,
+    blobs, documents): what a client that resumes a download saves shows here. */
+std::uint64_t bodyBytesSent();
 } // namespace Depot

@@ -101,6 +101,11 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
             if (fault->delayMs > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (fault->delayMs));
 
+            // The server library answers ranges on its own; forgetting the request's range
+            // makes it answer as a server without them does.
+            if (fault->ignoreRange)
+                const_cast<httplib::Request&> (request).ranges.clear();
+
             const auto status = fault->status;
             const auto body = status == 200 ? fault->reply : std::optional<std::string> (fault->body);
             const auto location = fault->location;
@@ -207,7 +212,9 @@ void addTestControls (httplib::Server& server, ServerContext& context)
             for (const auto& [path, count] : context.requestCounts)
                 counts[path] = count;
         }
-        sendJson (response, { { "requests", counts }, { "connections", nginxConnections (context.nginxStatusPort) } });
+        sendJson (response, { { "requests", counts },
+                              { "connections", nginxConnections (context.nginxStatusPort) },
+                              { "bodyBytes", bodyBytesSent() } });
     }));
 
     // Every request so far, in order of arrival; "at" in milliseconds since 1970 UTC.

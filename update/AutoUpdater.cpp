@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/AutoUpdater.h"
 
+#include "common/ServerJson.h"
 #include "modules/Network/AsyncDownload.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/CurlInputStream.h"
@@ -126,7 +127,7 @@ juce::URL readDocument (const nlohmann::json& reply, const AutoUpdater::VersionC
 
 juce::URL AutoUpdater::readReply (const juce::String& text, const VersionCallback& onVersion)
 {
-    return readDocument (nlohmann::json::parse (text.toStdString(), nullptr, false), onVersion);
+    return readDocument (Solvi::parseServerJson (text), onVersion);
 }
 
 //==============================================================================
@@ -173,7 +174,7 @@ bool AutoUpdater::isUpdateAvailable()
 {
     // Every download waits for this answer, so it is bounded like the check at start-up,
     // and read only until its JSON is whole: a reply whose end is late holds nothing up.
-    const auto reply = Solvi::fetchJson (buildRequest(), {}, checkTimeoutMs, checkTimeoutMs);
+    const auto reply = Solvi::fetchJson (buildRequest(), {}, checkTimeoutMs, checkTimeoutMs, Solvi::BodyLimits::serverReply);
 
     if (! reply.hasDocument())
         Solvi::log ("Update check failed: " + reply.problem(), Solvi::logWarning);

@@ -2,6 +2,7 @@
 #include "modules/Network/CurlInputStream.h"
 
 #include "diagnostics/Logging.h"
+#include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/HttpHeaders.h"
 #include "modules/Network/TlsVerification.h"
@@ -732,13 +733,17 @@ bool readUrlToMemory (const juce::URL& url, juce::MemoryBlock& destination, bool
     if (stream == nullptr)
         return false;
 
-    stream->readIntoMemoryBlock (destination);
+    auto body = readBody (*stream, BodyLimits::catalog);
+    if (! body)
+        return false;
+
+    destination = std::move (*body);
     return true;
 }
 
 juce::String readUrlToString (const juce::URL& url, bool usePost)
 {
-    auto stream = createInputStream (url, usePost);
-    return stream != nullptr ? stream->readEntireStreamAsString() : juce::String();
+    juce::MemoryBlock body;
+    return readUrlToMemory (url, body, usePost) ? body.toString() : juce::String();
 }
 } // namespace Solvi

@@ -106,10 +106,11 @@ std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool
                                                       const juce::String& httpMethod = {});
 
 /** Reads a whole response (or local file) into `destination`; false when it could not
-    be opened. */
+    be opened or is longer than BodyLimits::catalog. */
 bool readUrlToMemory (const juce::URL& url, juce::MemoryBlock& destination, bool usePost = false,
                       juce::StringPairArray* responseHeaders = nullptr);
 
-/** Reads a whole response (or local file) as text; empty when it could not be opened. */
+/** Reads a whole response (or local file) as text; empty when it could not be opened or
+    is longer than BodyLimits::catalog. */
 juce::String readUrlToString (const juce::URL& url, bool usePost = false);
 } // namespace Solvi

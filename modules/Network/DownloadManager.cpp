@@ -2,9 +2,11 @@
 #include "modules/Network/DownloadManager.h"
 
 #include "diagnostics/Logging.h"
+#include "modules/Network/BandwidthLimit.h"
 #include "modules/Network/CurlInputStream.h"
 #include "modules/Network/CurlManager.h"
 
+#include <cmath>
 #include <limits>
 
 namespace Solvi
@@ -116,6 +118,10 @@ private:
 
             if (count > 0)
             {
+                if (owner.bandwidthLimit != nullptr)
+                    if (const auto waitMs = owner.bandwidthLimit->take (count); waitMs >= 1.0)
+                        wait ((int) std::ceil (waitMs));
+
                 result.data.append (buffer.get(), (size_t) count);
                 result.ok = result.httpCode == 200
                          && (stream->isExhausted() || (juce::int64) result.data.getSize() >= limit);

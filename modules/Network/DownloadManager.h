@@ -12,6 +12,7 @@
 
 namespace Solvi
 {
+class BandwidthLimit;
 class CurlManager;
 class CurlInputStream;
 
@@ -64,6 +65,10 @@ public:
     void setBlockSize (int bytes)                           { blockSize = juce::jlimit (1, maxBlockSize, bytes); }
     void setThreadPriority (juce::Thread::Priority p)       { threadPriority = p; }
 
+    /** Shared with whatever else must stay under the same total download speed; set
+        before the first download. Null: no limit. */
+    void setBandwidthLimit (std::shared_ptr<BandwidthLimit> limit) { bandwidthLimit = std::move (limit); }
+
     /** Starts waiting downloads at once when the limit grows. */
     void setMaxDownloads (int limit);
 
@@ -91,6 +96,7 @@ private:
     void finish (Download*);
 
     std::shared_ptr<CurlManager> manager;
+    std::shared_ptr<BandwidthLimit> bandwidthLimit;
     ListenerSet<Listener> listeners;
     int nextId = 0;
     const int connectTimeoutMs, shutdownTimeoutMs;

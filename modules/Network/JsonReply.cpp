@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/JsonReply.h"
 
+#include "common/ServerJson.h"
 #include "modules/Network/CurlInputStream.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ namespace
     }
 } // namespace
 
-JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs)
+JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs,
+                     juce::int64 maxBodyBytes)
 {
     JsonReply reply;
     CurlInputStream stream (url, false);
@@ -49,8 +51,14 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
 
         text.append (buffer, (size_t) count);
 
+        if ((juce::int64) text.size() > maxBodyBytes)
+        {
+            reply.bodyError = bodyTooLargeText (maxBodyBytes);
+            return reply;
+        }
+
         if (mayBeComplete (text))
-            if (auto document = nlohmann::json::parse (text, nullptr, false); ! document.is_discarded())
+            if (auto document = parseServerJson (text); ! document.is_discarded())
             {
                 reply.document = std::move (document);
                 return reply;
@@ -58,7 +66,7 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
     }
 
     // The body ended without a complete object or array: a plain value, or nothing usable.
-    reply.document = nlohmann::json::parse (text, nullptr, false);
+    reply.document = parseServerJson (text);
 
     if (! reply.hasDocument())
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "modules/Network/BodyLimits.h"
+
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
 
@@ -25,7 +27,10 @@ struct JsonReply
     there; a transport error after the document's last byte costs nothing either.
 
     `connectTimeoutMs` works as CurlInputStream::setTimeout(); `deadlineMs` (0: none) bounds
-    the whole request. Blocks the calling thread, which must not be the message thread.
+    the whole request. A body longer than `maxBodyBytes`, or nested deeper than any server
+    document (see parseServerJson), gives no document. Blocks the calling thread, which
+    must not be the message thread.
 */
-JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs = 0);
+JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs = 0,
+                     juce::int64 maxBodyBytes = BodyLimits::fileList);
 } // namespace Solvi

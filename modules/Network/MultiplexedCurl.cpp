@@ -2,11 +2,14 @@
 #include "modules/Network/MultiplexedCurl.h"
 
 #include "diagnostics/Logging.h"
+#include "modules/Network/BandwidthLimit.h"
 #include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/TlsVerification.h"
 
 #include <sys/select.h>
+
+#include <cmath>
 
 namespace Solvi
 {
@@ -104,16 +107,35 @@ void MultiplexedCurl::setUpHandle (Transfer& t)
 
     if (connectTimeoutMs > 0)
     {
+        // Under a tight bandwidth limit each transfer's share may be below the usual floor;
+        // a stall is still one when a transfer gets less than a quarter of its share.
+        const auto limit = bandwidthLimit != nullptr ? bandwidthLimit->getBytesPerSecond() : 0;
+        const auto lowSpeed = limit > 0 ? juce::jlimit<juce::int64> (1, 100, limit / (4 * maxParallel)) : 100;
         set (CURLOPT_CONNECTTIMEOUT, (long) ((connectTimeoutMs + 999) / 1000));
-        set (CURLOPT_LOW_SPEED_LIMIT, 100L);
+        set (CURLOPT_LOW_SPEED_LIMIT, (long) lowSpeed);
         set (CURLOPT_LOW_SPEED_TIME, 10L);
+    }
+
+    // A sink that holds the start of the body from an earlier attempt asks for the rest.
+    t.offset = 0;
+    t.replyChecked = false;
+    t.replyUsable = true;
+    if (t.sink != nullptr)
+    {
+        t.offset = juce::jmax ((juce::int64) 0, t.sink->resumePoint());
+        if (t.offset > 0)
+            set (CURLOPT_RANGE, (juce::String (t.offset) + "-").toRawUTF8());
+        else if (t.attempts > 0)
+            t.sink->reset();
     }
 
     set (CURLOPT_WRITEDATA, &t);
     set (CURLOPT_WRITEFUNCTION, &MultiplexedCurl::writeCallback);
     set (CURLOPT_HEADERDATA, &t);
     set (CURLOPT_HEADERFUNCTION, &MultiplexedCurl::headerCallback);
-    set (CURLOPT_ACCEPT_ENCODING, "");
+    // A range counts bytes of the body as stored, so a resumed body is never compressed.
+    if (t.offset == 0)
+        set (CURLOPT_ACCEPT_ENCODING, "");
     set (CURLOPT_VERBOSE, 0L);
     set (CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_2_0);
     set (CURLOPT_PIPEWAIT, 1L);
@@ -176,10 +198,55 @@ void MultiplexedCurl::startTransfers()
 }
 
 //==============================================================================
+bool MultiplexedCurl::acceptReply (Transfer& t)
+{
+    t.replyChecked = true;
+    if (t.sink == nullptr)
+        return true;
+
+    long status = 0;
+    curl_easy_getinfo (t.easy, CURLINFO_RESPONSE_CODE, &status);
+
+    if (status == 206 && t.offset > 0)
+    {
+        // The rest must start exactly where the sink's bytes end; anything else is
+        // fetched whole on the next attempt.
+        const auto at = t.responseHeaders.lastIndexOfIgnoreCase ("content-range:");
+        const auto range = at < 0 ? juce::String() : t.responseHeaders.substring (at + 14).trimStart();
+        const auto first = range.substring (6).trimStart();
+        if (range.startsWithIgnoreCase ("bytes ") && first.containsChar ('-') && first.getLargeIntValue() == t.offset)
+            return true;
+
+        log ("Download failed: the server resumed at another place " + t.url.toString (false), logError);
+        t.sink->reset();
+        return false;
+    }
+
+    if (status == 200)
+    {
+        // The server ignored the range and sends the whole body.
+        if (t.offset > 0)
+            t.sink->reset();
+        t.offset = 0;
+        return true;
+    }
+
+    // An error page, or a part nobody asked for: not the body the sink waits for.
+    t.replyUsable = false;
+    return true;
+}
+
 size_t MultiplexedCurl::writeCallback (char* bytes, size_t size, size_t count, void* context)
 {
     auto& t = *static_cast<Transfer*> (context);
     const auto total = size * count;
+    t.owner.receivedThisTurn += (juce::int64) total;
+
+    if (! t.replyChecked && ! t.owner.acceptReply (t))
+        return 0;
+
+    if (! t.replyUsable)
+        return total;
 
     if (t.sink != nullptr)
     {
@@ -253,7 +320,8 @@ void MultiplexedCurl::processCompletions()
         curl_slist_free_all (t->headerList);
         t->headerList = nullptr;
 
-        if (result == CURLE_OK && t->status == 200)
+        // A part counts only as the rest of a body the sink holds the start of.
+        if (result == CURLE_OK && (t->status == 200 || (t->status == 206 && t->offset > 0)))
         {
             t->ok = true;
             t->errorText = {};
@@ -298,15 +366,11 @@ void MultiplexedCurl::processCompletions()
             continue;
         }
 
-        // Again at once, from the first byte.
+        // Again at once, from the first byte or from where the sink's bytes end.
         ++running;
         t->data.clear();
         t->bytes = 0;
         t->responseHeaders.clear();
-
-        if (t->sink != nullptr)
-            t->sink->reset();
-
         releaseHandle (*t);
 
         if (! attach (*t))
@@ -336,11 +400,24 @@ void MultiplexedCurl::processCompletions()
     }
 }
 
+void MultiplexedCurl::waitForBandwidth()
+{
+    const auto received = std::exchange (receivedThisTurn, (juce::int64) 0);
+    if (bandwidthLimit == nullptr)
+        return;
+
+    // Not reading is what holds the server back (flow control); the abort check still
+    // comes at least every 100 ms.
+    for (auto waitMs = bandwidthLimit->take (received); waitMs >= 1.0 && ! (shouldAbort && shouldAbort()); waitMs -= 100.0)
+        juce::Thread::sleep ((int) std::ceil (juce::jmin (waitMs, 100.0)));
+}
+
 bool MultiplexedCurl::run()
 {
     failedBytes = 0;
     failedAttempts = 0;
     connectionsOpened = 0;
+    receivedThisTurn = 0;
     mostActive = 0;
 
     if (multi == nullptr)
@@ -400,6 +477,8 @@ bool MultiplexedCurl::run()
 
         if (perform)
             curl_multi_perform (multi, &running);
+
+        waitForBandwidth();
 
         processCompletions();
         startTransfers();

@@ -12,6 +12,7 @@
 
 namespace Solvi
 {
+class BandwidthLimit;
 class CurlManager;
 
 /** Many HTTP GET transfers at once on one libcurl multi handle: HTTP/2 streams share a
@@ -33,8 +34,15 @@ public:
         /** Takes the next bytes; false aborts the attempt (a failed attempt, retried). */
         virtual bool write (const void* bytes, size_t size) = 0;
 
-        /** Forgets everything written: a new attempt starts from the first byte. */
+        /** Forgets everything written: the body starts again from its first byte. */
         virtual void reset() = 0;
+
+        /** How much of the body the sink already holds and can continue from; asked
+            before every attempt. Above 0 the attempt asks for the rest only (a Range
+            request); a server that answers with the whole body instead gets the sink
+            reset first. 0 (the default): a retry resets the sink and starts from the
+            first byte. */
+        virtual juce::int64 resumePoint() { return 0; }
     };
 
     class Transfer;
@@ -52,6 +60,7 @@ public:
         bool ok = false;
         bool finished = false;
         juce::int64 bytes = 0;       // received in the current attempt
+        juce::int64 offset = 0;      // where the current attempt's body starts (a resumed sink's bytes)
         int status = 0;
         int attempts = 0;            // failed attempts so far
         juce::String errorText;
@@ -65,6 +74,8 @@ public:
 
         CURL* easy = nullptr;
         bool tooLarge = false;
+        bool replyChecked = false;   // the current attempt's status was looked at
+        bool replyUsable = true;     // its body goes to the sink
         curl_slist* headerList = nullptr;
         Callback callback;
         std::shared_ptr<BodySink> sink;
@@ -99,6 +110,10 @@ public:
         its transfer at once, without further attempts. Negative: no limit. */
     juce::int64 maxBodySize = -1;
 
+    /** Shared with whatever else must stay under the same total download speed;
+        null: no limit. */
+    std::shared_ptr<BandwidthLimit> bandwidthLimit;
+
     /** Asked once per loop turn; true ends the run. */
     std::function<bool()> shouldAbort;
 
@@ -122,6 +137,8 @@ private:
     void startTransfers();
     void setUpHandle (Transfer&);
     bool attach (Transfer&);
+    bool acceptReply (Transfer&);
+    void waitForBandwidth();
     void releaseHandle (Transfer&);
     void processCompletions();
     void finish (std::unique_ptr<Transfer>);
@@ -139,6 +156,7 @@ private:
     int failedAttempts = 0;
     int connectionsOpened = 0;
     int mostActive = 0;
+    juce::int64 receivedThisTurn = 0;
     std::deque<std::unique_ptr<Transfer>> pending;
     std::vector<std::unique_ptr<Transfer>> active;
 

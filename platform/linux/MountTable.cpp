@@ -190,4 +190,31 @@ juce::Array<ContentRoot> MountTable::contentRoots (const juce::File& home,
 
     return roots;
 }
+
+bool MountTable::isDrivePresent (const juce::File& folder, const juce::File& home,
+                                 const std::vector<MountEntry>& mounts,
+                                 const std::function<bool (const juce::File&)>& isFolder)
+{
+    if (! juce::File::isAbsolutePath (folder.getFullPathName()))
+        return false;
+
+    if (isFolder (folder))
+        return true;
+
+    auto existing = folder.getParentDirectory();
+    while (! isFolder (existing) && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+
+    if (existing == home || existing.isAChildOf (home))
+        return true;
+
+    // The latest mount over the deepest mount point above the folder holds it.
+    const MountEntry* holder = nullptr;
+    for (const auto& entry : mounts)
+        if (isInside (existing, entry.mountPoint)
+            && (holder == nullptr || entry.mountPoint.length() >= holder->mountPoint.length()))
+            holder = &entry;
+
+    return holder != nullptr && holder->mountPoint != "/";
+}
 } // namespace Solvi

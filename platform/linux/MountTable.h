@@ -55,5 +55,15 @@ struct MountTable
                                                   const std::map<juce::String, juce::String>& labels,
                                                   const std::function<VolumeInfo (const juce::File&)>& describe,
                                                   juce::uint64 minimumBytes);
+
+    /** Whether the file system a folder belongs on is mounted, whatever its size, type or
+        owner: the folder exists; or the nearest folder above it that exists is the home
+        folder or lies below it; or that folder lies on a file system mounted somewhere
+        other than "/". What is left is a missing folder whose nearest existing parent lies
+        on the root file system outside home: the place where a drive that is not mounted
+        would appear. */
+    static bool isDrivePresent (const juce::File& folder, const juce::File& home,
+                                const std::vector<MountEntry>& mounts,
+                                const std::function<bool (const juce::File&)>& isFolder);
 };
 } // namespace Solvi

@@ -238,6 +238,8 @@ TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
                           {{"install", "1001", "--all"}, 2},
                           {{"list", "--filter", "sideways"}, 2},
                           {{"verify", "--with-expansions", "1001"}, 2},
+                          {{"install", "--limit-rate", "fast", "1001"}, 2},
+                          {{"verify", "--limit-rate", "20M", "1001"}, 2},
                           {{"folders", "set-user"}, 2},
                           {{"login", "a@b", "password-in-argument"}, 2},
                           {{"--help"}, 0}};

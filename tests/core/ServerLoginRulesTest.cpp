@@ -102,7 +102,7 @@ TEST_F (ServerLoginRules, ReplyFileNamesCannotLeaveTheDataFolder)
 
     int refused = 0;
     for (const auto& e : Solvi::Logging::getInstance()->getEntries())
-        refused += e.level == Solvi::logError;
+        refused += e.level == Solvi::logError && e.text.startsWith ("Refused reply file outside the data folder: ");
     EXPECT_EQ (refused, 4);
 }
 

@@ -194,4 +194,36 @@ TEST (MountTable, HomeIsOfferedFirstEvenWhenSmallOrUnlabelled)
     EXPECT_EQ (drives[0].first, Paths::home().getFullPathName());
     EXPECT_GE (getDriveCount(), drives.size());
 }
+
+TEST (MountTable, ADriveIsPresentWhenItsFileSystemIsMountedWhateverItsSizeOrOwner)
+{
+    // A small stick and a mount whose root belongs to root: neither is offered, both are there.
+    const auto mounts = MountTable::parse ("1 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                           "2 1 8:49 / /media/user/STICK rw - vfat /dev/sdd1 rw\n"
+                                           "3 1 8:50 / /srv/rootowned rw - ext4 /dev/sde1 rw\n"
+                                           "4 1 0:40 / /run/user/1000/small rw - tmpfs tmpfs rw,size=10240k\n");
+    const juce::StringArray folders { "/", "/home", "/home/user", "/home/user/Solvi", "/media", "/media/user",
+                                      "/media/user/STICK", "/media/user/STICK/Solvi", "/srv", "/srv/rootowned",
+                                      "/run", "/run/user", "/run/user/1000", "/run/user/1000/small", "/mnt", "/mnt/data", "/opt" };
+    const auto isFolder = [&folders] (const juce::File& f) { return folders.contains (f.getFullPathName()); };
+    const auto present = [&] (const char* path) { return MountTable::isDrivePresent (juce::File (path), juce::File ("/home/user"), mounts, isFolder); };
+
+    const std::pair<const char*, bool> cases[] = {
+        { "/home/user/Solvi", true },                          // exists
+        { "/home/user/Music/Solvi/Zorvan library", true },     // not made yet, in home
+        { "/media/user/STICK/Solvi/Zorvan library", true },    // on the small stick
+        { "/srv/rootowned/Zorvan library", true },             // on the root-owned mount
+        { "/run/user/1000/small/Zorvan library", true },       // on the small memory file system
+        { "/media/user/OTHER/Solvi/Zorvan library", false },   // a stick that is unplugged
+        { "/mnt/data/Zorvan library", false },                 // an empty mount point left behind
+        { "/opt/Zorvan library", false },                      // the root file system outside home
+        { "Zorvan library", false },                           // no absolute path
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ (present (path), expected) << path;
+
+    // The real table: the home folder and the folders of this machine are there.
+    EXPECT_TRUE (isDrivePresent (Paths::home().getChildFile ("not made yet/Zorvan library")));
+    EXPECT_TRUE (isDrivePresent (juce::File ("/proc")));
+}
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/AsyncDownload.h"
 #include "modules/Network/DownloadManager.h"
+#include "modules/Network/JsonReply.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "network/NetworkFixture.h"
 
@@ -166,6 +167,16 @@ TEST_F (NetworkTest, ARepliesBodyStopsAtTheLimitOfItsKind)
         ASSERT_TRUE (pumpMessagesUntil ([&] { return success.has_value(); }, 20000));
         EXPECT_FALSE (*success);
     }
+
+    // A JSON reply, whole and well formed, only longer than its kind allows (a smaller
+    // limit: a fault rule is a form post, which the server takes up to 8 KB).
+    ASSERT_TRUE (server->clearFaults());
+    constexpr juce::int64 jsonLimit = 4000;
+    const auto document = nlohmann::json (std::vector<int> (2500, 7)).dump();
+    ASSERT_TRUE (server->addFault ({ { "path", "/__test__/long.json" }, { "reply", document } }));
+    const auto reply = fetchJson (url ("/__test__/long.json"), {}, 5000, 20000, jsonLimit);
+    EXPECT_FALSE (reply.hasDocument());
+    EXPECT_EQ (reply.bodyError, bodyTooLargeText (jsonLimit));
 
     // A body too long now is as long on the next attempt: no further attempt is made.
     ASSERT_TRUE (server->clearFaults());

@@ -35,6 +35,10 @@ TEST (MetadataNames, ImageCacheNameAndVersion)
         EXPECT_EQ (Metadata::imageCacheName (c.url), c.name) << c.url;
         EXPECT_EQ (Metadata::imageVersion (c.url), c.version) << c.url;
     }
+
+    // The framework reads a name starting with "~" as someone's home folder.
+    ASSERT_EQ (Metadata::imageCacheName ("https://h/img/a_~_1.png"), "~.png");
+    EXPECT_EQ (Metadata::imageCacheFile ("https://h/img/a_~_1.png"), juce::File());
 }
 
 TEST (MetadataNames, CachedFileListIsCurrentOnlyWithTheSameStamp)

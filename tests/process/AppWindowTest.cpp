@@ -2,15 +2,10 @@
 // The application as a person meets it: the real program in a real window on the test's X
 // display, against the reference server, driven with the pointer and the keyboard. What it
 // did is judged by its log lines (on its standard output) and by pictures of the screen.
-#include "support/ChildProcess.h"
-#include "support/DesktopDriver.h"
-#include "support/Display.h"
-#include "support/ReferenceServer.h"
-#include "support/Sandbox.h"
-#include "platform/Paths.h"
-#include "settings/EulaHash.h"
-#include "settings/JsonFile.h"
 #include "common/ByteFormat.h"
+#include "platform/Paths.h"
+#include "support/DesktopDriver.h"
+#include "support/ProgramWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +16,11 @@ namespace
 {
 using Solvi::test::ChildProcess;
 using Solvi::test::DesktopDriver;
+using Solvi::test::titleBarHeight;
+using Solvi::test::waitFor;
+using Solvi::test::windowTitle;
 
-constexpr const char* windowTitle = "Solvi Depot 3.0.23";
 constexpr const char* agreementShown = "Dialog \"EULA\":  [Decline | Proceed]";
-constexpr int titleBarHeight = 26;
-
-bool waitFor (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::Thread::sleep (50);
-    }
-    return true;
-}
 
 /** Where the widgets are, from the window's bounds: the dialogs are centred on the page
     and the agreement's viewer grows with the window, so these follow from the layout. */
@@ -70,43 +54,14 @@ struct WindowLayout
     static juce::Rectangle<int> cover (juce::Rectangle<int> card) { return card.withHeight (105).reduced (10); }
 };
 
-class AppWindowTest : public ::testing::Test
+class AppWindowTest : public Solvi::test::ProgramWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        // A picture of the screen as it was, for a person to look at when something failed.
-        if (HasFailure())
-            if (const auto screen = DesktopDriver::screenshot(); screen.isValid())
-            {
-                const auto file = juce::File (SOLVI_BIN_DIR).getSiblingFile ("Testing").getChildFile (
-                    juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
-                file.getParentDirectory().createDirectory();
-                juce::PNGImageFormat png;
-                if (auto stream = file.createOutputStream(); stream != nullptr && stream->setPosition (0) && stream->truncate().wasOk())
-                    png.writeImageToStream (screen, *stream);
-                std::cerr << "screen at the failure: " << file.getFullPathName() << ", window " << layout.window.toString()
-                          << ", keyboard focus on " << DesktopDriver::xdotool ({ "getwindowfocus", "getwindowname" }).value_or ("?") << "\n";
-            }
-    }
-
-    void SetUp() override
-    {
-        SOLVI_REQUIRE_DISPLAY();
-        ASSERT_TRUE (server.ok());
-        server.setEnvironment();
-    }
-
     /** Starts the program and waits for its window. */
     void start()
     {
-        auto environment = sandbox.environment();
-        environment.insert (extraEnvironment.begin(), extraEnvironment.end());
-        app = std::make_unique<ChildProcess> (std::vector<std::string> { Solvi::test::binary ("solvi-depot") },
-                                              environment, sandbox.root().getChildFile ("app-" + juce::String (++starts)));
-        const auto bounds = DesktopDriver::waitForWindow (windowTitle, 20000);
-        ASSERT_TRUE (bounds.has_value()) << app->output();
-        layout.window = *bounds;
+        ASSERT_TRUE (startProgram());
+        layout.window = window;
     }
 
     /** Keys go to the window with the X input focus, and without a window manager nobody
@@ -116,48 +71,6 @@ protected:
     {
         ASSERT_TRUE (waitForLine (firstLine)) << app->output();
         ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
-    }
-
-    int count (const juce::String& line) const
-    {
-        int n = 0;
-        for (const auto& l : juce::StringArray::fromLines (app->output()))
-            n += l.contains (line) ? 1 : 0;
-        return n;
-    }
-
-    bool waitForLine (const juce::String& line, int times = 1, int timeoutMs = 20000)
-    {
-        return waitFor ([&] { return count (line) >= times; }, timeoutMs);
-    }
-
-    /** Does what a person does, and again when nothing came of it: under a busy Xvfb an
-        input event now and then reaches the window before it is ready for it, and a person
-        would simply click or press once more. Each try waits for the visible outcome. */
-    void actUntil (const std::function<bool()>& action, const std::function<bool()>& outcome, const char* what)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            ASSERT_TRUE (action()) << what;
-            if (waitFor (outcome, 4000))
-                return;
-        }
-        FAIL() << what << " had no effect\n" << app->output();
-    }
-
-    std::function<bool()> logShows (const juce::String& line, int times = 1)
-    {
-        return [this, line, times] { return count (line) >= times; };
-    }
-
-    static std::function<bool()> clickAt (juce::Point<int> position)
-    {
-        return [position] { return DesktopDriver::click (position); };
-    }
-
-    static std::function<bool()> pressKeys (const juce::String& keys)
-    {
-        return [keys] { return DesktopDriver::key (keys); };
     }
 
     /** Ends the program through its close button; nothing is in progress, so it asks nothing. */
@@ -230,12 +143,10 @@ protected:
         extraEnvironment["TMPDIR"] = sandbox.root().getChildFile ("tmp").getFullPathName().toStdString();
         sandbox.root().getChildFile ("tmp").createDirectory();
 
-        auto environment = sandbox.environment();
-        environment.insert (extraEnvironment.begin(), extraEnvironment.end());
         const auto record = sandbox.root().getChildFile ("notifications.txt");
         notificationServer = std::make_unique<ChildProcess> (
             std::vector<std::string> { Solvi::test::binary ("notification_server_standin"), record.getFullPathName().toStdString(), "300" },
-            environment, sandbox.root().getChildFile ("standin"));
+            environment(), sandbox.root().getChildFile ("standin"));
         EXPECT_TRUE (waitFor ([&] { return notificationServer->output().contains ("ready"); }, 10000)) << notificationServer->output();
         return record;
     }
@@ -246,44 +157,10 @@ protected:
         with depot. */
     void prepareSignedInUser()
     {
-        Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
-        settings.set ("/eula_version", Solvi::eulaHash (juce::File (SOLVI_SOURCE_DIR).getChildFile ("resources/eula.md").loadFileAsString()));
-        ASSERT_TRUE (settings.save());
-        for (const auto* family : { "Zorvan", "Tramor" })
-        {
-            ASSERT_TRUE (library (family).createDirectory());
-            Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
-            familySettings.set ("/library_folder", library (family).getFullPathName());
-            familySettings.set ("/deep_verified", true);
-            ASSERT_TRUE (familySettings.save());
-        }
-
-        ASSERT_EQ (depot ({ "login", server.email() }, server.password() + "\n"), 0);
+        ProgramWindowTest::prepareSignedInUser ([this] (const juce::String& family) { return library (family); });
     }
 
-    /** Runs depot in the sandbox with `input` on its standard input; its exit code. */
-    int depot (const std::vector<std::string>& arguments, const juce::String& input = {})
-    {
-        auto environment = sandbox.environment();
-        environment.insert (extraEnvironment.begin(), extraEnvironment.end());
-        const auto inputFile = sandbox.root().getChildFile ("depot-input.txt");
-        inputFile.replaceWithText (input);
-        std::vector<std::string> command { "/bin/sh", "-c", "exec \"$0\" \"$@\" < \"" + inputFile.getFullPathName().toStdString() + "\"",
-                                           Solvi::test::binary ("depot") };
-        command.insert (command.end(), arguments.begin(), arguments.end());
-        ChildProcess run (command, environment, sandbox.root().getChildFile ("depot-" + juce::String (++depotRuns)));
-        const auto exitCode = run.waitForExit (120000);
-        EXPECT_TRUE (exitCode.has_value()) << run.output();
-        return exitCode.value_or (-1);
-    }
-
-    Solvi::test::ReferenceServer server;
-    Solvi::test::Sandbox sandbox;
-    std::map<std::string, std::string> extraEnvironment;
-    std::unique_ptr<ChildProcess> app;
     WindowLayout layout;
-    int starts = 0;
-    int depotRuns = 0;
     std::unique_ptr<ChildProcess> bus, notificationServer;
 };
 

@@ -2,6 +2,7 @@
 // What the manager does without a click: automatic updates, the catalog's single-file
 // downloads, and asking open plug-ins whether they run (a stand-in plug-in process
 // answers as a real one would).
+#include "platform/Drives.h"
 #include "platform/linux/NamedEvent.h"
 #include "products/ProductFixture.h"
 #include "support/ChildProcess.h"
@@ -119,6 +120,27 @@ TEST_F (AutoUpdatesTest, AFamilyOnAMissingDriveBlocksEveryAutomaticUpdate)
 
     tramor.set ("/library_folder", libraryFolder ("Tramor").getFullPathName());
     ASSERT_TRUE (tramor.save());
+    manager->startFirstRunOrAutoUpdates();
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return queuedIds() == std::vector<int> { 1001 }; }, 10000));
+}
+
+TEST_F (AutoUpdatesTest, ALibraryOnAMountTheDrivePickerDoesNotOfferIsStillThere)
+{
+    // /dev/shm is a memory file system: never offered for content, but it is mounted.
+    const auto elsewhere = juce::File ("/dev/shm").getNonexistentChildFile ("solvi-library", "", false);
+    if (! elsewhere.createDirectory())
+        GTEST_SKIP() << "/dev/shm cannot be written here";
+    const juce::ScopeGuard cleanUp { [elsewhere] { elsewhere.deleteRecursively(); } };
+    for (const auto& [root, label] : getDrives())
+        ASSERT_FALSE (elsewhere.isAChildOf (juce::File (root))) << "the picker offers " << root;
+
+    JsonFile tramor (Paths::familySettingsFile ("Tramor"));
+    tramor.set ("/library_folder", elsewhere.getChildFile ("Tramor library").getFullPathName());
+    ASSERT_TRUE (tramor.save());
+    EXPECT_EQ (manager->getFamiliesOnMissingDrives(), std::make_pair (true, juce::StringArray()));
+
+    manager->getProduct (1001).installState = ProductManager::outdated;
+    events.clear();
     manager->startFirstRunOrAutoUpdates();
     EXPECT_TRUE (pumpMessagesUntil ([this] { return queuedIds() == std::vector<int> { 1001 }; }, 10000));
 }

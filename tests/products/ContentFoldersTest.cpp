@@ -77,7 +77,7 @@ TEST_F (ContentFoldersTest, ExpandPathAndServerPaths)
     for (const auto& [path, expanded] : cases)
         EXPECT_EQ (manager->expandPath (path), expanded) << path;
 
-    for (const auto* refused : { "/etc/passwd", "relative/file", "$zorvan$", "$zorvan$/..", "$unknown$/x" })
+    for (const auto* refused : { "/etc/passwd", "relative/file", "$zorvan$", "$zorvan$/", "$zorvan$/.", "$zorvan$/..", "$unknown$/x" })
         EXPECT_EQ (manager->resolveServerPath (refused), juce::File()) << refused;
 
     // A symbolic link inside the library that leads out of it is no way out.

@@ -330,20 +330,26 @@ TEST_F (DownloadJobTest, AnOlderFileStaysWholeWhateverBreaksItsUpdateAndARestart
         return n;
     };
 
-    const std::pair<const char*, nlohmann::json> inProcess[] = {
-        { "reset in the middle", { { "prefix", "/content/1001/" }, { "resetAfterBytes", 10 } } },
-        { "wrong checksum", { { "prefix", "/content/1001/" }, { "corruptAt", 5 } } },
-    };
-    for (const auto& [name, rule] : inProcess)
+    // A body cut short keeps its part, to be continued; a wrong one is thrown away.
+    const struct
     {
-        SCOPED_TRACE (name);
+        const char* name;
+        nlohmann::json rule;
+        bool partsKept;
+    } inProcess[] = {
+        { "reset in the middle", { { "prefix", "/content/1001/" }, { "resetAfterBytes", 10 } }, true },
+        { "wrong checksum", { { "prefix", "/content/1001/" }, { "corruptAt", 5 } }, false },
+    };
+    for (const auto& c : inProcess)
+    {
+        SCOPED_TRACE (c.name);
         startOver();
         writeOlderFiles();
-        ASSERT_TRUE (server->addFault (rule));
+        ASSERT_TRUE (server->addFault (c.rule));
         downloadAndWait (1001, { 1001 });
         EXPECT_TRUE (events.has ("flash:cancel:1001"));
         olderFilesKept();
-        EXPECT_EQ (partsLeft(), 0);
+        EXPECT_EQ (partsLeft() > 0, c.partsKept);
     }
 
     // Killed in the middle: a client process of its own, which dies as in a crash.
@@ -373,7 +379,7 @@ TEST_F (DownloadJobTest, AnOlderFileStaysWholeWhateverBreaksItsUpdateAndARestart
     ASSERT_TRUE (server->clearFaults());
     const auto checked = depot ("verify");
     ASSERT_TRUE (checked->waitForExit (60000).has_value());
-    EXPECT_EQ (partsLeft(), 0) << "a check removes what a killed download left";
+    EXPECT_GT (partsLeft(), 0) << "a check keeps what a killed download left, to be continued";
 
     const auto restarted = depot ("install");
     EXPECT_EQ (restarted->waitForExit (120000), 0) << restarted->output();

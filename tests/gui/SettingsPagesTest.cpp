@@ -1,0 +1,413 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings page as it is built and used: its four panels, the folder rules and every
+// refusal of a family's or the user's folder, the drives' usage bars and the switches.
+#include "app/MainComponent.h"
+#include "gui/CatalogFixture.h"
+#include "settings/EulaHash.h"
+#include "ui/EmbeddedTexts.h"
+#include "platform/Drives.h"
+#include "products/FolderChoices.h"
+#include "ui/GUI_SettingsFamilies.h"
+#include "ui/GUI_SettingsFrame.h"
+#include "ui/GUI_SettingsOptions.h"
+#include "ui/GUI_SettingsPaths.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+using namespace Solvi::test;
+using Solvi::JsonFile;
+using Solvi::Paths;
+
+void writePicture (const juce::Image& image, const juce::String& name)
+{
+    // For a person to look at; the tests judge the components, not the picture.
+    const auto file = juce::File (SOLVI_BIN_DIR).getSiblingFile ("Testing").getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+juce::uint64 deviceOf (const juce::File& folder)
+{
+    struct stat info {};
+    return stat (folder.getFullPathName().toRawUTF8(), &info) == 0 ? (juce::uint64) info.st_dev : 0;
+}
+
+/** The first component of type T below `parent` that `matches`, or none. */
+template <typename T>
+T* findChild (juce::Component& parent, const std::function<bool (T&)>& matches)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child); found != nullptr && matches (*found))
+            return found;
+        if (auto* below = findChild<T> (*child, matches))
+            return below;
+    }
+    return nullptr;
+}
+
+class SettingsPagesTest : public CatalogTest
+{
+protected:
+    SettingsPagesTest()
+    {
+        // Content may not go into the temporary folder, and the sandbox lies in it.
+        const auto* previous = std::getenv ("TMPDIR");
+        savedTmp = previous != nullptr ? std::optional<std::string> (previous) : std::nullopt;
+        const auto tmp = sandbox.root().getChildFile ("tmp");
+        tmp.createDirectory();
+        setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~SettingsPagesTest() override
+    {
+        if (savedTmp)
+            setenv ("TMPDIR", savedTmp->c_str(), 1);
+        else
+            unsetenv ("TMPDIR");
+    }
+
+    void SetUp() override { loadCatalog(); }
+
+    std::unique_ptr<GUI_SettingsFamilies> familiesPanel()
+    {
+        auto panel = std::make_unique<GUI_SettingsFamilies> (controller, manager);
+        panel->setSize (650, panel->getHeight());
+        owner.addAndMakeVisible (*panel);
+        return panel;
+    }
+
+    GUI_SettingsFamilies::GUI_Family& row (GUI_SettingsFamilies& panel, const juce::String& family)
+    {
+        for (auto* r : panel.getFamilyRows())
+            if (r->getFamily() == family)
+                return *r;
+        throw std::runtime_error ("no row");
+    }
+
+    juce::File library (const juce::String& family) const { return juce::File (manager.getLibraryFolder (family)); }
+
+    /** The error the dialog shows now, closing it; empty when none shows. */
+    juce::String takeError()
+    {
+        if (shownDialog (500) != "Error")
+            return {};
+        const auto text = dialog().getText();
+        dialog().hide();
+        return text;
+    }
+
+    std::optional<std::string> savedTmp;
+};
+
+TEST_F (SettingsPagesTest, TheFrameShowsFourPanelsSideBySideWhenWide)
+{
+    GUI_SettingsFrame frame (settings, controller, manager);
+    owner.addAndMakeVisible (frame);
+    frame.setSize (1400, 900);
+
+    ASSERT_EQ (frame.getGrid().getNumItems(), 4);
+    const juce::StringArray ids { "", "paths", "families", "advanced" };
+    for (int i = 1; i < 4; ++i)
+    {
+        ASSERT_NE (frame.getPanel (i), nullptr);
+        EXPECT_EQ (frame.getPanel (i)->getComponentID(), ids[i]);
+        EXPECT_EQ (frame.getPanel (i)->getWidth(), 650);
+    }
+    EXPECT_EQ (frame.getPanel (0)->getHeight(), 74);
+    EXPECT_EQ (frame.getPanel (1)->getHeight(), 169);
+    EXPECT_EQ (frame.getPanel (2)->getHeight(), 50 * 2 + 55 * 1 + 99) << "two families on one drive";
+    EXPECT_EQ (frame.getPanel (3)->getHeight(), 35 * 4 + 69) << "three switches and the download limit";
+
+    // Two columns: the paths panel stands beside the header, the options beside the families.
+    const auto holder = [&frame] (int i) { return frame.getGrid().getItemComponent (i)->getBoundsInParent(); };
+    EXPECT_EQ (holder (1).getY(), holder (0).getY());
+    EXPECT_GT (holder (1).getX(), holder (0).getRight());
+    writePicture (frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f), "settings-frame");
+
+    // A narrow page: one column, each panel 20 px narrower than the grid.
+    frame.setSize (600, 900);
+    EXPECT_EQ (frame.getPanel (2)->getWidth(), 580);
+    EXPECT_GT (holder (1).getY(), holder (0).getBottom());
+
+    // The rows show what the manager holds; a library that is gone is named in red.
+    auto& families = *dynamic_cast<GUI_SettingsFamilies*> (frame.getPanel (2));
+    EXPECT_EQ (row (families, "Zorvan").getShownPath(), library ("Zorvan").getFullPathName());
+    auto& paths = *dynamic_cast<GUI_SettingsPaths*> (frame.getPanel (1));
+    EXPECT_EQ (paths.getUserRow().getShownPath(), manager.getUserFolder().getFullPathName());
+    EXPECT_EQ (paths.getVst2Row().getShownPath(), manager.getVst2Folder().getFullPathName());
+
+    library ("Tramor").deleteRecursively();
+    manager.setLibraryFolder ("Tramor", library ("Tramor").getFullPathName(), false);
+    EXPECT_EQ (row (families, "Tramor").getShownPath(), "Folder does not exist: " + library ("Tramor").getFullPathName());
+}
+
+TEST_F (SettingsPagesTest, FolderNameRules)
+{
+    const auto base = sandbox.home().getChildFile ("Drive");
+    struct Case
+    {
+        juce::String chosen;
+        juce::String family; // empty: the user folder
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "Audio", {}, "Audio/Solvi User Content" },
+        { "My User Content", {}, "My User Content" },
+        { "my user content", {}, "my user content" },
+        { "Sounds", "Zorvan", "Sounds/Zorvan library" },
+        { "Zorvan stuff", "Zorvan", "Zorvan stuff" },
+        { "old zorvan", "Zorvan", "old zorvan" },
+        { "Zorvan", "Tramor", "Zorvan/Tramor library" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto chosen = base.getChildFile (c.chosen);
+        const auto result = c.family.isEmpty() ? FolderChoices::userFolderFor (chosen) : FolderChoices::libraryFolderFor (c.family, chosen);
+        EXPECT_EQ (result, base.getChildFile (c.expected)) << c.family << " " << c.chosen;
+    }
+
+    // A library in a plain drive folder without the family's name is not carried along
+    // when the family moves: the family is pointed at the new folder and nothing moves.
+    const auto plain = base.getChildFile ("Content");
+    const auto target = base.getChildFile ("Elsewhere/Zorvan library");
+    ASSERT_TRUE (plain.createDirectory() && target.createDirectory());
+    manager.setLibraryFolder ("Zorvan", plain.getFullPathName(), false);
+    EXPECT_EQ (FolderChoices::planLibraryChange (manager, "Zorvan", target, true).action, FolderChoices::LibraryPlan::repoint);
+    manager.setLibraryFolder ("Zorvan", base.getChildFile ("Zorvan library").getFullPathName(), true);
+    EXPECT_EQ (FolderChoices::planLibraryChange (manager, "Zorvan", target, true).action, FolderChoices::LibraryPlan::move);
+}
+
+TEST_F (SettingsPagesTest, RefusedFoldersSayWhyAndChangeNothing)
+{
+    auto panel = familiesPanel();
+    auto paths = std::make_unique<GUI_SettingsPaths> (settings, manager);
+    owner.addAndMakeVisible (*paths);
+
+    const auto zorvan = library ("Zorvan");
+    const auto documents = Paths::documents();
+    const auto desktop = Paths::desktop();
+    ASSERT_TRUE (documents.createDirectory() && desktop.getChildFile ("Sounds").createDirectory());
+    const auto quoted = [] (const juce::File& f) { return "'" + f.getFullPathName() + "'"; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::String error;
+    };
+    const std::vector<Case> cases = {
+        { "the Documents folder itself", [&] { row (*panel, "Zorvan").apply (false, documents); },
+          "Unable to set library to: " + quoted (documents) + ". Not a suitable location for content." },
+        { "a folder inside the Desktop", [&] { row (*panel, "Zorvan").apply (false, desktop.getChildFile ("Sounds")); },
+          "Unable to set library to: " + quoted (desktop.getChildFile ("Sounds")) + ". Not a suitable location for content." },
+        { "the home folder", [&] { row (*panel, "Zorvan").apply (false, sandbox.home()); },
+          "Unable to set library to: " + quoted (sandbox.home()) + ". Not a suitable location for content." },
+        { "the current folder", [&] { row (*panel, "Zorvan").apply (true, zorvan); }, "Content folder is already in this location." },
+        { "inside the current folder", [&] { row (*panel, "Zorvan").apply (true, zorvan.getChildFile ("Zorvan 2")); },
+          "Destination folder can not be inside source folder." },
+        { "VST2 plug-ins into a library", [&] { paths->vst2FolderChosen (zorvan.getChildFile ("VST")); },
+          "VST2 plugins can not be installed into the library folder" },
+        { "a user folder that cannot be made", [&] { paths->userFolderChosen (zorvan.getChildFile ("file.txt").getChildFile ("x")); },
+          "Can not create folder " + zorvan.getChildFile ("file.txt/x/Solvi User Content").getFullPathName() + "." },
+    };
+    ASSERT_TRUE (zorvan.getChildFile ("file.txt").replaceWithText ("in the way"));
+
+    const auto before = settings.getFile().loadFileAsString();
+    for (const auto& c : cases)
+    {
+        c.act();
+        EXPECT_EQ (takeError(), c.error) << c.what;
+        EXPECT_EQ (library ("Zorvan"), zorvan) << c.what;
+    }
+    EXPECT_EQ (settings.getFile().loadFileAsString(), before) << "no folder was stored";
+
+    // A folder the user may not write: only meaningful where permissions hold.
+    if (! runningAsRoot())
+    {
+        const auto locked = sandbox.home().getChildFile ("Locked/Zorvan library");
+        ASSERT_TRUE (locked.createDirectory() && locked.setReadOnly (true));
+        row (*panel, "Zorvan").apply (false, locked);
+        EXPECT_EQ (takeError(), "Unable to set library to: " + quoted (locked) + ". Unable to write to folder.");
+        locked.setReadOnly (false);
+    }
+
+    // A subfolder of Documents is fine: the family is pointed there, the row shows it.
+    const auto inDocuments = documents.getChildFile ("Zorvan library");
+    row (*panel, "Zorvan").applyToCreatedFolder (false, inDocuments);
+    EXPECT_EQ (takeError(), "");
+    EXPECT_EQ (library ("Zorvan"), inDocuments);
+    EXPECT_EQ (row (*panel, "Zorvan").getShownPath(), inDocuments.getFullPathName());
+}
+
+TEST_F (SettingsPagesTest, AFolderMadeOnlyToBeJudgedGoesWhenRefused)
+{
+    auto panel = familiesPanel();
+    const auto desktopFolder = Paths::desktop().getChildFile ("New");
+    ASSERT_TRUE (Paths::desktop().createDirectory());
+
+    row (*panel, "Zorvan").applyToCreatedFolder (false, desktopFolder.getChildFile ("Zorvan library"));
+    EXPECT_TRUE (takeError().contains ("Not a suitable location"));
+    EXPECT_FALSE (desktopFolder.getChildFile ("Zorvan library").exists());
+
+    // The current library is refused as a target, and stays.
+    row (*panel, "Zorvan").applyToCreatedFolder (true, library ("Zorvan"));
+    EXPECT_EQ (takeError(), "Content folder is already in this location.");
+    EXPECT_TRUE (library ("Zorvan").isDirectory());
+}
+
+TEST_F (SettingsPagesTest, FamiliesShareTheBarOfTheirDrive)
+{
+    const auto otherDrive = juce::File ("/dev/shm").getNonexistentChildFile ("solvi-settings", "", false);
+    if (! otherDrive.createDirectory() || deviceOf (otherDrive) == deviceOf (sandbox.home()))
+        GTEST_SKIP() << "no second file system to put a library on (/dev/shm)";
+    const juce::ScopeGuard cleanUp { [otherDrive] { otherDrive.deleteRecursively(); } };
+
+    auto panel = familiesPanel();
+    ASSERT_EQ (panel->getDriveBars().size(), 1);
+    EXPECT_EQ (panel->getDriveBars()[0]->getFamilies(), juce::StringArray ({ "Tramor", "Zorvan" }));
+
+    // Installed content counts in the bar and its tooltip, updated by the product's events.
+    auto& zorvanProduct = manager.getProduct (100);
+    zorvanProduct.progress = 1.0;
+    manager.sendProgressUpdate (100);
+    ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel->getDriveBars()[0]->getDiskSpace().getFamilyBytes().at ("Zorvan") == 1000000; }, 2000));
+    const auto tooltip = panel->getDriveBars()[0]->getDiskSpace().getTooltip();
+    EXPECT_TRUE (tooltip.startsWith ("Tramor: 0\nZorvan: 1 MB\nOther Files: ")) << tooltip;
+    EXPECT_TRUE (tooltip.contains ("\nFree Space: ")) << tooltip;
+
+    // A family whose library lies on another file system gets a bar of its own.
+    manager.setLibraryFolder ("Tramor", otherDrive.getChildFile ("Tramor library").getFullPathName(), true);
+    ASSERT_EQ (panel->getDriveBars().size(), 2);
+    EXPECT_EQ (panel->getDriveBars()[0]->getFamilies(), juce::StringArray ("Tramor"));
+    EXPECT_EQ (panel->getDriveBars()[1]->getFamilies(), juce::StringArray ("Zorvan"));
+    EXPECT_EQ (panel->getHeight(), 50 * 2 + 55 * 2 + 99);
+    EXPECT_EQ (panel->getDriveBars()[0]->getDiskSpace().getFolder(), otherDrive.getChildFile ("Tramor library"));
+    writePicture (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f), "settings-two-drives");
+}
+
+TEST_F (SettingsPagesTest, TheSwitchesStartOnAndKeepTheirStateAcrossARestart)
+{
+    ASSERT_FALSE (settings.getFile().existsAsFile() && settings.getFile().loadFileAsString().contains ("autoupdate"));
+    {
+        GUI_SettingsOptions options (settings, manager);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE (options.getSwitch (i).getToggleState()) << i;
+
+        for (int i = 0; i < 3; ++i)
+            options.getSwitch (i).triggerClick();
+        pumpMessagesFor (50);
+        EXPECT_FALSE (manager.isShowingNotifications());
+        EXPECT_FALSE (manager.isAutoUpdate());
+        options.getSwitch (1).triggerClick();
+        pumpMessagesFor (50);
+        EXPECT_TRUE (manager.isShowingNotifications());
+    }
+
+    // As the next start reads them.
+    JsonFile reread (settings.getFile());
+    GUI_SettingsOptions options (reread, manager);
+    EXPECT_FALSE (options.getSwitch (0).getToggleState());
+    EXPECT_TRUE (options.getSwitch (1).getToggleState());
+    EXPECT_FALSE (options.getSwitch (2).getToggleState());
+    EXPECT_FALSE (reread.get ("/confirmDestructive", true));
+}
+
+TEST_F (SettingsPagesTest, TheDownloadLimitHoldsAtOnceAndIsKept)
+{
+    {
+        GUI_SettingsOptions options (settings, manager);
+        auto& box = options.getLimitBox();
+        EXPECT_EQ (box.getText(), "No limit");
+        EXPECT_EQ (manager.getDownloadLimit(), 0);
+
+        box.setText ("20 MB/s", juce::sendNotificationSync);
+        EXPECT_EQ (manager.getDownloadLimit(), 20000000) << "the transfers slow down at once";
+    }
+
+    // As the next start reads it; a limit written by hand is offered among the others.
+    JsonFile reread (settings.getFile());
+    EXPECT_EQ (reread.get ("/download_limit", (juce::int64) 0), 20000000);
+    EXPECT_EQ (GUI_SettingsOptions (reread, manager).getLimitBox().getText(), "20 MB/s");
+
+    reread.set ("/download_limit", (juce::int64) 3500000);
+    GUI_SettingsOptions options (reread, manager);
+    EXPECT_EQ (options.getLimitBox().getText(), "3.5 MB/s");
+    options.getLimitBox().setText ("No limit", juce::sendNotificationSync);
+    EXPECT_EQ (manager.getDownloadLimit(), 0);
+    EXPECT_EQ (reread.get ("/download_limit", (juce::int64) -1), 0);
+}
+
+TEST_F (SettingsPagesTest, TheDrivePickerStopsQueuedDownloadsFirstAndOffersEveryDrive)
+{
+    auto panel = familiesPanel();
+    const auto partial = library ("Zorvan").getChildFile ("Samples/partial.wav");
+    ASSERT_TRUE (partial.create());
+
+    manager.download (101, false);
+    manager.download (102, false);
+    ASSERT_GT (manager.getQueueSize(), 0);
+
+    row (*panel, "Zorvan").changeFamilyPathSimple();
+
+    // While the picker asks, nothing is queued for the old folder any more; files stay.
+    auto* picker = findChild<Solvi::ModalDialog> (owner, [] (Solvi::ModalDialog& d) { return d.getTitle() == "Move Content"; });
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (manager.getFailureReason (101), "cancelled");
+    EXPECT_EQ (manager.getFailureReason (102), "cancelled");
+    EXPECT_TRUE (partial.existsAsFile());
+
+    EXPECT_EQ (picker->getText(), "Select new drive for content:");
+    EXPECT_EQ (picker->getLabels(), juce::StringArray ({ "Cancel", "Move" }));
+    auto* drives = picker->findComboBox ("drives");
+    ASSERT_NE (drives, nullptr);
+    const auto offered = Solvi::getDrives();
+    ASSERT_EQ (drives->getNumItems(), offered.size());
+    EXPECT_TRUE (drives->getItemText (0).startsWith (offered[0].second + " (" + sandbox.home().getFullPathName() + ") - "));
+    EXPECT_TRUE (drives->getItemText (0).endsWith (" free"));
+    EXPECT_EQ (drives->getSelectedItemIndex(), 0) << "the library's own drive";
+
+    picker->pressButton (0);
+    EXPECT_EQ (library ("Zorvan"), sandbox.home().getChildFile ("Libraries/Zorvan"));
+}
+
+TEST_F (SettingsPagesTest, WithOneDriveMoveSaysThereIsNoOther)
+{
+    if (Solvi::getDriveCount() > 1)
+        GTEST_SKIP() << "this machine has more than one drive";
+
+    auto panel = familiesPanel();
+    row (*panel, "Zorvan").move ({});
+    EXPECT_EQ (takeError(), GUI_SettingsFamilies::noOtherDrives);
+}
+
+TEST_F (SettingsPagesTest, LeavingThePageAsksForAValidLibraryFolderFirst)
+{
+    settings.set ("/eula_version", Solvi::eulaHash (Solvi::EmbeddedTexts::eula()));
+    auto main = std::make_unique<MainComponent> (settings);
+    auto& mainManager = main->getProductManager();
+    const nlohmann::json catalog = { { "families", { "zorvan" } },
+                                     { "familyNames", { { "zorvan", "Zorvan" } } },
+                                     { "categories", { { "zorvan", { "main" } } } },
+                                     { "data", { { "zorvan", { { "main", { catalogEntry (100, "zorvan", "main", "Zorvan") } } } } } } };
+    mainManager.processOwnedProducts (catalog.dump());
+    main->showPage (-2);
+
+    const auto gone = sandbox.home().getChildFile ("Gone/Zorvan library");
+    mainManager.setLibraryFolder ("Zorvan", gone.getFullPathName(), false);
+    main->showPage (0);
+    ASSERT_TRUE (pumpMessagesUntil ([&main] { return main->getDialog().isShown() && main->getDialog().getTitle() == "Error"; }, 2000));
+    EXPECT_EQ (main->getDialog().getText(), "Please set a valid library folder for Zorvan");
+    EXPECT_EQ (main->getCurrentPage(), -2) << "the settings page stays";
+    main->getDialog().hide();
+
+    ASSERT_TRUE (gone.createDirectory());
+    main->showPage (0);
+    EXPECT_EQ (main->getCurrentPage(), 0);
+    mainManager.stopAll();
+}
+} // namespace

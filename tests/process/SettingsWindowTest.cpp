@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings page of the real program on the test's X display, driven with the pointer
+// and the keyboard; extra drives are file systems mounted for the program alone, in a
+// mount namespace of its own. What it did is judged by its log lines.
+#include "platform/Drives.h"
+#include "platform/Paths.h"
+#include "platform/linux/NamedEvent.h"
+#include "settings/JsonFile.h"
+#include "support/DesktopDriver.h"
+#include "support/ProgramWindowTest.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace
+{
+using Solvi::test::ChildProcess;
+using Solvi::test::DesktopDriver;
+using Solvi::test::titleBarHeight;
+using Solvi::test::waitFor;
+using Solvi::test::windowTitle;
+
+/** The command that starts a program in a mount namespace of its own, in which the test
+    may mount: as root a private namespace, else one inside a user namespace. */
+std::vector<std::string> privateMountsCommand()
+{
+    if (geteuid() == 0)
+        return { "/usr/bin/unshare", "-m", "--propagation", "private" };
+    return { "/usr/bin/unshare", "-U", "-r", "-m" };
+}
+
+/** Why file systems cannot be mounted for the program here, or empty when they can. */
+juce::String whyNoMounts (const juce::File& scratch, const std::map<std::string, std::string>& environment)
+{
+    scratch.createDirectory();
+    auto command = privateMountsCommand();
+    command.insert (command.end(), { "mount", "-t", "tmpfs", "-o", "size=1m", "solvi-probe", scratch.getFullPathName().toStdString() });
+    ChildProcess probe (command, environment, scratch.getSiblingFile ("probe-output"));
+    const auto exitCode = probe.waitForExit (10000);
+    return exitCode == std::optional<int> (0) ? juce::String()
+                                              : "this user may not mount file systems, not even in a user namespace: " + probe.output();
+}
+
+/** Where the settings page's widgets are, from the window's bounds. The page lies beside
+    the 168-px sidebar, 28 px down; its panels are 650 wide, 35 apart, in one column unless
+    two fit beside its 12-px scroll bar. */
+struct SettingsLayout
+{
+    juce::Rectangle<int> window;
+
+    juce::Rectangle<int> content() const { return window.withTrimmedTop (titleBarHeight); }
+    juce::Point<int> inPage (int x, int y) const { return content().getPosition() + juce::Point<int> (168 + x, 28 + y); }
+    bool twoColumns() const { return content().getWidth() - 182 - 12 >= 2 * 650 + 35; }
+    juce::Point<int> settingsButton() const { return content().getPosition() + juce::Point<int> (84, content().getHeight() - 57 + 19); }
+
+    /** The "Move" button of family row `index` (families in name order). */
+    juce::Point<int> familyMove (int index) const
+    {
+        const auto panelY = twoColumns() ? 169 + 35 : 74 + 35 + 169 + 35;
+        return inPage (30 + 590 - 87 / 2, panelY + 54 + 50 * index + 5 + 13);
+    }
+};
+
+class SettingsWindowTest : public Solvi::test::ProgramWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramWindowTest::SetUp();
+        // Content may not go into the temporary folder, where the sandbox lies.
+        extraEnvironment["TMPDIR"] = sandbox.root().getChildFile ("tmp").getFullPathName().toStdString();
+        sandbox.root().getChildFile ("tmp").createDirectory();
+    }
+
+    /** Starts the program, after `mounts` (shell commands run in its mount namespace when
+        given), and waits for its window. */
+    void start (const juce::String& mounts = {})
+    {
+        std::vector<std::string> prefix;
+        if (mounts.isNotEmpty())
+        {
+            prefix = privateMountsCommand();
+            prefix.insert (prefix.end(), { "/bin/sh", "-c", (mounts + " && exec \"$0\"").toStdString() });
+        }
+
+        ASSERT_TRUE (startProgram (prefix));
+        layout.window = window;
+    }
+
+    /** The pixels of the window in the green of default buttons and progress. */
+    int greenPixels() const
+    {
+        const auto screen = DesktopDriver::screenshot();
+        int n = 0;
+        for (int y = layout.window.getY() + 100; y < layout.window.getBottom() - 200; y += 2)
+            for (int x = layout.window.getX() + 200; x < layout.window.getRight(); x += 2)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                n += c.getGreen() > 180 && c.getRed() < 100 && c.getBlue() < 180 ? 1 : 0;
+            }
+        return n;
+    }
+
+    /** Clicks, and again when nothing came of it: under a busy Xvfb an event now and then
+        reaches the window before it is ready for it. */
+    void clickUntil (juce::Point<int> position, const juce::String& line, int times, const char* what)
+    {
+        actUntil (clickAt (position), logShows (line, times), what);
+    }
+
+    /** A signed-in user with both families' libraries in `libraries`, checked once. */
+    void prepareSignedInUser (const juce::File& libraries)
+    {
+        ProgramWindowTest::prepareSignedInUser ([libraries] (const juce::String& family) { return libraries.getChildFile (family + " library"); });
+    }
+
+    /** Opens the settings page once the catalog is in. */
+    void openSettings()
+    {
+        ASSERT_TRUE (waitForLine ("Family: Zorvan")) << app->output();
+        ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+        ASSERT_NO_FATAL_FAILURE (clickUntil (layout.settingsButton(), "Settings page shown", 1, "the settings button"));
+    }
+
+    /** With SOLVI_SCREENSHOTS naming a folder, the screen goes there as `name`.png, cut to
+        the window: how the pictures of the documentation are made. */
+    void keepScreen (const juce::String& name) const
+    {
+        const auto* folder = std::getenv ("SOLVI_SCREENSHOTS");
+        if (folder == nullptr || *folder == 0)
+            return;
+
+        // The picture once the window has settled: two looks alike, 300 ms apart.
+        auto screen = DesktopDriver::screenshot().getClippedImage (layout.window);
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            juce::Thread::sleep (300);
+            auto next = DesktopDriver::screenshot().getClippedImage (layout.window);
+            const auto same = [&screen, &next]
+            {
+                for (int y = 0; y < screen.getHeight(); y += 3)
+                    for (int x = 0; x < screen.getWidth(); x += 3)
+                        if (screen.getPixelAt (x, y) != next.getPixelAt (x, y))
+                            return false;
+                return true;
+            }();
+            screen = next;
+            if (same)
+                break;
+        }
+
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (screen, stream);
+    }
+
+    SettingsLayout layout;
+};
+
+TEST_F (SettingsWindowTest, ALibraryOnASmallMountIsPresentAndUpdatesItself)
+{
+    const auto small = sandbox.root().getChildFile ("small");
+    if (const auto why = whyNoMounts (small, sandbox.environment()); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    // The libraries lie on a 64 MB file system, far below what the drive picker offers,
+    // and are made there by the program itself: the drive counts as present.
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser (small));
+    small.deleteRecursively();
+    small.createDirectory();
+    ASSERT_TRUE (Solvi::Paths::appDataFolder().getChildFile ("lastKnownState.json")
+                     .replaceWithText (R"([{"id": 1002, "status": 4, "completion": 0.5}])"));
+
+    start ("mount -t tmpfs -o size=64m solvi-small '" + small.getFullPathName() + "'");
+    ASSERT_TRUE (waitForLine ("Download completed successfully", 1, 60000)) << app->output();
+    EXPECT_EQ (count ("Content drive not available"), 0) << app->output();
+    EXPECT_FALSE (small.getChildFile ("Zorvan library").exists()) << "the files went to the program's mount, not beneath it";
+}
+
+TEST_F (SettingsWindowTest, MoveIsRefusedWhileThePluginRunsAndWithoutASecondDrive)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser (sandbox.home().getChildFile ("Libraries")));
+    start();
+    ASSERT_NO_FATAL_FAILURE (openSettings());
+
+    // An open plug-in of the family answers the question the page asks before a move.
+    {
+        auto environment = sandbox.environment();
+        ChildProcess plugin ({ Solvi::test::binary ("solvi-events"), "plugin", "zorvan", "--for", "60" }, environment,
+                             sandbox.root().getChildFile ("plugin"));
+        ASSERT_TRUE (waitFor ([&plugin] { return plugin.output().contains ("listening"); }, 5000)) << plugin.output();
+
+        // The plug-in has 150 ms to answer; on a machine this busy it may miss them, and
+        // the page then goes on as if it did not run. A person would try again.
+        const juce::String running = "Dialog \"Error\": Zorvan is currently running. Please exit your DAW before moving content. [OK]";
+        for (int attempt = 0; attempt < 3 && count (running) == 0; ++attempt)
+        {
+            const auto dialogs = count ("Dialog \"");
+            ASSERT_NO_FATAL_FAILURE (clickUntil (layout.familyMove (1), "Dialog \"", dialogs + 1, "Move of Zorvan"));
+            ASSERT_EQ (count ("Dialog \"Move Content\""), 0) << "the plug-in did not answer in time, the picker is open";
+            if (count (running) == 0)
+            {
+                ASSERT_TRUE (DesktopDriver::key ("Return"));
+            }
+        }
+        ASSERT_EQ (count (running), 1) << app->output();
+        keepScreen ("settings-refusal");
+        ASSERT_TRUE (DesktopDriver::key ("Return"));
+    }
+    for (const auto* event : { ".ask_is_running", ".new_content" })
+        Solvi::NamedEvent::removeObject (juce::String ("com.solvi.zorvan") + event);
+
+    // Without the plug-in: the drive picker, or with one drive only the reason why not.
+    const juce::String expected = Solvi::getDriveCount() > 1
+                                      ? "Dialog \"Move Content\""
+                                      : "Dialog \"Error\": Content can not be moved to another drive, no additional drives detected. [OK]";
+    ASSERT_NO_FATAL_FAILURE (clickUntil (layout.familyMove (1), expected, count (expected) + 1, "Move of Zorvan"));
+}
+
+TEST_F (SettingsWindowTest, MovingAFamilyToAnotherDriveShowsItsProgressAndEndsThere)
+{
+    // The picker offers real file systems larger than 3 GB. Only root can make one here (a
+    // loop device); the test user can mount memory file systems alone, which it never offers.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a second drive for the picker needs a loop device, which only root may mount";
+
+    const auto image = sandbox.root().getChildFile ("drive.img");
+    {
+        juce::FileOutputStream sparse (image);
+        ASSERT_TRUE (sparse.setPosition (4'500'000'000LL - 1) && sparse.writeByte (0));
+    }
+    ChildProcess format ({ "/sbin/mkfs.ext4", "-q", "-F", "-L", "Sounds", image.getFullPathName().toStdString() }, sandbox.environment(),
+                         sandbox.root().getChildFile ("mkfs"));
+    ASSERT_EQ (format.waitForExit (60000), std::optional<int> (0)) << format.output();
+    const auto drive = sandbox.root().getChildFile ("drive");
+    ASSERT_TRUE (drive.createDirectory());
+
+    const auto libraries = sandbox.home().getChildFile ("Libraries");
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser (libraries));
+    const auto zorvan = libraries.getChildFile ("Zorvan library");
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE (zorvan.getChildFile ("Samples/Bank " + juce::String (i % 3) + "/s" + juce::String (i) + ".wav")
+                         .create());
+
+    // Installed products show in the drives' bars.
+    ASSERT_EQ (depot ({ "install", "1001", "1002", "--quiet" }), 0);
+
+    start ("mount -o loop '" + image.getFullPathName() + "' '" + drive.getFullPathName() + "'");
+    ASSERT_NO_FATAL_FAILURE (openSettings());
+    ASSERT_TRUE (waitForLine ("Family: Tramor")) << app->output();
+
+    // The picker: the home folder first, the new drive below it (its label is udev's, and
+    // udev does not see a mount of the program's own).
+    ASSERT_NO_FATAL_FAILURE (clickUntil (layout.familyMove (1), "Dialog \"Move Content\"", 1, "Move of Zorvan"));
+    const auto picker = juce::StringArray::fromLines (app->output()).joinIntoString ("\n").fromFirstOccurrenceOf ("Dialog \"Move Content\": ", false, false)
+                            .upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (picker.contains (" (" + drive.getFullPathName() + ") - ")) << picker;
+    ASSERT_TRUE (waitFor ([this] { return greenPixels() > 1000; }, 10000)) << "the picker's Move button";
+    keepScreen ("settings-drive-picker");
+
+    // Down to the second drive, past "Cancel" to "Move", and press it.
+    ASSERT_TRUE (DesktopDriver::key ("Down Tab Tab Return"));
+    ASSERT_TRUE (waitForLine ("Dialog \"Move Content\": Moving content folder, please wait a moment.", 1, 20000)) << app->output();
+
+    const auto target = drive.getChildFile ("Solvi/Zorvan library");
+    Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile ("Zorvan"));
+    ASSERT_TRUE (waitFor ([&]
+                          {
+                              familySettings = Solvi::JsonFile (Solvi::Paths::familySettingsFile ("Zorvan"));
+                              return familySettings.get ("/library_folder", juce::String()) == target.getFullPathName();
+                          },
+                          30000))
+        << app->output();
+    EXPECT_FALSE (zorvan.exists()) << "the old folder is gone";
+    EXPECT_TRUE (libraries.getChildFile ("Tramor library").isDirectory()) << "the other family stays";
+    ASSERT_TRUE (waitFor ([this] { return greenPixels() < 400; }, 20000)) << "the progress dialog goes";
+    keepScreen ("settings");
+
+    // The files are on the drive: the program's mount is its own, so its image is read.
+    // The products are checked again in their new place; a quit asks to stop that first.
+    app->sendSignal (SIGTERM);
+    ASSERT_TRUE (waitFor ([this] { return ! app->isRunning() || count ("Dialog \"Quit\"") > 0; }, 20000)) << app->output();
+    if (app->isRunning())
+    {
+        ASSERT_TRUE (DesktopDriver::key ("Return")) << "Exit";
+    }
+    ASSERT_TRUE (app->waitForExit (20000).has_value()) << app->output();
+    ChildProcess listing ({ "/sbin/debugfs", "-R", "ls -p \"/Solvi/Zorvan library/Samples/Bank 2\"", image.getFullPathName().toStdString() },
+                          sandbox.environment(), sandbox.root().getChildFile ("debugfs"));
+    ASSERT_EQ (listing.waitForExit (20000), std::optional<int> (0)) << listing.output();
+    int files = 0;
+    for (const auto& line : juce::StringArray::fromLines (listing.output()))
+        files += line.contains (".wav/") ? 1 : 0;
+    EXPECT_EQ (files, 10) << listing.output();
+}
+} // namespace

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Downloads that continue where an earlier attempt or run stopped, and the one limit on
+// the total download speed.
+#include "common/Crc32c.h"
+#include "products/DownloadJob.h"
+#include "products/ProductFixture.h"
+#include "support/ChildProcess.h"
+
+#include <chrono>
+#include <csignal>
+
+namespace
+{
+using namespace Solvi;
+using test::pumpMessagesUntil;
+
+/** Product 1002 stands for a product of generated files served by the test server:
+    its file list is replaced by one naming them. */
+class ResumeTest : public test::ProductTest
+{
+protected:
+    struct Offered
+    {
+        juce::File target;
+        std::string address;
+        std::string body;
+        juce::uint32 crc = 0;
+    };
+
+    void SetUp() override
+    {
+        ProductTest::SetUp();
+        ASSERT_TRUE (server->clearFaults());
+    }
+
+    /** A generated file of the test server (the seed makes it differ from others). */
+    Offered blob (int size, int seed)
+    {
+        Offered file;
+        file.address = server->contentUrl() + blobPath (size, seed);
+        file.body = test::httpsRequest (file.address, server->caFile()).body;
+        file.crc = Crc32c::of (file.body.data(), file.body.size());
+        return file;
+    }
+
+    /** The files become product 1002's list, each in the library under a name of its own. */
+    void offer (std::vector<Offered>& files)
+    {
+        nlohmann::json list = { { "files", nlohmann::json::array() }, { "urls", nlohmann::json::object() } };
+        juce::int64 total = 0;
+
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            auto& file = files[i];
+            const auto name = "generated" + std::to_string (i) + ".bin";
+            file.target = libraryFolder ("Zorvan").getChildFile (name);
+            list["files"].push_back ({ { "NAME", "$zorvan$/" + name }, { "SIZE", file.body.size() }, { "CRC32C", file.crc } });
+            list["urls"][std::to_string (file.crc)] = file.address;
+            total += (juce::int64) file.body.size();
+        }
+
+        list["total_length"] = total;
+        fileList = list.dump();
+        offerFileList();
+    }
+
+    /** Generated files of the given sizes as product 1002's list. */
+    std::vector<Offered> offer (const std::vector<int>& sizes, int firstSeed = 11)
+    {
+        std::vector<Offered> files;
+        for (size_t i = 0; i < sizes.size(); ++i)
+            files.push_back (blob (sizes[i], firstSeed + (int) i));
+        offer (files);
+        return files;
+    }
+
+    /** The replaced file list again, after the faults were cleared. */
+    void offerFileList()
+    {
+        const auto reply = test::httpsRequest (server->contentUrl() + "/__test__/faults", server->caFile(), "POST",
+                                               nlohmann::json ({ { "path", "/products/urls/3.0.23/linux/1002/" }, { "reply", fileList } }).dump(),
+                                               { "Content-Type: application/json" });
+        ASSERT_EQ (reply.status, 200) << reply.body;
+    }
+
+    static bool holds (const Offered& file)
+    {
+        juce::MemoryBlock bytes;
+        return file.target.loadFileAsData (bytes) && bytes.getSize() == file.body.size()
+               && std::memcmp (bytes.getData(), file.body.data(), bytes.getSize()) == 0;
+    }
+
+    static juce::File partOf (const Offered& file) { return ProductManager::DownloadJob::temporaryFileFor (file.target); }
+
+    juce::int64 bodyBytesSent() { return server->stats().value ("bodyBytes", (juce::int64) -1); }
+
+    int requestsFor (const std::string& address)
+    {
+        const auto path = juce::String (address).fromFirstOccurrenceOf ("/__test__/", true, false).upToFirstOccurrenceOf ("?", false, false);
+        return server->stats()["requests"].value (path.toStdString(), 0);
+    }
+
+    void startInstall()
+    {
+        events.clear();
+        manager->getProduct (1002).installState = ProductManager::notInstalled;
+        manager->download (1002, false);
+    }
+
+    /** Installs product 1002 and waits for its end; true when it finished. */
+    bool install()
+    {
+        startInstall();
+        waitForEnds ({ 1002 }, 120000);
+        return events.has ("flash:finished:1002");
+    }
+
+    std::string fileList;
+
+    // What else an install asks for besides its files (the file list, the update check),
+    // and the piece a cut-off reply may still have had on its way.
+    static constexpr juce::int64 otherBytes = 256 * 1024;
+};
+
+TEST_F (ResumeTest, AClientKilledHalfwayThroughALargeFileFetchesLessThanItsRestOnTheNextRun)
+{
+    constexpr int size = 100000000;
+    const auto file = offer ({ size }).front();
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "bytesPerSecond", 20000000 } }));
+
+    auto environment = sandbox->environment();
+    environment["TMPDIR"] = sandbox->root().getChildFile ("tmp").getFullPathName().toStdString();
+    sandbox->root().getChildFile ("tmp").createDirectory();
+    const auto depot = [&] (const char* name)
+    {
+        return std::make_unique<test::ChildProcess> (std::vector<std::string> { test::binary ("depot"), "install", "--quiet", "1002" },
+                                                     environment, sandbox->root().getChildFile (name));
+    };
+
+    {
+        auto client = depot ("killed");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return partOf (file).getSize() >= size / 2; }, 60000)) << client->output();
+        client->sendSignal (SIGKILL);
+        EXPECT_EQ (client->waitForExit (10000), -SIGKILL);
+    }
+    const auto kept = partOf (file).getSize();
+    ASSERT_GE (kept, size / 2);
+    EXPECT_FALSE (file.target.exists());
+
+    ASSERT_TRUE (server->clearFaults());
+    offerFileList();
+    const auto before = bodyBytesSent();
+    const auto restarted = depot ("restarted");
+    ASSERT_EQ (restarted->waitForExit (120000), 0) << restarted->output();
+
+    EXPECT_TRUE (holds (file));
+    EXPECT_FALSE (partOf (file).exists());
+    EXPECT_LT (bodyBytesSent() - before, size * 6 / 10);
+}
+
+TEST_F (ResumeTest, ACancelThatKeepsFilesIsContinuedByTheNextInstall)
+{
+    constexpr int size = 20000000;
+    const auto file = offer ({ size }).front();
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "bytesPerSecond", 4000000 } }));
+
+    startInstall();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return partOf (file).getSize() >= size / 4; }, 30000));
+    manager->cancelDownload (1002, false);
+    waitForEnds ({ 1002 });
+    EXPECT_TRUE (events.has ("flash:cancel:1002"));
+
+    const auto kept = partOf (file).getSize();
+    ASSERT_GE (kept, size / 4);
+
+    ASSERT_TRUE (server->clearFaults());
+    offerFileList();
+    const auto before = bodyBytesSent();
+    ASSERT_TRUE (install());
+    EXPECT_TRUE (holds (file));
+    EXPECT_FALSE (partOf (file).exists());
+
+    // The rest: nothing of what was kept comes again.
+    EXPECT_LE (bodyBytesSent() - before, size - kept + otherBytes);
+}
+
+TEST_F (ResumeTest, AnEarlierPartEndsInTheRightFileWhateverTheServerAndThePartAre)
+{
+    constexpr int size = 2000000;
+    const struct
+    {
+        const char* name;
+        bool damaged;          // the part's bytes are not the start of the file
+        bool serverIgnoresRange;
+        int requests;          // for the file
+        int wrongChecksums;    // logged
+    } cases[] = {
+        { "a part continued with a range", false, false, 1, 0 },
+        { "a server that ignores the range", false, true, 1, 0 },
+        { "a damaged part, then one whole fetch", true, false, 2, 1 },
+    };
+
+    int seed = 21;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (server->clearFaults());
+        libraryFolder ("Zorvan").deleteRecursively();
+        libraryFolder ("Zorvan").createDirectory();
+        const auto file = offer ({ size }, seed++).front();
+        if (c.serverIgnoresRange)
+        {
+            ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "ignoreRange", true } }));
+        }
+
+        auto start = file.body.substr (0, size / 2);
+        if (c.damaged)
+            start[1000] = (char) ~start[1000];
+        ASSERT_TRUE (partOf (file).replaceWithData (start.data(), start.size()));
+
+        const auto requests = requestsFor (file.address);
+        const auto before = bodyBytesSent();
+        const auto mark = logSize();
+        ASSERT_TRUE (install());
+
+        EXPECT_TRUE (holds (file));
+        EXPECT_FALSE (partOf (file).exists());
+        EXPECT_EQ (requestsFor (file.address) - requests, c.requests);
+        EXPECT_EQ (countLogLines (mark, "wrong crc: "), c.wrongChecksums);
+        // Only the rest was sent when the part could be continued, and the whole otherwise.
+        const auto sent = bodyBytesSent() - before;
+        if (c.damaged || c.serverIgnoresRange)
+        {
+            EXPECT_GE (sent, size);
+        }
+        else
+        {
+            EXPECT_LE (sent, size / 2 + otherBytes);
+        }
+    }
+}
+
+TEST_F (ResumeTest, OneLimitHoldsTheTotalSpeedHoweverManyTransfersRun)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer slows the client below the limit, so its time says nothing about the limit";
+#endif
+    constexpr juce::int64 total = 100000000;
+    constexpr juce::int64 limit = 20000000;
+    manager->setDownloadLimit (limit);
+
+    for (const auto transfers : { 2, 8 })
+    {
+        SCOPED_TRACE (std::to_string (transfers) + " transfers");
+        ASSERT_TRUE (server->clearFaults());
+        libraryFolder ("Zorvan").deleteRecursively();
+        libraryFolder ("Zorvan").createDirectory();
+        const auto files = offer (std::vector<int> ((size_t) transfers, (int) (total / transfers)), 31 + transfers * 10);
+
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE (install());
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+
+        for (const auto& file : files)
+        {
+            EXPECT_TRUE (holds (file));
+        }
+        EXPECT_NEAR (seconds.count(), (double) total / (double) limit, 0.15 * (double) total / (double) limit);
+    }
+}
+} // namespace
