@@ -5,28 +5,17 @@
 #include "products/FolderChoices.h"
 #include "products/ProductManager.h"
 #include "ui/DialogHost.h"
-#include "ui/LookAndFeel.h"
+#include "ui/DocumentStyle.h"
 
 namespace
 {
-/** How a product's version history reads: white text on the dialog's dark panel. */
+/** How a product's version history reads: the documents' style, its second-level headings
+    and rules in plain white. */
 Solvi::MarkdownViewerComponent::Style productHistoryStyle (juce::LookAndFeel& lookAndFeel)
 {
-    Solvi::MarkdownViewerComponent::Style style;
-    style.textColour = style.h3Colour = juce::Colours::white;
-    style.h1Colour = juce::Colour (0xff57c6f6);
+    auto style = Solvi::documentStyle (lookAndFeel);
     style.h2Colour = juce::Colours::white.withAlpha (0.7f);
     style.ruleColour = juce::Colours::white.withAlpha (0.5f);
-
-    if (auto* solvi = dynamic_cast<Solvi::LookAndFeel*> (&lookAndFeel))
-        style.font = solvi->getFont (16.0f);
-
-    style.textHeight = 18.0f;
-    style.h1Height = 30.0f;
-    style.h2Height = style.h3Height = 16.0f;
-    style.h1SpaceAbove = style.h2SpaceAbove = style.h3SpaceAbove = 0.0f;
-    style.h1SpaceBelow = 0.0f;
-    style.cornerRadius = 8.0f;
     return style;
 }
 } // namespace

@@ -115,8 +115,6 @@ private:
     void showMarkdownInDialog (const juce::String& title, const juce::String& markdown, const juce::String& buttons,
                                std::function<void (int)> callback);
     void layoutDialogExtras();
-    /** How the agreement, the licensing text and the version history read in their dialogs. */
-    static Solvi::MarkdownViewerComponent::Style documentStyle (juce::LookAndFeel&);
 
     void handleAsyncUpdate() override;
 

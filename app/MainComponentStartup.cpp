@@ -8,29 +8,8 @@
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
 #include "settings/EulaHash.h"
+#include "ui/DocumentStyle.h"
 #include "ui/EmbeddedTexts.h"
-#include "ui/LookAndFeel.h"
-#include "ui/Palette.h"
-
-Solvi::MarkdownViewerComponent::Style MainComponent::documentStyle (juce::LookAndFeel& lookAndFeel)
-{
-    Solvi::MarkdownViewerComponent::Style style;
-    style.textColour = style.h3Colour = juce::Colours::white;
-    style.h1Colour = juce::Colour (0xff57c6f6);
-    style.h2Colour = Palette::text.withMultipliedAlpha (0.7f);
-    style.ruleColour = Palette::text.withMultipliedAlpha (0.5f);
-
-    if (auto* solvi = dynamic_cast<Solvi::LookAndFeel*> (&lookAndFeel))
-        style.font = solvi->getFont (16.0f);
-
-    style.textHeight = 18.0f;
-    style.h1Height = 30.0f;
-    style.h2Height = style.h3Height = 16.0f;
-    style.h1SpaceAbove = style.h2SpaceAbove = style.h3SpaceAbove = 0.0f;
-    style.h1SpaceBelow = 0.0f;
-    style.cornerRadius = 8.0f;
-    return style;
-}
 
 bool MainComponent::checkWriteAccess()
 {
@@ -163,7 +142,7 @@ void MainComponent::showEulaError()
 void MainComponent::showMarkdownInDialog (const juce::String& title, const juce::String& markdown,
                                           const juce::String& buttons, std::function<void (int)> callback)
 {
-    markdownViewer.setStyle (documentStyle (getLookAndFeel()));
+    markdownViewer.setStyle (Solvi::documentStyle (getLookAndFeel()));
     markdownViewer.setText (markdown);
 
     showDialog (title, {}, buttons, [this, callback = std::move (callback)] (int answer)

@@ -4,6 +4,7 @@
 
 #include "app/VersionHistoryDialog.h"
 #include "diagnostics/LoggingWindow.h"
+#include "ui/DocumentStyle.h"
 #include "ui/EmbeddedTexts.h"
 
 juce::PopupMenu MainComponent::createUserMenu()
@@ -36,7 +37,7 @@ void MainComponent::showUserMenu()
 
 void MainComponent::showVersionHistory()
 {
-    VersionHistoryDialog::show (*this, "depot", SOLVI_APP_VERSION, documentStyle (getLookAndFeel()));
+    VersionHistoryDialog::show (*this, "depot", SOLVI_APP_VERSION, Solvi::documentStyle (getLookAndFeel()));
 }
 
 void MainComponent::showLicensingInformation()

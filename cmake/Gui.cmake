@@ -26,6 +26,7 @@ add_library(solvi_gui STATIC
     ui/DialogHost.cpp
     ui/GridView.cpp
     ui/MarkdownViewerComponent.cpp
+    ui/DocumentStyle.cpp
     ui/EmbeddedTexts.cpp
     ui/Spinner.cpp
     ui/Cover.cpp
