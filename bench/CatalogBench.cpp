@@ -11,6 +11,7 @@
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -79,15 +80,21 @@ struct Listening final : ProductManager::Listener, juce::ActionListener
     int changes = 0;
 };
 
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 /** Seconds from handing the reply to a fresh manager until every message it posted on
-    the way was delivered; the best of five, in one home (from the second round on with
-    the last-known states the round before wrote, as on a restart). */
+    the way was delivered; the median of seven, in one home (from the second round on
+    with the last-known states the round before wrote, as on a restart). */
 double managerHandling (const std::string& catalogText)
 {
     Solvi::test::Sandbox sandbox;
-    double best = 1e9;
+    std::vector<double> rounds;
 
-    for (int run = 0; run < 5; ++run)
+    for (int run = 0; run < 7; ++run)
     {
         Solvi::JsonFile settings;
         Solvi::ServerLogin login (Solvi::Paths::appDataFolder(), "depot", "https://127.0.0.1:1");
@@ -102,7 +109,7 @@ double managerHandling (const std::string& catalogText)
         bool delivered = false;
         juce::MessageManager::callAsync ([&delivered] { delivered = true; });
         Solvi::test::pumpMessagesUntil ([&delivered] { return delivered; }, 60000);
-        best = std::min (best, secondsSince (start));
+        rounds.push_back (secondsSince (start));
 
         if (! delivered || listening.changes == 0 || manager.getProductIds().size() != productCount)
             std::fprintf (stderr, "the manager took %d products\n", manager.getProductIds().size());
@@ -110,18 +117,26 @@ double managerHandling (const std::string& catalogText)
         manager.removeActionListener (&listening);
         manager.removeListener (&listening);
     }
-    return best;
+    return median (rounds);
 }
 } // namespace
 
-int main()
+/** With "manager" as its argument, only the product manager's handling is timed. */
+int main (int argc, char** argv)
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
     const auto catalogText = makeCatalog();
-    const auto fileListText = makeFileList();
+    const bool managerOnly = argc > 1 && std::string (argv[1]) == "manager";
 
-    double bestCatalog = 1e9, bestLists = 1e9;
+    if (managerOnly)
+    {
+        std::printf ("whole handling of the reply by the product manager: %.3f s\n", managerHandling (catalogText));
+        return 0;
+    }
+
+    const auto fileListText = makeFileList();
+    std::vector<double> catalogRounds, listRounds;
 
     for (int run = 0; run < 5; ++run)
     {
@@ -134,19 +149,19 @@ int main()
                 for (const auto& entry : catalog["data"][family.get<std::string>()][category.get<std::string>()])
                     products.push_back (product::instanceFromEntry (entry));
 
-        bestCatalog = std::min (bestCatalog, secondsSince (start));
+        catalogRounds.push_back (secondsSince (start));
 
         const auto listsStart = Clock::now();
         for (auto& p : products)
             product::applyFileList (*p, json::parse (fileListText));
-        bestLists = std::min (bestLists, secondsSince (listsStart));
+        listRounds.push_back (secondsSince (listsStart));
 
         if (products.size() != (size_t) productCount)
             std::fprintf (stderr, "only %zu products\n", products.size());
     }
 
-    std::printf ("catalog of %d products parsed and built: %.3f s\n", productCount, bestCatalog);
-    std::printf ("file lists of %d files applied to all: %.3f s\n", filesPerProduct, bestLists);
+    std::printf ("catalog of %d products parsed and built: %.3f s\n", productCount, median (catalogRounds));
+    std::printf ("file lists of %d files applied to all: %.3f s\n", filesPerProduct, median (listRounds));
     std::printf ("catalog bytes: %.1f MB\n", (double) catalogText.size() / 1e6);
     std::printf ("whole handling of the reply by the product manager: %.3f s\n", managerHandling (catalogText));
     return 0;

@@ -13,7 +13,7 @@ namespace
 
     juce::String text (const Json& value)
     {
-        return juce::String::fromUTF8 (value.get<std::string>().c_str());
+        return juce::String::fromUTF8 (value.get_ref<const std::string&>().c_str());
     }
 
     /** A required string member; throws when it is missing or not a string. */
@@ -33,7 +33,7 @@ namespace
         std::vector<juce::uint32> result;
 
         if (const auto it = entry.find (key); it != entry.end())
-            for (const auto& element : it->get<std::vector<Json>>())
+            for (const auto& element : it->get_ref<const Json::array_t&>())
                 result.push_back (element.get<juce::uint32>());
 
         return result;
@@ -123,7 +123,7 @@ bool applyFileList (Instance& instance, const Json& fileList)
                 urls[(juce::uint32) std::strtoul (checksum.c_str(), nullptr, 10)] = text (address);
 
         if (const auto it = fileList.find ("files"); it != fileList.end())
-            for (const auto& element : it->get<std::vector<Json>>())
+            for (const auto& element : it->get_ref<const Json::array_t&>())
             {
                 const auto path = text (element.at ("NAME"));
 

@@ -5,40 +5,55 @@ namespace Solvi
 {
 namespace
 {
-    /** Walks the document without building it and stops at the first level too deep. */
-    class DepthCheck final : public nlohmann::json_sax<nlohmann::json>
+    /** True when no object or array in the text opens deeper than maximumJsonDepth. A
+        bracket counts only outside strings, so for JSON this is exactly its nesting; for
+        text that is no JSON it may count more than the parser would reach, never less.
+        One pass over the bytes: a second parse just to look at the depth cost a third of
+        the time a large catalog takes to read. */
+    bool nestsWithinLimit (const char* text, const char* end)
     {
-    public:
-        bool null() override { return true; }
-        bool boolean (bool) override { return true; }
-        bool number_integer (number_integer_t) override { return true; }
-        bool number_unsigned (number_unsigned_t) override { return true; }
-        bool number_float (number_float_t, const string_t&) override { return true; }
-        bool string (string_t&) override { return true; }
-        bool binary (binary_t&) override { return true; }
-        bool start_object (std::size_t) override { return ++depth <= maximumJsonDepth; }
-        bool key (string_t&) override { return true; }
-        bool end_object() override { --depth; return true; }
-        bool start_array (std::size_t) override { return ++depth <= maximumJsonDepth; }
-        bool end_array() override { --depth; return true; }
-        bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-    private:
         int depth = 0;
-    };
+        bool inString = false;
+
+        for (auto* c = text; c < end; ++c)
+        {
+            if (inString)
+            {
+                if (*c == '\\')
+                    ++c;
+                else if (*c == '"')
+                    inString = false;
+            }
+            else if (*c == '"')
+                inString = true;
+            else if (*c == '{' || *c == '[')
+            {
+                if (++depth > maximumJsonDepth)
+                    return false;
+            }
+            else if (*c == '}' || *c == ']')
+                --depth;
+        }
+        return true;
+    }
+
+    nlohmann::json parse (const char* text, const char* end)
+    {
+        if (! nestsWithinLimit (text, end))
+            return nlohmann::json (nlohmann::json::value_t::discarded);
+
+        return nlohmann::json::parse (text, end, nullptr, false);
+    }
 } // namespace
 
 nlohmann::json parseServerJson (const std::string& text)
 {
-    DepthCheck check;
-    if (! nlohmann::json::sax_parse (text, &check))
-        return nlohmann::json (nlohmann::json::value_t::discarded);
-
-    return nlohmann::json::parse (text, nullptr, false);
+    return parse (text.data(), text.data() + text.size());
 }
 
 nlohmann::json parseServerJson (const juce::String& text)
 {
-    return parseServerJson (text.toStdString());
+    const auto* utf8 = text.toRawUTF8();
+    return parse (utf8, utf8 + text.getNumBytesAsUTF8());
 }
 } // namespace Solvi

@@ -116,6 +116,11 @@ TEST_F (ServerLoginRules, ARepliesNestingIsLimitedAndADeepOneIsRefusedWhole)
 
     login->processReply ("{ \"status\": \"success\", \"nested_json\": " + nested (60) + " }");
     EXPECT_TRUE (folder.getChildFile ("nested.json").existsAsFile()) << "a nesting far deeper than any reply's still counts";
+
+    // Brackets inside strings, after an escaped quote too, are text and nest nothing.
+    const auto brackets = std::string (200, '[');
+    login->processReply ("{ \"status\": \"success\", \"text_json\": [\"\\\"" + brackets + "\", \"" + brackets + "\"] }");
+    EXPECT_TRUE (folder.getChildFile ("text.json").existsAsFile());
 }
 
 TEST_F (ServerLoginRules, ErrorRepliesSetTheMessageAndEmptyRepliesClearIt)
