@@ -15,6 +15,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using Solvi::log;
 
 namespace
@@ -26,25 +28,59 @@ juce::String lexicallyNormal (const juce::String& path)
 }
 
 /** Whether `target` lies strictly inside `folder` once ".." segments are resolved and
-    symbolic links of the parts that exist are followed. Nothing lies inside no folder. */
-bool isStrictlyInside (const juce::String& target, const juce::String& folder)
+    symbolic links of the parts that exist are followed. Nothing lies inside no folder.
+    Folders in `plainFolders` are known to be no links; those found to be are added. */
+bool isStrictlyInside (const juce::String& target, const juce::String& folder, std::set<std::string>* plainFolders)
 {
     namespace fs = std::filesystem;
-    std::error_code error;
-    const auto resolve = [&error] (const juce::String& path)
-    {
-        const auto normal = fs::path (path.toStdString()).lexically_normal();
-        const auto real = fs::weakly_canonical (normal, error);
-        return error ? normal : real;
-    };
-
-    const auto base = resolve (folder).string();
-    const auto inner = resolve (target).string();
+    const auto base = fs::path (folder.toStdString()).lexically_normal();
+    const auto inner = fs::path (target.toStdString()).lexically_normal();
     if (base.empty())
         return false;
 
-    const auto prefix = base.back() == '/' ? base : base + "/";
-    return inner.size() > prefix.size() && inner.compare (0, prefix.size(), prefix) == 0;
+    // Resolved as text, the target must name something below the folder.
+    const auto relative = inner.lexically_relative (base);
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return false;
+
+    // A link below the folder may lead anywhere; only then is everything resolved. The
+    // common case, plain folders down to the target or to where it does not exist yet,
+    // costs one lstat per part below the folder instead of a readlink per part of both
+    // whole paths, which an install of thousands of small files felt.
+    auto walked = base;
+    const auto last = std::prev (relative.end());
+    for (auto part = relative.begin(); part != relative.end(); ++part)
+    {
+        if (part->empty() || *part == ".")
+            continue;
+
+        walked /= *part;
+        const auto isFolder = part != last;
+        if (isFolder && plainFolders != nullptr && plainFolders->count (walked.native()) > 0)
+            continue;
+
+        struct stat info {};
+        if (::lstat (walked.c_str(), &info) != 0)
+            return true;
+
+        if (isFolder && plainFolders != nullptr && S_ISDIR (info.st_mode))
+            plainFolders->insert (walked.native());
+
+        if (S_ISLNK (info.st_mode))
+        {
+            std::error_code error;
+            const auto resolve = [&error] (const fs::path& path)
+            {
+                const auto real = fs::weakly_canonical (path, error);
+                return error ? path : real;
+            };
+            const auto realBase = resolve (base).string();
+            const auto realInner = resolve (inner).string();
+            const auto prefix = realBase.back() == '/' ? realBase : realBase + "/";
+            return realInner.size() > prefix.size() && realInner.compare (0, prefix.size(), prefix) == 0;
+        }
+    }
+    return true;
 }
 
 juce::String accessDescription (const juce::String& folder)
@@ -88,7 +124,7 @@ void ProductManager::setPathVariable (const juce::String& family, const juce::St
     pathVariables[tokenOf (family)] = folder;
 }
 
-juce::String ProductManager::expandPath (const juce::String& path) const
+juce::String ProductManager::expandPath (const juce::String& path, std::set<std::string>* plainFolders) const
 {
     if (! path.containsChar ('$'))
         return path;
@@ -108,7 +144,7 @@ juce::String ProductManager::expandPath (const juce::String& path) const
     if (result.containsChar ('$'))
         return {};
 
-    if (leadingFolder.isNotEmpty() && result != leadingFolder && ! isStrictlyInside (result, leadingFolder))
+    if (leadingFolder.isNotEmpty() && result != leadingFolder && ! isStrictlyInside (result, leadingFolder, plainFolders))
     {
         log ("Refused path outside its folder: " + path, Solvi::logError);
         return {};
@@ -117,7 +153,7 @@ juce::String ProductManager::expandPath (const juce::String& path) const
     return result;
 }
 
-juce::File ProductManager::resolveServerPath (const juce::String& path) const
+juce::File ProductManager::resolveServerPath (const juce::String& path, std::set<std::string>* plainFolders) const
 {
     if (! path.startsWithChar ('$'))
     {
@@ -129,7 +165,7 @@ juce::File ProductManager::resolveServerPath (const juce::String& path) const
     // links are followed, unless it names that folder itself, which is no file either.
     // The path that was checked is the one handed on, so no reading of the text can
     // differ between the check and the use.
-    const auto expanded = expandPath (path);
+    const auto expanded = expandPath (path, plainFolders);
     if (expanded.isEmpty() || ! expanded.startsWithChar ('/'))
         return {};
 

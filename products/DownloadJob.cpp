@@ -137,20 +137,14 @@ public:
     bool commit (mode_t mode, juce::int64 modificationTime, bool& dateSet)
     {
         dateSet = true;
-        if ((descriptor < 0 && ! openFresh()) || ! flush())
+        if (descriptor < 0 && ! openFresh())
             return false;
 
-        const auto closed = ::fchmod (descriptor, mode) == 0 && ::close (descriptor) == 0;
-        descriptor = -1;
-        if (! closed)
+        if (! finishFile (mode, modificationTime, dateSet))
         {
-            writeFailed = true;
             temporary.deleteFile();
             return false;
         }
-
-        if (modificationTime != 0)
-            dateSet = temporary.setLastModificationTime (juce::Time (modificationTime));
 
         if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         {
@@ -160,6 +154,27 @@ public:
         }
 
         return true;
+    }
+
+    /** Writes what is left, sets the file's time (through the open file: no second lookup
+        of its path) and mode, and closes it. */
+    bool finishFile (mode_t mode, juce::int64 modificationTime, bool& dateSet)
+    {
+        if (! flush())
+            return false;
+
+        if (modificationTime != 0)
+        {
+            const auto milliseconds = modificationTime % 1000 < 0 ? modificationTime % 1000 + 1000 : modificationTime % 1000;
+            const timespec times[2] = { { 0, UTIME_OMIT },
+                                        { (time_t) ((modificationTime - milliseconds) / 1000), (long) milliseconds * 1000000L } };
+            dateSet = ::futimens (descriptor, times) == 0;
+        }
+
+        const auto closed = ::fchmod (descriptor, mode) == 0 && ::close (descriptor) == 0;
+        descriptor = -1;
+        writeFailed = writeFailed || ! closed;
+        return closed;
     }
 
     /** Removes the part file: its bytes are of no further use. */
@@ -214,7 +229,10 @@ private:
     {
         const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
+        {
+            noPart = errno == ENOENT;
             return;
+        }
 
         struct stat info {};
         const auto usable = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
@@ -243,24 +261,34 @@ private:
 
         descriptor = fd;
         received = keep;
-        pending.reserve (bufferSize);
+        reserveBuffer();
     }
 
     bool openFresh()
     {
-        if (! target.getParentDirectory().createDirectory())
-        {
-            writeFailed = true;
-            return false;
-        }
-
         // Whatever is in the way is removed, and the part is made afresh: never written
-        // through a link or into a file someone else prepared.
-        ::unlink (temporary.getFullPathName().toRawUTF8());
-        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // through a link or into a file someone else prepared. Its folder is made only
+        // when it is missing; for thousands of small files each lookup counts.
+        const auto path = temporary.getFullPathName();
+        if (! std::exchange (noPart, false))
+            ::unlink (path.toRawUTF8());
+
+        const auto create = [&path] { return ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); };
+        descriptor = create();
+        if (descriptor < 0 && errno == EEXIST && ::unlink (path.toRawUTF8()) == 0)
+            descriptor = create();
+        if (descriptor < 0 && errno == ENOENT && target.getParentDirectory().createDirectory())
+            descriptor = create();
+
         writeFailed = descriptor < 0;
-        pending.reserve (bufferSize);
+        reserveBuffer();
         return ! writeFailed;
+    }
+
+    /** A small body is gathered whole and written at once; a large one in blocks. */
+    void reserveBuffer()
+    {
+        pending.reserve ((size_t) juce::jlimit<juce::int64> (0, (juce::int64) bufferSize, expectedSize - received));
     }
 
     const juce::File target, temporary;
@@ -270,6 +298,8 @@ private:
     Solvi::Crc32c checksum;
     juce::int64 received = 0;
     bool writeFailed = false, tooLong = false, restartNeeded = false, examined = false;
+    /** The last look found no part file: there is nothing to remove before making one. */
+    bool noPart = false;
 };
 
 juce::File ProductManager::DownloadJob::temporaryFileFor (const juce::File& target)
@@ -518,6 +548,7 @@ bool ProductManager::DownloadJob::downloadFiles()
         juce::File target;
     };
     std::vector<Wanted> list;
+    std::set<std::string> plainFolders;
     for (auto& file : product.files)
     {
         if (! isInstaller (file.path) && file.ok)
@@ -533,7 +564,7 @@ bool ProductManager::DownloadJob::downloadFiles()
 
         // A path that would leave its folder is refused (and logged) here, so it is never
         // fetched; the path checked is the one written to.
-        const auto target = manager.resolveServerPath (file.path);
+        const auto target = manager.resolveServerPath (file.path, &plainFolders);
         if (target == juce::File())
             continue;
 

@@ -210,12 +210,16 @@ public:
     //==============================================================================
     /** Replaces every path variable in the path; empty when a "$" is left over, or when a
         path that starts with a variable would leave that variable's folder. Any thread. */
-    juce::String expandPath (const juce::String& path) const;
+    juce::String expandPath (const juce::String& path, std::set<std::string>* plainFolders = nullptr) const;
 
     /** Where a file named by the server goes: it must start with a path variable and stay
         inside that variable's folder, else it is refused (logged at ERR) and the result
-        is File(). Any thread. */
-    juce::File resolveServerPath (const juce::String& path) const;
+        is File(). Any thread.
+
+        A pass over many files may hand the same set to each call: a folder below the
+        variable's folder found to be a plain folder (no link) is put there and not looked
+        at again in that pass. */
+    juce::File resolveServerPath (const juce::String& path, std::set<std::string>* plainFolders = nullptr) const;
 
     juce::String getLibraryFolder (const juce::String& family) const;
     juce::String getStoredLibraryFolder (const juce::String& family) const;

@@ -8,6 +8,7 @@
 #include "products/PluginLocations.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -190,33 +191,39 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
     FileCheckResult result;
     product.verifyProgress = 0;
 
-    // Each path is resolved (and checked) once: for thousands of files that is most of
-    // the time a quick check takes.
+    // Each path is resolved (and checked) once, and each folder on the way looked at once:
+    // for thousands of files that is most of the time a quick check takes.
     std::vector<juce::File> targets;
     targets.reserve (product.files.size());
+    std::set<std::string> plainFolders;
     for (const auto& file : product.files)
-        targets.push_back (resolveServerPath (file.path));
+        targets.push_back (resolveServerPath (file.path, &plainFolders));
 
     if (! product.inDevelopment)
     {
-        std::set<juce::String> listed;
         juce::File sampleFolder;
-
         for (const auto& target : targets)
-        {
-            if (target == juce::File())
-                continue;
-            // A part an interrupted download left is no stray: it is continued later.
-            listed.insert (target.getFullPathName());
-            listed.insert (DownloadJob::temporaryFileFor (target).getFullPathName());
-            if (sampleFolder == juce::File() && target.getFullPathName().endsWithIgnoreCase ("zvs"))
+            if (target.getFullPathName().endsWithIgnoreCase ("zvs"))
+            {
                 sampleFolder = target.getParentDirectory();
-        }
+                break;
+            }
 
         if (sampleFolder.isDirectory())
+        {
+            // A part an interrupted download left is no stray: it is continued later.
+            std::set<juce::String> listed;
+            for (const auto& target : targets)
+                if (target != juce::File())
+                {
+                    listed.insert (target.getFullPathName());
+                    listed.insert (DownloadJob::temporaryFileFor (target).getFullPathName());
+                }
+
             for (const auto& stray : sampleFolder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
                 if (listed.count (stray.getFullPathName()) == 0)
                     stray.deleteFile();
+        }
     }
 
     enum Counter
@@ -268,19 +275,20 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
             const auto& target = targets[index];
             const auto folder = target.getParentDirectory().getFullPathName();
 
-            if (target == juce::File() || missingFolders.count (folder) > 0)
+            // One stat answers whether it is there, its size and its date.
+            struct stat info {};
+            const auto present = target != juce::File() && missingFolders.count (folder) == 0
+                              && ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+
+            if (! present)
             {
-                ++counters[missing];
-            }
-            else if (! target.existsAsFile())
-            {
-                if (! target.getParentDirectory().isDirectory())
+                if (target != juce::File() && missingFolders.count (folder) == 0 && ! target.getParentDirectory().isDirectory())
                     missingFolders.insert (folder);
                 ++counters[missing];
             }
             else
             {
-                file.localSize = target.getSize();
+                file.localSize = (juce::int64) info.st_size;
 
                 if (file.localSize != file.size)
                 {
@@ -289,7 +297,7 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
                 }
                 else
                 {
-                    const auto fileTime = target.getLastModificationTime().toMilliseconds();
+                    const auto fileTime = (juce::int64) info.st_mtime * 1000;
                     const auto dateOff = file.modificationTime != 0 && std::abs (file.modificationTime - fileTime) >= dateToleranceMs;
 
                     if (contentCheck)

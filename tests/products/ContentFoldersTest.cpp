@@ -84,6 +84,13 @@ TEST_F (ContentFoldersTest, ExpandPathAndServerPaths)
     ASSERT_TRUE (sandbox->root().createSymbolicLink (libraryFolder ("Zorvan").getChildFile ("link"), true));
     EXPECT_EQ (manager->resolveServerPath ("$zorvan$/link/x"), juce::File());
     EXPECT_EQ (manager->resolveServerPath ("$zorvan$/a/b"), juce::File (library + "/a/b"));
+
+    // One that stays inside is followed; a way back up that ends inside is only text.
+    ASSERT_TRUE (libraryFolder ("Zorvan").getChildFile ("real").createDirectory());
+    ASSERT_TRUE (libraryFolder ("Zorvan").getChildFile ("real").createSymbolicLink (libraryFolder ("Zorvan").getChildFile ("alias"), true));
+    EXPECT_EQ (manager->resolveServerPath ("$zorvan$/alias/x"), juce::File (library + "/alias/x"));
+    EXPECT_EQ (manager->resolveServerPath ("$zorvan$/a/../b"), juce::File (library + "/b"));
+    EXPECT_EQ (manager->resolveServerPath ("$zorvan$/link/../b"), juce::File (library + "/b"));
 }
 
 TEST_F (ContentFoldersTest, FamiliesOnMissingDrives)
