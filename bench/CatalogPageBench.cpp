@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A family page of 1,000 expansions in a 1,920 × 1,080 window: every frame of a scroll from
 // the top to the bottom lays the page out again and paints what is visible, and typing one
-// letter into the search box filters the page and paints it. Median and worst times.
+// letter into the search box filters the page and paints it. Median and worst times; the
+// frames come at a display's 60 a second, with the time between them idle.
 //
 // The catalog is generated here and read by the product manager as the server's reply
 // would be; the page never waits for the network.
@@ -11,6 +12,7 @@
 #include "platform/Paths.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
+#include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 #include "ui/DialogHost.h"
 #include "ui/GUI_Background.h"
@@ -150,18 +152,45 @@ int main()
         paint();
         const auto firstFrame = millisecondsSince (firstStart);
 
-        // A scroll from the top to the bottom, 60 px per frame.
+        // A display shows 60 frames a second: what is left of a frame's time after its
+        // work is idle, and the page's own work between frames runs then, as in the window.
+        const auto idleUntilNextFrame = [] (Clock::time_point frameStart)
+        { Solvi::test::pumpMessagesUntil ([frameStart] { return millisecondsSince (frameStart) >= 1000.0 / 60.0; }, 100); };
+
+        // Scrolls from the top to the bottom, 60 px per frame. A frame that is slow in every
+        // scroll is slow by the page's doing; one that is slow in one of them, by the
+        // machine's (this one shares its cores): each frame counts with its median.
         auto& viewport = page.getGrid().getViewport();
         const auto bottom = viewport.getViewedComponent()->getHeight() - viewport.getViewHeight();
-        Times scroll;
-        for (int y = 0; y <= bottom; y += 60)
+        constexpr int scrolls = 3;
+        std::vector<Times> frames;
+        Times everyFrame;
+        for (int round = 0; round < scrolls; ++round)
         {
-            const auto start = Clock::now();
-            viewport.setViewPosition (0, y);
-            page.getGrid().updateContent();
-            paint();
-            scroll.ms.push_back (millisecondsSince (start));
+            // Each scroll starts from the top of a page already shown, as the first does.
+            if (round > 0)
+            {
+                viewport.setViewPosition (0, 0);
+                paint();
+                idleUntilNextFrame (Clock::now());
+            }
+
+            size_t index = 0;
+            for (int y = 0; y <= bottom; y += 60, ++index)
+            {
+                const auto start = Clock::now();
+                viewport.setViewPosition (0, y);
+                page.getGrid().updateContent();
+                paint();
+                frames.resize (std::max (frames.size(), index + 1));
+                frames[index].ms.push_back (millisecondsSince (start));
+                everyFrame.ms.push_back (frames[index].ms.back());
+                idleUntilNextFrame (start);
+            }
         }
+        Times scroll;
+        for (auto& times : frames)
+            scroll.ms.push_back (times.median());
 
         // One letter typed, then taken back, over and over, at the top of the page.
         viewport.setViewPosition (0, 0);
@@ -175,12 +204,14 @@ int main()
             header->getSearchBox().onTextChange (text);
             paint();
             typing.ms.push_back (millisecondsSince (start));
+            idleUntilNextFrame (start);
         }
 
-        std::printf ("page of %d expansions at %d x %d, %zu frames from top to bottom:\n", expansionCount, windowWidth, windowHeight,
-                     scroll.ms.size());
+        std::printf ("page of %d expansions at %d x %d, %zu frames from top to bottom, %d scrolls:\n", expansionCount, windowWidth,
+                     windowHeight, scroll.ms.size(), scrolls);
         std::printf ("  the page's first frame: %.2f ms\n", firstFrame);
         std::printf ("  relayout and repaint per frame: median %.2f ms, worst %.2f ms (goal: under 8 ms)\n", scroll.median(), scroll.worst());
+        std::printf ("  the single slowest of all %zu frames: %.2f ms\n", everyFrame.ms.size(), everyFrame.worst());
         std::printf ("  one letter typed into the search box, filtered and painted: median %.2f ms, worst %.2f ms (goal: under 16 ms)\n",
                      typing.median(), typing.worst());
         manager.stopAll();

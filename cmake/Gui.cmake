@@ -55,6 +55,7 @@ add_library(solvi_gui STATIC
     ui/GUI_ViewButton.cpp
     ui/GUI_ExpHeader.cpp
     ui/GUI_ProductCard.cpp
+    ui/CardPictures.cpp
     ui/GUI_PluginHeader.cpp
     ui/GUI_ContentArea.cpp
     ui/GUI_SettingsPanel.cpp

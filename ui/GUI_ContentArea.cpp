@@ -68,7 +68,7 @@ void GUI_ContentArea::refresh()
     }
 
     ProductFilters::sortIds (expansions, sortMode, productManager);
-    grid.updateContent();
+    cardPictures.reshuffle ([this] { grid.updateContent(); });
     pinExpHeader();
     repaint();
 }
@@ -264,6 +264,7 @@ bool GUI_ContentArea::layoutItems()
     }
 
     pinExpHeader();
+    cardPictures.viewChanged();
     return true;
 }
 
@@ -284,6 +285,7 @@ std::optional<juce::Point<int>> GUI_ContentArea::getContentSize()
 void GUI_ContentArea::gridWasScrolled()
 {
     pinExpHeader();
+    cardPictures.viewChanged();
 }
 
 void GUI_ContentArea::pinExpHeader()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "products/ProductManager.h"
+#include "ui/CardPictures.h"
 #include "ui/GridView.h"
 
 class Controller;
@@ -90,6 +91,7 @@ private:
     juce::Component::SafePointer<GUI_PluginHeader> pluginHeader;
     juce::Component::SafePointer<GUI_ExpHeader> expHeader;
     Solvi::GridView grid;
+    CardPictures cardPictures { grid };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ContentArea)
 };

@@ -200,16 +200,7 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
 
     // A scroll moves the cards without changing them: the card is drawn once into a
     // picture, and each frame only copies it.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! picture.isValid() || pictureScale != scale)
-    {
-        picture = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
-                               juce::roundToInt ((float) getHeight() * scale), true);
-        pictureScale = scale;
-        juce::Graphics pg (picture);
-        pg.addTransform (juce::AffineTransform::scale (scale));
-        paintCard (pg);
-    }
+    preparePicture (g.getInternalContext().getPhysicalPixelScaleFactor());
 
     const auto drawPicture = [this, &g] { g.drawImage (picture, getLocalBounds().toFloat()); };
 
@@ -244,6 +235,30 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
 
     g.reduceClipRegion (0, juce::jmax (0, y1 + d), getWidth(), getHeight());
     drawPicture();
+}
+
+bool GUI_ProductCard::preparePicture (float scale)
+{
+    if (getWidth() <= 0 || getHeight() <= 0 || scale <= 0.0f || (picture.isValid() && pictureScale == scale))
+        return false;
+
+    picture = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
+                           juce::roundToInt ((float) getHeight() * scale), true);
+    pictureScale = scale;
+    juce::Graphics g (picture);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintCard (g);
+    return true;
+}
+
+void GUI_ProductCard::adoptPicture (const juce::Image& other, float scale)
+{
+    if (! picture.isValid() && other.getWidth() == juce::roundToInt ((float) getWidth() * scale)
+        && other.getHeight() == juce::roundToInt ((float) getHeight() * scale))
+    {
+        picture = other;
+        pictureScale = scale;
+    }
 }
 
 void GUI_ProductCard::paintCard (juce::Graphics& g)

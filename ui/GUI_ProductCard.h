@@ -44,6 +44,22 @@ public:
     /** Does what the context menu's item `result` says; 0 (dismissed) does nothing. */
     void handleMenuResult (int result);
 
+    /** Draws the card's picture at this pixel scale now, unless it is there already;
+        false when there was nothing to draw. A scroll that brings the card into view
+        then only copies it. */
+    bool preparePicture (float scale);
+
+    /** The pixel scale of the picture the card holds; 0 when it holds none. */
+    float getPictureScale() const noexcept          { return picture.isValid() ? pictureScale : 0.0f; }
+
+    /** Lets go of the picture (a card far out of view need not keep one). */
+    void dropPicture()                              { picture = {}; }
+
+    const juce::Image& getPicture() const noexcept  { return picture; }
+
+    /** Takes a picture another card drew of the product this one shows now, if it fits. */
+    void adoptPicture (const juce::Image& other, float scale);
+
     float getBusyValue() const noexcept             { return busy.current; }
     bool isAnimating() const noexcept               { return isTimerRunning(); }
 

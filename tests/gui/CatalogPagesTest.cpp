@@ -175,6 +175,39 @@ TEST_F (CatalogPagesTest, AFamilyPageShowsItsHeadersAndCardsInRows)
     EXPECT_EQ (grid.getItemComponent (1)->getY(), 267) << "back in its row";
 }
 
+TEST_F (CatalogPagesTest, CardsAboutToBeSeenAreDrawnBetweenFramesAndFarOnesLetGo)
+{
+    // One card per row: at y = 403, 615, 827 and 1039; the view is 300 px tall.
+    auto zorvan = page ("Zorvan", 56 + GUI_ProductCard::iconWidth + 40, 300);
+    auto& grid = zorvan->getGrid();
+    const auto cardAt = [&grid] (int k) { return dynamic_cast<GUI_ProductCard*> (grid.getItemComponent (2 + k)->getCustomComponent()); };
+    const auto scaleOf = [&cardAt] (int k) { return cardAt (k)->getPictureScale(); };
+    for (int k = 0; k < 4; ++k)
+        ASSERT_NE (cardAt (k), nullptr);
+
+    // A frame shows the first card; half a view below it lies the second.
+    grid.getViewport().setViewPosition (0, 290);
+    zorvan->createComponentSnapshot (zorvan->getLocalBounds());
+    EXPECT_EQ (scaleOf (0), 1.0f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return scaleOf (1) > 0.0f; }, 5000)) << "drawn before it is seen";
+    EXPECT_EQ (scaleOf (1), 1.0f);
+    EXPECT_EQ (scaleOf (2), 0.0f) << "further away than half a view: left for later";
+
+    // Two views away from the top, a card lets go of its picture; nearer ones keep theirs.
+    cardAt (3)->preparePicture (1.0f);
+    grid.getViewport().setViewPosition (0, 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return scaleOf (3) == 0.0f; }, 5000));
+    EXPECT_EQ (scaleOf (0), 1.0f);
+    EXPECT_EQ (scaleOf (1), 1.0f);
+
+    // A search moves the second card's product to the first card, and its picture with it.
+    const auto secondProduct = cardAt (1)->getProductId();
+    zorvan->getExpHeader()->getSearchBox().onTextChange ("Pack " + juce::String (secondProduct - 100));
+    ASSERT_EQ (zorvan->getShownExpansions(), std::vector<int> { secondProduct });
+    EXPECT_EQ (cardAt (0)->getProductId(), secondProduct);
+    EXPECT_EQ (scaleOf (0), 1.0f) << "taken over, not drawn again";
+}
+
 TEST_F (CatalogPagesTest, ItemCountsFollowWhatTheFamilyHas)
 {
     EXPECT_EQ (page ("Nobody")->getNumItems(), 0) << "no plug-in, no expansion: an empty grid";
