@@ -7,7 +7,9 @@ GUI_Background::GUI_Background()
 {
     setInterceptsMouseClicks (false, false);
     // A radial gradient costs a square root per pixel, and every scroll of a page repaints
-    // what lies behind it: drawn once, then copied.
+    // what lies behind it: drawn once, then copied. Being opaque, it is kept without an
+    // alpha channel, and copying it needs no blending.
+    setOpaque (true);
     setBufferedToImage (true);
     setBounds (168, 0, 548, 548);
 }

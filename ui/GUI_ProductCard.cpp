@@ -182,6 +182,11 @@ void GUI_ProductCard::productProgressChanged (int id)
 void GUI_ProductCard::lookChanged()
 {
     picture = {};
+
+    // Why the last download, check or install failed stays with the card until the next
+    // one starts, as the log and depot say it.
+    const auto reason = productManager.getFailureReason (productId);
+    setTooltip (reason.isEmpty() ? juce::String() : "The last attempt failed: " + reason);
     repaint();
 }
 

@@ -100,6 +100,18 @@ TEST_F (CatalogPagesTest, ClickingACardStartsOrStopsWhatItsStateOffers)
     EXPECT_EQ (shownDialog(), "Cancel") << "a click on a downloading card asks to stop it";
 }
 
+TEST_F (CatalogPagesTest, ACardSaysWhyItsLastAttemptFailed)
+{
+    auto c = card (101);
+    EXPECT_EQ (c->getTooltip(), "");
+
+    manager.reportFailure (101, "Zorvan Pack 1", "download failed: the server refused a file");
+    manager.sendStateUpdate (101);
+    EXPECT_TRUE (pumpMessagesUntil ([&c] { return c->getTooltip().isNotEmpty(); }, 5000));
+    EXPECT_EQ (c->getTooltip(), "The last attempt failed: download failed: the server refused a file");
+    EXPECT_EQ (card (102)->getTooltip(), "") << "only its own";
+}
+
 TEST_F (CatalogPagesTest, ACardFadesOutUnderThePinnedHeader)
 {
     juce::Viewport viewport;
