@@ -348,6 +348,13 @@ TEST_F (SettingsPagesTest, TheDrivePickerStopsQueuedDownloadsFirstAndOffersEvery
     const auto partial = library ("Zorvan").getChildFile ("Samples/partial.wav");
     ASSERT_TRUE (partial.create());
 
+    // A server that takes the connection and never answers: however soon the pool starts
+    // a download, it is still waiting for its file list when the picker stops it (a closed
+    // port let the first one fail on its own before that).
+    juce::StreamingSocket silent;
+    ASSERT_TRUE (silent.createListener (0, "127.0.0.1"));
+    setenv ("SOLVI_DEPOT_SERVER", ("https://127.0.0.1:" + std::to_string (silent.getBoundPort())).c_str(), 1);
+
     manager.download (101, false);
     manager.download (102, false);
     ASSERT_GT (manager.getQueueSize(), 0);
