@@ -29,6 +29,11 @@ public:
     /** Starts over with empty content. */
     void reset() noexcept { state = 0xffffffffu; }
 
+    /** Adds up to `limit` bytes of an open file from its start (all of it when `limit` is
+        negative), read in blocks of `blockSize`; the bytes read, fewer when the file ends
+        or a read fails first. */
+    std::int64_t updateFromFile (int descriptor, std::int64_t limit, std::size_t blockSize);
+
 private:
     std::uint32_t state = 0xffffffffu;
 };

@@ -238,18 +238,7 @@ private:
         const auto usable = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
         const auto keep = usable ? juce::jmin ((juce::int64) info.st_size, expectedSize - 1) : 0;
 
-        std::vector<char> block (keep > 0 ? 1 << 20 : 0);
-        juce::int64 read = 0;
-        while (read < keep)
-        {
-            const auto got = ::pread (fd, block.data(), (size_t) juce::jmin ((juce::int64) block.size(), keep - read), (off_t) read);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            checksum.update (block.data(), (size_t) got);
-            read += got;
-        }
+        const auto read = keep > 0 ? checksum.updateFromFile (fd, keep, 1 << 20) : 0;
 
         if (keep <= 0 || read != keep || ::ftruncate (fd, (off_t) keep) != 0 || ::lseek (fd, (off_t) keep, SEEK_SET) != (off_t) keep)
         {

@@ -27,21 +27,8 @@ std::optional<juce::uint32> checksumOfFile (const juce::File& file, juce::int64 
 
     ::posix_fadvise (descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    std::vector<char> block (ProductManager::VerifyJob::readBlockSize);
     Solvi::Crc32c crc;
-    juce::int64 total = 0;
-
-    for (;;)
-    {
-        const auto got = ::read (descriptor, block.data(), block.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        crc.update (block.data(), (size_t) got);
-        total += got;
-    }
-
+    const auto total = crc.updateFromFile (descriptor, -1, ProductManager::VerifyJob::readBlockSize);
     ::close (descriptor);
     if (total < expectedSize)
         return std::nullopt;
@@ -276,13 +263,13 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
             const auto folder = target.getParentDirectory().getFullPathName();
 
             // One stat answers whether it is there, its size and its date.
+            const auto looked = target != juce::File() && missingFolders.count (folder) == 0;
             struct stat info {};
-            const auto present = target != juce::File() && missingFolders.count (folder) == 0
-                              && ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+            const auto present = looked && ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 
             if (! present)
             {
-                if (target != juce::File() && missingFolders.count (folder) == 0 && ! target.getParentDirectory().isDirectory())
+                if (looked && ! target.getParentDirectory().isDirectory())
                     missingFolders.insert (folder);
                 ++counters[missing];
             }
