@@ -53,6 +53,7 @@ void GUI_ProductCard::setProduct (int id, bool selected, bool iconView)
 
         menuButton.setTitle (product.name + " actions");
         busy.current = busy.target = isBusyJob (product.jobState) ? 1.0f : 0.0f;
+        showFailureReason();
         lookChanged();
     }
 
@@ -170,6 +171,7 @@ void GUI_ProductCard::productStateChanged (int id)
         return;
 
     animateTo (busy, isBusyJob (productManager.getProduct (id).jobState) ? 1.0f : 0.0f);
+    showFailureReason();
     lookChanged();
 }
 
@@ -182,12 +184,15 @@ void GUI_ProductCard::productProgressChanged (int id)
 void GUI_ProductCard::lookChanged()
 {
     picture = {};
+    repaint();
+}
 
+void GUI_ProductCard::showFailureReason()
+{
     // Why the last download, check or install failed stays with the card until the next
     // one starts, as the log and depot say it.
     const auto reason = productManager.getFailureReason (productId);
     setTooltip (reason.isEmpty() ? juce::String() : "The last attempt failed: " + reason);
-    repaint();
 }
 
 //==============================================================================

@@ -87,9 +87,11 @@ private:
     void animateTo (Animated& value, float target);
     /** The product, its state or an animation changed what the card shows. */
     void lookChanged();
+    /** The tooltip follows the product's last failure; asked when its state changes. */
+    void showFailureReason();
 
     void iconLoaded (int id) override;
-    void productsChanged() override { lookChanged(); }
+    void productsChanged() override { showFailureReason(); lookChanged(); }
     void productStateChanged (int id) override;
     void productProgressChanged (int id) override;
     void timerCallback() override;
