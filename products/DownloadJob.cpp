@@ -171,7 +171,9 @@ public:
             dateSet = ::futimens (descriptor, times) == 0;
         }
 
-        const auto closed = ::fchmod (descriptor, mode) == 0 && ::close (descriptor) == 0;
+        // Closed whatever the mode's fate: a failed fchmod must not leak the descriptor.
+        const auto modeSet = ::fchmod (descriptor, mode) == 0;
+        const auto closed = ::close (descriptor) == 0 && modeSet;
         descriptor = -1;
         writeFailed = writeFailed || ! closed;
         return closed;
