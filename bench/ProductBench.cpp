@@ -109,9 +109,14 @@ struct Session
         manager->getProduct (id).installState = ProductManager::notInstalled;
         const auto start = Clock::now();
         manager->download (id, false);
-        pumpMessagesUntil ([this, id, &finished]
-                           { return messages.received.contains (finished) || messages.received.contains ("flash:cancel:" + juce::String (id)); },
-                           1800000);
+        // The application's message loop wakes the moment a message is posted; so does this
+        // one, so the install is not charged for naps between looks at the queue.
+        Solvi::test::runMessageLoopUntil ([this, id, &finished]
+                                          {
+                                              return messages.received.contains (finished)
+                                                     || messages.received.contains ("flash:cancel:" + juce::String (id));
+                                          },
+                                          1800000);
         const auto seconds = secondsSince (start);
 
         // A plug-in's state comes from the verification after its installer.

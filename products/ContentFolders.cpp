@@ -27,55 +27,133 @@ juce::String lexicallyNormal (const juce::String& path)
     return juce::String (std::filesystem::path (path.toStdString()).lexically_normal().string());
 }
 
-/** Whether `target` lies strictly inside `folder` once ".." segments are resolved and
-    symbolic links of the parts that exist are followed. Nothing lies inside no folder.
-    Folders in `plainFolders` are known to be no links; those found to be are added. */
-bool isStrictlyInside (const juce::String& target, const juce::String& folder, std::set<std::string>* plainFolders)
+/** Whether an absolute path is already in the form lexically_normal() gives it: no empty,
+    "." or ".." part and no slash at its end. Such a path needs no resolving as text. */
+bool isPlainAbsolute (std::string_view path)
 {
-    namespace fs = std::filesystem;
-    const auto base = fs::path (folder.toStdString()).lexically_normal();
-    const auto inner = fs::path (target.toStdString()).lexically_normal();
-    if (base.empty())
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/')
         return false;
 
-    // Resolved as text, the target must name something below the folder.
-    const auto relative = inner.lexically_relative (base);
-    if (relative.empty() || relative == "." || *relative.begin() == "..")
-        return false;
+    for (size_t start = 1; start <= path.size();)
+    {
+        const auto end = std::min (path.find ('/', start), path.size());
+        const auto part = path.substr (start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+/** The parts of `relative` that name something, in order. */
+std::vector<std::string> partsOf (const std::filesystem::path& relative)
+{
+    std::vector<std::string> parts;
+    for (const auto& part : relative)
+        if (! part.empty() && part != ".")
+            parts.push_back (part.string());
+    return parts;
+}
+
+/** Whether `target` lies strictly inside `folder` once ".." segments are resolved and
+    symbolic links of the parts that exist are followed. Nothing lies inside no folder.
+    What `looks` knows of folders on the way is used and added to, and its last look
+    describes the target's own file when that was looked at. */
+bool isStrictlyInside (const std::string& target, const std::string& folder, ProductManager::PathLooks* looks)
+{
+    using FileLook = ProductManager::PathLooks::FileLook;
+    if (looks != nullptr)
+        looks->last = {};
+
+    namespace fs = std::filesystem;
+    // The target's way below the folder: where each part ends in `path`, which starts
+    // with `base`.
+    std::string base, path;
+    std::vector<size_t> partEnds;
+
+    if (isPlainAbsolute (folder) && isPlainAbsolute (target) && target.size() > folder.size() + 1
+        && target.compare (0, folder.size(), folder) == 0 && target[folder.size()] == '/')
+    {
+        // Both already normal, one below the other: the parts are the target's rest. For
+        // thousands of files per check, the text passes below would cost more than the disk.
+        base = folder;
+        path = target;
+        for (auto slash = target.find ('/', folder.size() + 1); slash != std::string::npos; slash = target.find ('/', slash + 1))
+            partEnds.push_back (slash);
+        partEnds.push_back (target.size());
+    }
+    else
+    {
+        // Resolved as text, the target must name something below the folder.
+        const auto normalBase = fs::path (folder).lexically_normal();
+        if (normalBase.empty())
+            return false;
+
+        const auto relative = fs::path (target).lexically_normal().lexically_relative (normalBase);
+        if (relative.empty() || relative == "." || *relative.begin() == "..")
+            return false;
+
+        base = path = normalBase.string();
+        for (const auto& part : partsOf (relative))
+        {
+            if (path.back() != '/')
+                path += '/';
+            path += part;
+            partEnds.push_back (path.size());
+        }
+        if (partEnds.empty())
+            return false;
+    }
 
     // A link below the folder may lead anywhere; only then is everything resolved. The
     // common case, plain folders down to the target or to where it does not exist yet,
     // costs one lstat per part below the folder instead of a readlink per part of both
     // whole paths, which an install of thousands of small files felt.
-    auto walked = base;
-    const auto last = std::prev (relative.end());
-    for (auto part = relative.begin(); part != relative.end(); ++part)
+    std::string walked;
+    for (size_t index = 0; index < partEnds.size(); ++index)
     {
-        if (part->empty() || *part == ".")
-            continue;
+        walked.assign (path, 0, partEnds[index]);
 
-        walked /= *part;
-        const auto isFolder = part != last;
-        if (isFolder && plainFolders != nullptr && plainFolders->count (walked.native()) > 0)
-            continue;
+        const auto isFolder = index + 1 < partEnds.size();
+        if (isFolder && looks != nullptr)
+        {
+            if (looks->plainFolders.count (walked) > 0)
+                continue;
+            if (looks->missingFolders.count (walked) > 0)
+            {
+                looks->last.kind = FileLook::folderAbsent;
+                return true;
+            }
+        }
 
         struct stat info {};
         if (::lstat (walked.c_str(), &info) != 0)
+        {
+            if (looks != nullptr && errno == ENOENT)
+            {
+                if (isFolder)
+                    looks->missingFolders.insert (walked);
+                looks->last.kind = isFolder ? FileLook::folderAbsent : FileLook::absent;
+            }
             return true;
+        }
 
-        if (isFolder && plainFolders != nullptr && S_ISDIR (info.st_mode))
-            plainFolders->insert (walked.native());
+        if (isFolder && looks != nullptr && S_ISDIR (info.st_mode))
+            looks->plainFolders.insert (walked);
+
+        if (! isFolder && looks != nullptr && ! S_ISLNK (info.st_mode))
+            looks->last = { FileLook::present, S_ISREG (info.st_mode), (juce::int64) info.st_size, (juce::int64) info.st_mtime };
 
         if (S_ISLNK (info.st_mode))
         {
             std::error_code error;
-            const auto resolve = [&error] (const fs::path& path)
+            const auto resolve = [&error] (const fs::path& whole)
             {
-                const auto real = fs::weakly_canonical (path, error);
-                return error ? path : real;
+                const auto real = fs::weakly_canonical (whole, error);
+                return error ? whole : real;
             };
-            const auto realBase = resolve (base).string();
-            const auto realInner = resolve (inner).string();
+            const auto realBase = resolve (fs::path (base)).string();
+            const auto realInner = resolve (fs::path (target).lexically_normal()).string();
             const auto prefix = realBase.back() == '/' ? realBase : realBase + "/";
             return realInner.size() > prefix.size() && realInner.compare (0, prefix.size(), prefix) == 0;
         }
@@ -124,7 +202,7 @@ void ProductManager::setPathVariable (const juce::String& family, const juce::St
     pathVariables[tokenOf (family)] = folder;
 }
 
-juce::String ProductManager::expandPath (const juce::String& path, std::set<std::string>* plainFolders) const
+juce::String ProductManager::expandPath (const juce::String& path, PathLooks* looks) const
 {
     if (! path.containsChar ('$'))
         return path;
@@ -144,7 +222,8 @@ juce::String ProductManager::expandPath (const juce::String& path, std::set<std:
     if (result.containsChar ('$'))
         return {};
 
-    if (leadingFolder.isNotEmpty() && result != leadingFolder && ! isStrictlyInside (result, leadingFolder, plainFolders))
+    if (leadingFolder.isNotEmpty() && result != leadingFolder
+        && ! isStrictlyInside (result.toStdString(), leadingFolder.toStdString(), looks))
     {
         log ("Refused path outside its folder: " + path, Solvi::logError);
         return {};
@@ -153,19 +232,47 @@ juce::String ProductManager::expandPath (const juce::String& path, std::set<std:
     return result;
 }
 
-juce::File ProductManager::resolveServerPath (const juce::String& path, std::set<std::string>* plainFolders) const
+juce::File ProductManager::resolveServerPath (const juce::String& path, PathLooks* looks) const
 {
+    if (looks != nullptr)
+        looks->last = {};
+
     if (! path.startsWithChar ('$'))
     {
         log ("Refused path outside its folder: " + path, Solvi::logError);
         return {};
     }
 
+    // The common path, one variable and plain parts below it, goes straight to the check
+    // of what lies on the way; it ends as the text passes below would.
+    const auto tokenEnd = path.indexOfChar (1, '$');
+    const auto rest = path.substring (tokenEnd + 1);
+    if (tokenEnd > 0 && ! rest.containsChar ('$'))
+    {
+        juce::String folder;
+        {
+            const juce::ScopedLock sl (pathLock);
+            if (const auto it = pathVariables.find (path.substring (0, tokenEnd + 1)); it != pathVariables.end())
+                folder = it->second;
+        }
+
+        const auto base = folder.toStdString();
+        const auto expanded = base + rest.toStdString();
+        if (! folder.containsChar ('$') && rest.length() > 1 && isPlainAbsolute (base) && isPlainAbsolute (expanded))
+        {
+            if (isStrictlyInside (expanded, base, looks))
+                return juce::File (juce::String (expanded));
+
+            log ("Refused path outside its folder: " + path, Solvi::logError);
+            return {};
+        }
+    }
+
     // Expanding checks that the path lies strictly inside its variable's folder, once
     // links are followed, unless it names that folder itself, which is no file either.
     // The path that was checked is the one handed on, so no reading of the text can
     // differ between the check and the use.
-    const auto expanded = expandPath (path, plainFolders);
+    const auto expanded = expandPath (path, looks);
     if (expanded.isEmpty() || ! expanded.startsWithChar ('/'))
         return {};
 

@@ -62,6 +62,24 @@ juce::String fileListProblem (const Solvi::JsonReply& reply, bool& worthRetrying
 
     return {};
 }
+
+/** The object as dump() writes it, without one of its members: the same text as dumping
+    a copy with the member erased, without copying the rest. */
+std::string dumpWithout (const nlohmann::json& object, const std::string& leftOut)
+{
+    std::string text = "{";
+    for (const auto& [key, value] : object.items())
+    {
+        if (key == leftOut)
+            continue;
+        if (text.size() > 1)
+            text += ',';
+        text += nlohmann::json (key).dump();
+        text += ':';
+        text += value.dump();
+    }
+    return text + "}";
+}
 } // namespace
 
 /** A transfer's body on its way to disk: written to a hidden part file beside the target
@@ -74,8 +92,11 @@ juce::String fileListProblem (const Solvi::JsonReply& reply, bool& worthRetrying
 class ProductManager::DownloadJob::FileSink final : public Solvi::MultiplexedCurl::BodySink
 {
 public:
-    FileSink (const juce::File& targetFile, juce::int64 listedSize)
-        : target (targetFile), temporary (temporaryFileFor (targetFile)), expectedSize (listedSize)
+    /** `folderAbsent`: the target's folder did not exist when the batch began, so there
+        is no earlier part to look for. */
+    FileSink (const juce::File& targetFile, juce::int64 listedSize, bool folderAbsent)
+        : target (targetFile), temporary (temporaryFileFor (targetFile)), expectedSize (listedSize), examined (folderAbsent),
+          noPart (folderAbsent)
     {
     }
 
@@ -363,8 +384,8 @@ void ProductManager::DownloadJob::endWithFailure (const juce::String& reason)
 
 juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
 {
-    const auto text = fetchFileList();
-    if (text.isEmpty() || ! processFileList (text))
+    const auto document = fetchFileList();
+    if (document == nullptr || ! processFileList (*document))
         return jobHasFinished;
 
     const auto brokenContent = [this]
@@ -420,7 +441,7 @@ juce::String ProductManager::DownloadJob::brokenFilesReason() const
     return reason;
 }
 
-juce::String ProductManager::DownloadJob::fetchFileList()
+std::shared_ptr<const nlohmann::json> ProductManager::DownloadJob::fetchFileList()
 {
     product.jobState = downloading;
     manager.sendMessage ("flash:download:" + juce::String (productId));
@@ -440,15 +461,16 @@ juce::String ProductManager::DownloadJob::fetchFileList()
             break;
 
         // Read only until the document is whole: a reply whose end is late holds nothing up.
-        const auto reply = Solvi::fetchJson (url, cookieHeader, 5000);
+        auto reply = Solvi::fetchJson (url, cookieHeader, 5000);
         bool worthRetrying = false;
         problem = fileListProblem (reply, worthRetrying);
 
         if (problem.isEmpty())
         {
-            const juce::String text (reply.document.dump());
-            if (manager.updateFileList (product, text))
-                return text;
+            // One parse serves the message thread, the cached copy and this job.
+            auto document = std::make_shared<const nlohmann::json> (std::move (reply.document));
+            if (manager.updateFileList (product, document))
+                return document;
         }
 
         if (! worthRetrying)
@@ -458,10 +480,10 @@ juce::String ProductManager::DownloadJob::fetchFileList()
     endWithFailure (problem.isNotEmpty() ? problem : stopReasonOr ("stopped before the file list arrived"));
     failed = true;
     manager.sendMessage ("flash:failed:" + juce::String (productId));
-    return {};
+    return nullptr;
 }
 
-bool ProductManager::DownloadJob::processFileList (const juce::String& text)
+bool ProductManager::DownloadJob::processFileList (const nlohmann::json& document)
 {
     if (! manager.waitForFileList (product, [this] { return shouldExit(); }))
     {
@@ -474,15 +496,12 @@ bool ProductManager::DownloadJob::processFileList (const juce::String& text)
         return false;
     }
 
-    auto document = nlohmann::json::parse (text.toStdString(), nullptr, false);
-    if (document.is_object())
-    {
-        document.erase ("urls");
-        const auto cacheFile = Metadata::fileListCacheFile (productId);
-        cacheFile.getParentDirectory().createDirectory();
-        if (! cacheFile.replaceWithText (juce::String (document.dump())))
-            log ("Write failed: " + cacheFile.getFullPathName(), Solvi::logError);
-    }
+    // The cached copy leaves out the download addresses.
+    const auto cached = dumpWithout (document, "urls");
+    const auto cacheFile = Metadata::fileListCacheFile (productId);
+    cacheFile.getParentDirectory().createDirectory();
+    if (! cacheFile.replaceWithData (cached.data(), cached.size()))
+        log ("Write failed: " + cacheFile.getFullPathName(), Solvi::logError);
 
     product.lastSummedBytes = 0;
     manager.checkFiles (product, false, true, [this] { return shouldExit(); });
@@ -537,9 +556,10 @@ bool ProductManager::DownloadJob::downloadFiles()
         product::Filesystem::File* file;
         juce::String url;
         juce::File target;
+        bool folderAbsent;
     };
     std::vector<Wanted> list;
-    std::set<std::string> plainFolders;
+    PathLooks looks;
     for (auto& file : product.files)
     {
         if (! isInstaller (file.path) && file.ok)
@@ -555,19 +575,20 @@ bool ProductManager::DownloadJob::downloadFiles()
 
         // A path that would leave its folder is refused (and logged) here, so it is never
         // fetched; the path checked is the one written to.
-        const auto target = manager.resolveServerPath (file.path, &plainFolders);
+        const auto target = manager.resolveServerPath (file.path, &looks);
         if (target == juce::File())
             continue;
 
-        list.push_back ({ &file, url->second, target });
+        list.push_back ({ &file, url->second, target, looks.last.kind == PathLooks::FileLook::folderAbsent });
     }
 
     auto& random = juce::Random::getSystemRandom();
     for (auto m = (int) list.size(); m >= 2; --m)
         std::swap (list[(size_t) m - 1], list[(size_t) random.nextInt (m)]);
 
+    transfersRunning = (int) list.size();
     for (const auto& wanted : list)
-        addUrl (*wanted.file, wanted.url, wanted.target);
+        addUrl (*wanted.file, wanted.url, wanted.target, wanted.folderAbsent);
 
     transfers.run();
 
@@ -582,9 +603,10 @@ bool ProductManager::DownloadJob::downloadFiles()
     return ! httpGaveUp;
 }
 
-void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target)
+void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target,
+                                          bool folderAbsent)
 {
-    auto sink = std::make_shared<FileSink> (target, file.size);
+    auto sink = std::make_shared<FileSink> (target, file.size, folderAbsent);
 
     manager.transfers->add (juce::URL (url), [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
@@ -623,10 +645,12 @@ void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const
                                         file.downloaded = 0;
                                 }
 
-                                // Summing up the progress walks all the product's files: at every
-                                // file's end, and in between at most every 20 ms.
+                                // Summing up the progress walks all the product's files: at most
+                                // every 20 ms, and at the end of the last file. At every file's
+                                // end it would cost thousands of small files a walk each.
                                 const auto now = juce::Time::getMillisecondCounter();
-                                if (transfer.finished || now - lastProgressUpdate >= 20)
+                                const auto lastEnded = transfer.finished && --transfersRunning == 0;
+                                if (lastEnded || now - lastProgressUpdate >= 20)
                                 {
                                     lastProgressUpdate = now;
                                     manager.updateProgress (product);

@@ -48,10 +48,10 @@ public:
 private:
     class FileSink;
 
-    juce::String fetchFileList();
-    bool processFileList (const juce::String& text);
+    std::shared_ptr<const nlohmann::json> fetchFileList();
+    bool processFileList (const nlohmann::json& document);
     bool downloadFiles();
-    void addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target);
+    void addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target, bool folderAbsent);
     void completeFile (product::Filesystem::File& file, FileSink& sink, const juce::String& url);
     void failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason);
     juce::String brokenFilesReason() const;
@@ -72,6 +72,7 @@ private:
     std::atomic<bool> failureReported { false };
     juce::String lastTransferProblem;
     juce::uint32 lastProgressUpdate = 0;
+    int transfersRunning = 0;
     juce::CriticalSection stopReasonLock;
     juce::String stopReason;
 

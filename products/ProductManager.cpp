@@ -677,8 +677,12 @@ bool ProductManager::updateFileList (product::Instance& product, const juce::Str
     if (text.isEmpty())
         return false;
 
-    auto document = std::make_shared<nlohmann::json> (Solvi::parseServerJson (text));
-    if (! document->is_object())
+    return updateFileList (product, std::make_shared<const nlohmann::json> (Solvi::parseServerJson (text)), fromCache);
+}
+
+bool ProductManager::updateFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache)
+{
+    if (document == nullptr || ! document->is_object())
         return false;
 
     {
@@ -688,7 +692,7 @@ bool ProductManager::updateFileList (product::Instance& product, const juce::Str
     }
 
     const auto id = product.id;
-    postToMessageThread ([document, id, fromCache] (ProductManager& manager)
+    postToMessageThread ([document = std::move (document), id, fromCache] (ProductManager& manager)
                          {
                              if (auto* target = manager.findProduct (id))
                                  if (! (fromCache && manager.hasDownloadEntry (*target)))

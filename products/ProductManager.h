@@ -158,6 +158,10 @@ public:
         it is writing must not change under it. Any thread. */
     bool updateFileList (product::Instance& product, const juce::String& text, bool fromCache = false);
 
+    /** The same for a document already parsed, which the message thread then shares
+        instead of a copy. */
+    bool updateFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache = false);
+
     //==============================================================================
     /** Logs why a download, verification or installation of the product ended without
         success, as one ERR line (name + ": " + reason), and keeps the reason for
@@ -208,18 +212,41 @@ public:
     void filterProducts (const juce::String& searchText, int mode);
 
     //==============================================================================
+    /** What one pass over many server paths has learned of the disk, so that each folder
+        on the way is looked at once in that pass: the folders below a variable's folder
+        that are no links, and those that do not exist. It holds while the pass writes
+        nothing there itself: a check, or the paths of a batch before its transfers start. */
+    struct PathLooks
+    {
+        std::set<std::string> plainFolders, missingFolders;
+
+        /** The look at the last resolved path's own file, when the check of its way had to
+            take one anyway (a link is followed, so it is never described here). */
+        struct FileLook
+        {
+            enum Kind
+            {
+                notLooked,
+                present,
+                absent,
+                folderAbsent // and so is everything beside it
+            };
+            Kind kind = notLooked;
+            bool regular = false;
+            juce::int64 size = 0;
+            juce::int64 modifiedSeconds = 0;
+        };
+        FileLook last;
+    };
+
     /** Replaces every path variable in the path; empty when a "$" is left over, or when a
         path that starts with a variable would leave that variable's folder. Any thread. */
-    juce::String expandPath (const juce::String& path, std::set<std::string>* plainFolders = nullptr) const;
+    juce::String expandPath (const juce::String& path, PathLooks* looks = nullptr) const;
 
     /** Where a file named by the server goes: it must start with a path variable and stay
         inside that variable's folder, else it is refused (logged at ERR) and the result
-        is File(). Any thread.
-
-        A pass over many files may hand the same set to each call: a folder below the
-        variable's folder found to be a plain folder (no link) is put there and not looked
-        at again in that pass. */
-    juce::File resolveServerPath (const juce::String& path, std::set<std::string>* plainFolders = nullptr) const;
+        is File(). Any thread. A pass over many files may hand the same looks to each call. */
+    juce::File resolveServerPath (const juce::String& path, PathLooks* looks = nullptr) const;
 
     juce::String getLibraryFolder (const juce::String& family) const;
     juce::String getStoredLibraryFolder (const juce::String& family) const;

@@ -7,10 +7,12 @@
 #include "products/DownloadJob.h"
 #include "products/PluginLocations.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 using Solvi::log;
@@ -37,6 +39,38 @@ std::optional<juce::uint32> checksumOfFile (const juce::File& file, juce::int64 
 
 /** A quick check allows this much difference between the file's date and the list's. */
 constexpr juce::int64 dateToleranceMs = 3000;
+
+/** Removes the part files beside these files. A folder that holds many of them is read
+    once and only the parts found there are removed: looking up a name that is not there
+    costs as much as removing one that is, and after a download none is. */
+void removePartsBeside (const std::vector<juce::File>& files)
+{
+    std::map<juce::String, std::vector<juce::File>> byFolder;
+    for (const auto& file : files)
+        byFolder[file.getParentDirectory().getFullPathName()].push_back (file);
+
+    for (const auto& [folder, inFolder] : byFolder)
+    {
+        std::set<std::string> present;
+        const auto readFolder = inFolder.size() >= 8;
+        if (readFolder)
+        {
+            auto* directory = ::opendir (folder.toRawUTF8());
+            if (directory == nullptr)
+                continue;
+            while (const auto* entry = ::readdir (directory))
+                present.insert (entry->d_name);
+            ::closedir (directory);
+        }
+
+        for (const auto& file : inFolder)
+        {
+            const auto part = ProductManager::DownloadJob::temporaryFileFor (file);
+            if (! readFolder || present.count (part.getFileName().toStdString()) > 0)
+                ::unlink (part.getFullPathName().toRawUTF8());
+        }
+    }
+}
 } // namespace
 
 bool ProductManager::isSystemCompatible (const juce::String& minimum, const juce::String& system)
@@ -180,11 +214,18 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
 
     // Each path is resolved (and checked) once, and each folder on the way looked at once:
     // for thousands of files that is most of the time a quick check takes.
+    // The look that checked a path's way often saw its file too; that look then answers
+    // for it.
     std::vector<juce::File> targets;
+    std::vector<PathLooks::FileLook> fileLooks;
     targets.reserve (product.files.size());
-    std::set<std::string> plainFolders;
+    fileLooks.reserve (product.files.size());
+    PathLooks looks;
     for (const auto& file : product.files)
-        targets.push_back (resolveServerPath (file.path, &plainFolders));
+    {
+        targets.push_back (resolveServerPath (file.path, &looks));
+        fileLooks.push_back (looks.last);
+    }
 
     if (! product.inDevelopment)
     {
@@ -227,7 +268,7 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
     static const char* const labels[counterCount] = { "Files missing", "Size mismatch", "Date mismatch",
                                                       "File content read failed", "Content mismatch", "Date set failed" };
 
-    std::set<juce::String> missingFolders;
+    std::vector<juce::File> rightFiles;
     juce::int64 done = 0;
 
     for (size_t index = 0; index < product.files.size(); ++index)
@@ -260,22 +301,25 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
         else
         {
             const auto& target = targets[index];
-            const auto folder = target.getParentDirectory().getFullPathName();
 
             // One stat answers whether it is there, its size and its date.
-            const auto looked = target != juce::File() && missingFolders.count (folder) == 0;
-            struct stat info {};
-            const auto present = looked && ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-
-            if (! present)
+            auto look = fileLooks[index];
+            if (look.kind == PathLooks::FileLook::notLooked && target != juce::File())
             {
-                if (looked && ! target.getParentDirectory().isDirectory())
-                    missingFolders.insert (folder);
+                struct stat info {};
+                look = ::stat (target.getFullPathName().toRawUTF8(), &info) == 0
+                           ? PathLooks::FileLook { PathLooks::FileLook::present, S_ISREG (info.st_mode), (juce::int64) info.st_size,
+                                                   (juce::int64) info.st_mtime }
+                           : PathLooks::FileLook { PathLooks::FileLook::absent };
+            }
+
+            if (look.kind != PathLooks::FileLook::present || ! look.regular)
+            {
                 ++counters[missing];
             }
             else
             {
-                file.localSize = (juce::int64) info.st_size;
+                file.localSize = look.size;
 
                 if (file.localSize != file.size)
                 {
@@ -284,7 +328,7 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
                 }
                 else
                 {
-                    const auto fileTime = (juce::int64) info.st_mtime * 1000;
+                    const auto fileTime = look.modifiedSeconds * 1000;
                     const auto dateOff = file.modificationTime != 0 && std::abs (file.modificationTime - fileTime) >= dateToleranceMs;
 
                     if (contentCheck)
@@ -323,10 +367,7 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
 
                     if (correct)
                     {
-                        // A part an interrupted download left is kept to be continued,
-                        // unless the file it was for is already right. This product's own
-                        // download never runs beside its check.
-                        ::unlink (DownloadJob::temporaryFileFor (target).getFullPathName().toRawUTF8());
+                        rightFiles.push_back (target);
                         result.presentBytes += file.localSize;
                         ++result.correctFiles;
                     }
@@ -351,6 +392,10 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
             }
         }
     }
+
+    // A part an interrupted download left is kept to be continued, unless the file it was
+    // for is already right. This product's own download never runs beside its check.
+    removePartsBeside (rightFiles);
 
     for (int i = 0; i < counterCount; ++i)
         if (counters[i] > 0)

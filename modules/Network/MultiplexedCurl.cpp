@@ -137,6 +137,9 @@ void MultiplexedCurl::setUpHandle (Transfer& t)
     if (t.offset == 0)
         set (CURLOPT_ACCEPT_ENCODING, "");
     set (CURLOPT_VERBOSE, 0L);
+    // A receive buffer of curl's own tool's size: a small body arrives in one piece, and
+    // the connection's other streams are held up less while each one is emptied.
+    set (CURLOPT_BUFFERSIZE, 100L * 1024L);
     set (CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_2_0);
     set (CURLOPT_PIPEWAIT, 1L);
     set (CURLOPT_PRIVATE, &t);

@@ -77,12 +77,14 @@ TEST_F (ContentFoldersTest, ExpandPathAndServerPaths)
     for (const auto& [path, expanded] : cases)
         EXPECT_EQ (manager->expandPath (path), expanded) << path;
 
-    for (const auto* refused : { "/etc/passwd", "relative/file", "$zorvan$", "$zorvan$/", "$zorvan$/.", "$zorvan$/..", "$unknown$/x" })
+    for (const auto* refused : { "/etc/passwd", "relative/file", "$zorvan$", "$zorvan$/", "$zorvan$/.", "$zorvan$/..", "$unknown$/x",
+                                 "$zorvan$x/a" /* a sibling whose name begins like the library's */ })
         EXPECT_EQ (manager->resolveServerPath (refused), juce::File()) << refused;
 
     // A symbolic link inside the library that leads out of it is no way out.
     ASSERT_TRUE (sandbox->root().createSymbolicLink (libraryFolder ("Zorvan").getChildFile ("link"), true));
     EXPECT_EQ (manager->resolveServerPath ("$zorvan$/link/x"), juce::File());
+    EXPECT_EQ (manager->resolveServerPath ("$zorvan$/link"), juce::File());
     EXPECT_EQ (manager->resolveServerPath ("$zorvan$/a/b"), juce::File (library + "/a/b"));
 
     // One that stays inside is followed; a way back up that ends inside is only text.

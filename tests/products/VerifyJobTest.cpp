@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Crc32c.h"
+#include "products/DownloadJob.h"
 #include "products/ProductFixture.h"
 
 namespace
@@ -80,6 +81,44 @@ TEST_F (VerifyJobTest, DateTwoSecondsOffPassesAQuickCheckThreeSecondsDoNot)
     verify (1002, false);
     EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::notInstalled);
     EXPECT_DOUBLE_EQ (manager->getProduct (1002).progress, 0.0);
+}
+
+TEST_F (VerifyJobTest, ACheckRemovesOnlyThePartsOfRightFilesAndFollowsALinkInside)
+{
+    // Parts beside the two files of one folder are removed name by name; the folder of
+    // twelve is read once for them.
+    std::vector<std::pair<juce::String, std::string>> files;
+    for (const auto& [folder, count] : { std::pair<juce::String, int> ("Few", 2), std::pair<juce::String, int> ("Many", 12) })
+        for (int i = 0; i < count; ++i)
+            files.push_back ({ "$zorvan$/" + folder + "/f" + juce::String (i) + ".bank", "content " + std::to_string (i) });
+    useLocalFileList (1002, files);
+
+    const auto fileAt = [this] (const juce::String& path) { return manager->resolveServerPath (path); };
+    const auto partOf = [&fileAt] (const juce::String& path) { return ProductManager::DownloadJob::temporaryFileFor (fileAt (path)); };
+    for (const auto& entry : files)
+        ASSERT_TRUE (partOf (entry.first).replaceWithText ("part"));
+
+    // Another size, a missing file, and a link to the right content elsewhere in the library.
+    for (const auto* folder : { "Few", "Many" })
+        ASSERT_TRUE (fileAt ("$zorvan$/" + juce::String (folder) + "/f1.bank").replaceWithText ("longer content"));
+    ASSERT_TRUE (fileAt ("$zorvan$/Many/f2.bank").deleteFile());
+    const auto real = libraryFolder ("Zorvan").getChildFile ("Elsewhere/f3.bank");
+    ASSERT_TRUE (real.create() && real.replaceWithText ("content 3") && real.setLastModificationTime (juce::Time (1600000000000)));
+    ASSERT_TRUE (fileAt ("$zorvan$/Many/f3.bank").deleteFile());
+    ASSERT_TRUE (real.createSymbolicLink (fileAt ("$zorvan$/Many/f3.bank"), true));
+
+    verify (1002, false);
+
+    for (const auto& entry : files)
+    {
+        const auto wrong = entry.first.endsWith ("/f1.bank") || entry.first.endsWith ("/f2.bank");
+        EXPECT_EQ (partOf (entry.first).existsAsFile(), wrong) << entry.first;
+    }
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::outdated);
+    const auto& listed = manager->getProduct (1002).files;
+    const auto linked = *std::find_if (listed.begin(), listed.end(), [] (const auto& f) { return f.path == "$zorvan$/Many/f3.bank"; });
+    EXPECT_TRUE (linked.ok);
+    EXPECT_EQ (linked.localSize, 9);
 }
 
 TEST_F (VerifyJobTest, StraySampleFilesAreDeletedUnlessInDevelopment)

@@ -50,6 +50,26 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    // The timer's own messages wake the loop when nothing else does.
+    struct Tick final : juce::Timer
+    {
+        void timerCallback() override {}
+    } tick;
+    tick.startTimer (5);
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+
+        juce::dispatchNextMessageOnSystemQueue (false);
+    }
+    return true;
+}
+
 void pumpMessagesFor (int milliseconds)
 {
     pumpMessagesUntil ([] { return false; }, milliseconds);
