@@ -95,7 +95,7 @@ public:
     /** `folderAbsent`: the target's folder did not exist when the batch began, so there
         is no earlier part to look for. */
     FileSink (const juce::File& targetFile, juce::int64 listedSize, bool folderAbsent)
-        : target (targetFile), temporary (temporaryFileFor (targetFile)), expectedSize (listedSize), examined (folderAbsent),
+        : target (targetFile), partPath (partPathFor (targetFile)), expectedSize (listedSize), examined (folderAbsent),
           noPart (folderAbsent)
     {
     }
@@ -163,14 +163,14 @@ public:
 
         if (! finishFile (mode, modificationTime, dateSet))
         {
-            temporary.deleteFile();
+            ::unlink (partPath.c_str());
             return false;
         }
 
-        if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        if (std::rename (partPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
         {
             writeFailed = true;
-            temporary.deleteFile();
+            ::unlink (partPath.c_str());
             return false;
         }
 
@@ -206,7 +206,7 @@ public:
         if (descriptor >= 0)
             ::close (descriptor);
         descriptor = -1;
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::unlink (partPath.c_str());
     }
 
     juce::int64 size() const noexcept { return received; }
@@ -250,7 +250,7 @@ private:
         own, reached without a link, and never more of it than the body can hold. */
     void continueEarlierPart()
     {
-        const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const auto fd = ::open (partPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
         {
             noPart = errno == ENOENT;
@@ -281,13 +281,12 @@ private:
         // Whatever is in the way is removed, and the part is made afresh: never written
         // through a link or into a file someone else prepared. Its folder is made only
         // when it is missing; for thousands of small files each lookup counts.
-        const auto path = temporary.getFullPathName();
         if (! std::exchange (noPart, false))
-            ::unlink (path.toRawUTF8());
+            ::unlink (partPath.c_str());
 
-        const auto create = [&path] { return ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); };
+        const auto create = [this] { return ::open (partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); };
         descriptor = create();
-        if (descriptor < 0 && errno == EEXIST && ::unlink (path.toRawUTF8()) == 0)
+        if (descriptor < 0 && errno == EEXIST && ::unlink (partPath.c_str()) == 0)
             descriptor = create();
         if (descriptor < 0 && errno == ENOENT && target.getParentDirectory().createDirectory())
             descriptor = create();
@@ -303,7 +302,8 @@ private:
         pending.reserve ((size_t) juce::jlimit<juce::int64> (0, (juce::int64) bufferSize, expectedSize - received));
     }
 
-    const juce::File target, temporary;
+    const juce::File target;
+    const std::string partPath;
     const juce::int64 expectedSize;
     int descriptor = -1;
     std::vector<char> pending;
@@ -316,7 +316,15 @@ private:
 
 juce::File ProductManager::DownloadJob::temporaryFileFor (const juce::File& target)
 {
-    return target.getSiblingFile ("." + target.getFileName() + ".part");
+    return juce::File (juce::String (partPathFor (target)));
+}
+
+std::string ProductManager::DownloadJob::partPathFor (const juce::File& target)
+{
+    // Put together as text: a batch does this for every one of its files.
+    auto path = target.getFullPathName().toStdString();
+    path.insert (path.rfind ('/') + 1, ".");
+    return path + ".part";
 }
 
 //==============================================================================
@@ -485,6 +493,14 @@ std::shared_ptr<const nlohmann::json> ProductManager::DownloadJob::fetchFileList
 
 bool ProductManager::DownloadJob::processFileList (const nlohmann::json& document)
 {
+    // The cached copy, which leaves out the download addresses, is written while the
+    // message thread applies the list.
+    const auto cached = dumpWithout (document, "urls");
+    const auto cacheFile = Metadata::fileListCacheFile (productId);
+    cacheFile.getParentDirectory().createDirectory();
+    if (! cacheFile.replaceWithData (cached.data(), cached.size()))
+        log ("Write failed: " + cacheFile.getFullPathName(), Solvi::logError);
+
     if (! manager.waitForFileList (product, [this] { return shouldExit(); }))
     {
         if (! shouldExit())
@@ -495,13 +511,6 @@ bool ProductManager::DownloadJob::processFileList (const nlohmann::json& documen
         }
         return false;
     }
-
-    // The cached copy leaves out the download addresses.
-    const auto cached = dumpWithout (document, "urls");
-    const auto cacheFile = Metadata::fileListCacheFile (productId);
-    cacheFile.getParentDirectory().createDirectory();
-    if (! cacheFile.replaceWithData (cached.data(), cached.size()))
-        log ("Write failed: " + cacheFile.getFullPathName(), Solvi::logError);
 
     product.lastSummedBytes = 0;
     manager.checkFiles (product, false, true, [this] { return shouldExit(); });

@@ -714,6 +714,8 @@ void ProductManager::fileListHandled (int id)
 
     if (count == 0)
         fileListsInFlight.erase (id);
+
+    fileListHandledEvent.signal();
 }
 
 bool ProductManager::hasDownloadEntry (const product::Instance& product) const
@@ -731,7 +733,8 @@ bool ProductManager::waitForFileList (const product::Instance& product, const st
         if (shouldStop() || juce::Time::getMillisecondCounterHiRes() > deadline)
             return false;
 
-        juce::Thread::sleep (1);
+        // Each handled list wakes one waiter; another one looks again within 10 ms.
+        fileListHandledEvent.wait (10);
     }
 
     return true;

@@ -455,6 +455,8 @@ private:
     // product's pending flag stays set until the last of them is through.
     juce::CriticalSection fileListLock;
     std::map<int, int> fileListsInFlight;
+    /** Signalled whenever a file list has been handled, so a job waiting for one goes on at once. */
+    mutable juce::WaitableEvent fileListHandledEvent;
     std::atomic<int> fileListWaitMs { 30000 };
 
     juce::ThreadPool generalPool { 1, 0, juce::Thread::Priority::low };
