@@ -213,9 +213,8 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
     product.verifyProgress = 0;
 
     // Each path is resolved (and checked) once, and each folder on the way looked at once:
-    // for thousands of files that is most of the time a quick check takes.
-    // The look that checked a path's way often saw its file too; that look then answers
-    // for it.
+    // for thousands of files that is most of the time a quick check takes. The look that
+    // checked a path's way often saw its file too; that look then answers for it.
     std::vector<juce::File> targets;
     std::vector<PathLooks::FileLook> fileLooks;
     targets.reserve (product.files.size());
