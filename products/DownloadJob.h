@@ -40,6 +40,8 @@ public:
     /** The hidden part file beside `target` that a body is written to before it
         replaces the target. */
     static juce::File temporaryFileFor (const juce::File& target);
+
+    /** The same part file's path, put together as text. */
     static std::string partPathFor (const juce::File& target);
 
     /** Requests for the file list: a reply lost on the way is asked for again. */
