@@ -51,13 +51,12 @@ void removePartsBeside (const std::vector<juce::File>& files)
 
     for (const auto& [folder, inFolder] : byFolder)
     {
+        // A folder that may not be listed still lets its parts be removed by name.
         std::set<std::string> present;
-        const auto readFolder = inFolder.size() >= 8;
+        auto* directory = inFolder.size() >= 8 ? ::opendir (folder.toRawUTF8()) : nullptr;
+        const auto readFolder = directory != nullptr;
         if (readFolder)
         {
-            auto* directory = ::opendir (folder.toRawUTF8());
-            if (directory == nullptr)
-                continue;
             while (const auto* entry = ::readdir (directory))
                 present.insert (entry->d_name);
             ::closedir (directory);

@@ -3,6 +3,8 @@
 #include "products/DownloadJob.h"
 #include "products/ProductFixture.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 using namespace Solvi;
@@ -119,6 +121,15 @@ TEST_F (VerifyJobTest, ACheckRemovesOnlyThePartsOfRightFilesAndFollowsALinkInsid
     const auto linked = *std::find_if (listed.begin(), listed.end(), [] (const auto& f) { return f.path == "$zorvan$/Many/f3.bank"; });
     EXPECT_TRUE (linked.ok);
     EXPECT_EQ (linked.localSize, 9);
+
+    // A folder that may be entered but not listed still has the parts of right files removed.
+    const auto many = libraryFolder ("Zorvan").getChildFile ("Many");
+    ASSERT_TRUE (partOf ("$zorvan$/Many/f0.bank").replaceWithText ("part"));
+    ASSERT_EQ (::chmod (many.getFullPathName().toRawUTF8(), 0300), 0);
+    verify (1002, false);
+    ::chmod (many.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_FALSE (partOf ("$zorvan$/Many/f0.bank").existsAsFile());
+    EXPECT_TRUE (partOf ("$zorvan$/Many/f1.bank").existsAsFile());
 }
 
 TEST_F (VerifyJobTest, StraySampleFilesAreDeletedUnlessInDevelopment)
