@@ -10,8 +10,10 @@ namespace Solvi::test
 {
 namespace
 {
+    // The servers a test points the program at are given back with the rest.
     const char* const variables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                                      "XDG_DATA_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR" };
+                                      "XDG_DATA_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR",
+                                      "SOLVI_DEPOT_SERVER", "SOLVI_DEPOT_ACCOUNT_SERVER", "SOLVI_DEPOT_CA" };
 }
 
 Sandbox::Sandbox()

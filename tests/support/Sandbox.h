@@ -10,7 +10,8 @@
 namespace Solvi::test
 {
 /** A temporary home: HOME and the XDG base and user folders point into a fresh folder
-    for the object's life, then everything is restored and deleted. */
+    for the object's life, then everything is restored and deleted; the server addresses
+    a test sets meanwhile are restored too. */
 class Sandbox
 {
 public:
