@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
@@ -151,18 +152,19 @@ void Crc32c::update (const void* data, std::size_t size) noexcept
 
 std::int64_t Crc32c::updateFromFile (int descriptor, std::int64_t limit, std::size_t blockSize)
 {
-    std::vector<char> block (blockSize);
+    // Not zeroed first: a check of thousands of small files would clear a whole block each.
+    const std::unique_ptr<char[]> block (new char[blockSize]);
     std::int64_t done = 0;
 
     while (limit < 0 || done < limit)
     {
         const auto wanted = limit < 0 ? blockSize : (std::size_t) std::min<std::int64_t> ((std::int64_t) blockSize, limit - done);
-        const auto got = ::pread (descriptor, block.data(), wanted, (off_t) done);
+        const auto got = ::pread (descriptor, block.get(), wanted, (off_t) done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        update (block.data(), (std::size_t) got);
+        update (block.get(), (std::size_t) got);
         done += got;
     }
     return done;

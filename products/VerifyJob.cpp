@@ -64,9 +64,9 @@ void removePartsBeside (const std::vector<juce::File>& files)
 
         for (const auto& file : inFolder)
         {
-            const auto part = ProductManager::DownloadJob::temporaryFileFor (file);
-            if (! readFolder || present.count (part.getFileName().toStdString()) > 0)
-                ::unlink (part.getFullPathName().toRawUTF8());
+            const auto part = ProductManager::DownloadJob::partPathFor (file);
+            if (! readFolder || present.count (part.substr (part.rfind ('/') + 1)) > 0)
+                ::unlink (part.c_str());
         }
     }
 }
