@@ -15,7 +15,9 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Solvi::log;
 
@@ -127,7 +129,8 @@ bool isStrictlyInside (const std::string& target, const std::string& folder, Pro
         }
 
         struct stat info {};
-        if (::lstat (walked.c_str(), &info) != 0)
+        const auto looked = ! isFolder && looks != nullptr ? looks->openFolder.lookAt (walked, info) : ::lstat (walked.c_str(), &info);
+        if (looked != 0)
         {
             if (looks != nullptr && errno == ENOENT)
             {
@@ -186,6 +189,38 @@ juce::File registryFile()
 
 constexpr const char* legacyContentPathKey = "/Software/Solvi/Zorvan/ContentPath";
 } // namespace
+
+//==============================================================================
+ProductManager::PathLooks::OpenFolder::~OpenFolder()
+{
+    close();
+}
+
+void ProductManager::PathLooks::OpenFolder::close()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+    descriptor = -1;
+    openTried = false;
+}
+
+int ProductManager::PathLooks::OpenFolder::lookAt (const std::string& path, struct stat& info)
+{
+    const auto slash = path.rfind ('/');
+    if (slash == std::string::npos || slash != folder.size() || path.compare (0, slash, folder) != 0)
+    {
+        // The first file of another folder is looked at by its whole path.
+        close();
+        folder.assign (path, 0, slash == std::string::npos ? 0 : slash);
+        return ::lstat (path.c_str(), &info);
+    }
+
+    if (! std::exchange (openTried, true))
+        descriptor = ::open (folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+    return descriptor >= 0 ? ::fstatat (descriptor, path.c_str() + slash + 1, &info, AT_SYMLINK_NOFOLLOW)
+                           : ::lstat (path.c_str(), &info);
+}
 
 //==============================================================================
 void ProductManager::resetPathVariables()
@@ -260,8 +295,9 @@ juce::File ProductManager::resolveServerPath (const juce::String& path, PathLook
         const auto expanded = base + rest.toStdString();
         if (! folder.containsChar ('$') && rest.length() > 1 && isPlainAbsolute (base) && isPlainAbsolute (expanded))
         {
+            // Already in the form File would give it: taken as it is.
             if (isStrictlyInside (expanded, base, looks))
-                return juce::File (juce::String (expanded));
+                return juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (expanded.data(), (int) expanded.size()));
 
             log ("Refused path outside its folder: " + path, Solvi::logError);
             return {};

@@ -18,12 +18,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <utility>
 
 using Solvi::log;
 
 namespace
 {
+/** The process's file-creation mask, read without setting it (umask() would change it for
+    every thread for a moment); all bits set when it cannot be read. */
+mode_t readCreationMask()
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("Umask:", 0) == 0)
+            return (mode_t) std::strtoul (line.c_str() + 6, nullptr, 8);
+    return 0777;
+}
+
 /** Why a file-list reply cannot be used, or empty when it can; `worthRetrying` tells a
     reply lost or refused for the moment from one that will not be different next time. */
 juce::String fileListProblem (const Solvi::JsonReply& reply, bool& worthRetrying)
@@ -93,10 +107,10 @@ class ProductManager::DownloadJob::FileSink final : public Solvi::MultiplexedCur
 {
 public:
     /** `folderAbsent`: the target's folder did not exist when the batch began, so there
-        is no earlier part to look for. */
-    FileSink (const juce::File& targetFile, juce::int64 listedSize, bool folderAbsent)
-        : target (targetFile), partPath (partPathFor (targetFile)), expectedSize (listedSize), examined (folderAbsent),
-          noPart (folderAbsent)
+        is no earlier part to look for. `mask`: the process's file-creation mask. */
+    FileSink (const juce::File& targetFile, juce::int64 listedSize, bool folderAbsent, mode_t mask)
+        : target (targetFile), partPath (partPathFor (targetFile)), expectedSize (listedSize), creationMask (mask),
+          examined (folderAbsent), noPart (folderAbsent)
     {
     }
 
@@ -192,8 +206,10 @@ public:
             dateSet = ::futimens (descriptor, times) == 0;
         }
 
-        // Closed whatever the mode's fate: a failed fchmod must not leak the descriptor.
-        const auto modeSet = ::fchmod (descriptor, mode) == 0;
+        // A part made here already has the mode when the mask takes nothing from it; one
+        // taken over from an earlier run may have any. Closed whatever the mode's fate: a
+        // failed fchmod must not leak the descriptor.
+        const auto modeSet = (createdHere && (createdMode & ~creationMask) == mode) || ::fchmod (descriptor, mode) == 0;
         const auto closed = ::close (descriptor) == 0 && modeSet;
         descriptor = -1;
         writeFailed = writeFailed || ! closed;
@@ -220,6 +236,7 @@ public:
 
 private:
     static constexpr size_t bufferSize = 256 * 1024;
+    static constexpr mode_t createdMode = 0644;
 
     bool flush()
     {
@@ -272,6 +289,7 @@ private:
         }
 
         descriptor = fd;
+        createdHere = false;
         received = keep;
         reserveBuffer();
     }
@@ -284,7 +302,7 @@ private:
         if (! std::exchange (noPart, false))
             ::unlink (partPath.c_str());
 
-        const auto create = [this] { return ::open (partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); };
+        const auto create = [this] { return ::open (partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createdMode); };
         descriptor = create();
         if (descriptor < 0 && errno == EEXIST && ::unlink (partPath.c_str()) == 0)
             descriptor = create();
@@ -292,6 +310,7 @@ private:
             descriptor = create();
 
         writeFailed = descriptor < 0;
+        createdHere = ! writeFailed;
         reserveBuffer();
         return ! writeFailed;
     }
@@ -305,11 +324,12 @@ private:
     const juce::File target;
     const std::string partPath;
     const juce::int64 expectedSize;
+    const mode_t creationMask;
     int descriptor = -1;
     std::vector<char> pending;
     Solvi::Crc32c checksum;
     juce::int64 received = 0;
-    bool writeFailed = false, tooLong = false, restartNeeded = false, examined = false;
+    bool writeFailed = false, tooLong = false, restartNeeded = false, examined = false, createdHere = false;
     /** The last look found no part file: there is nothing to remove before making one. */
     bool noPart = false;
 };
@@ -560,15 +580,9 @@ bool ProductManager::DownloadJob::downloadFiles()
     transfers.maxAttempts = maxAttempts;
     transfers.setMaxParallel (8);
 
-    struct Wanted
-    {
-        product::Filesystem::File* file;
-        juce::String url;
-        juce::File target;
-        bool folderAbsent;
-    };
-    std::vector<Wanted> list;
-    PathLooks looks;
+    // Wanted files in a random order; each is resolved and handed to the transfer object
+    // only as a free place for it comes near, so the first bytes are asked for at once.
+    std::vector<std::pair<product::Filesystem::File*, juce::String>> list;
     for (auto& file : product.files)
     {
         if (! isInstaller (file.path) && file.ok)
@@ -582,13 +596,7 @@ bool ProductManager::DownloadJob::downloadFiles()
             continue;
         }
 
-        // A path that would leave its folder is refused (and logged) here, so it is never
-        // fetched; the path checked is the one written to.
-        const auto target = manager.resolveServerPath (file.path, &looks);
-        if (target == juce::File())
-            continue;
-
-        list.push_back ({ &file, url->second, target, looks.last.kind == PathLooks::FileLook::folderAbsent });
+        list.emplace_back (&file, url->second);
     }
 
     auto& random = juce::Random::getSystemRandom();
@@ -596,11 +604,32 @@ bool ProductManager::DownloadJob::downloadFiles()
         std::swap (list[(size_t) m - 1], list[(size_t) random.nextInt (m)]);
 
     transfersRunning = (int) list.size();
-    for (const auto& wanted : list)
-        addUrl (*wanted.file, wanted.url, wanted.target, wanted.folderAbsent);
+    creationMask = readCreationMask();
+    PathLooks looks;
+    size_t next = 0;
+    transfers.refill = [&]
+    {
+        for (auto added = 0; added < 16 && next < list.size(); ++next)
+        {
+            auto& [file, url] = list[next];
+
+            // A path that would leave its folder is refused (and logged) here, so it is
+            // never fetched; the path checked is the one written to.
+            const auto target = manager.resolveServerPath (file->path, &looks);
+            if (target == juce::File())
+            {
+                --transfersRunning;
+                continue;
+            }
+
+            addUrl (*file, url, target, looks.last.kind == PathLooks::FileLook::folderAbsent);
+            ++added;
+        }
+    };
 
     transfers.run();
 
+    transfers.refill = nullptr;
     transfers.shouldAbort = nullptr;
     transfers.onSpeed = nullptr;
     if (const auto error = transfers.takeErrorText(); error.isNotEmpty())
@@ -615,7 +644,7 @@ bool ProductManager::DownloadJob::downloadFiles()
 void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target,
                                           bool folderAbsent)
 {
-    auto sink = std::make_shared<FileSink> (target, file.size, folderAbsent);
+    auto sink = std::make_shared<FileSink> (target, file.size, folderAbsent, creationMask);
 
     manager.transfers->add (juce::URL (url), [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {

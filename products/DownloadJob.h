@@ -76,6 +76,8 @@ private:
     juce::String lastTransferProblem;
     juce::uint32 lastProgressUpdate = 0;
     int transfersRunning = 0;
+    /** Read for each batch: what a part made with the usual mode ends up with. */
+    mode_t creationMask = 0777;
     juce::CriticalSection stopReasonLock;
     juce::String stopReason;
 

@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Solvi
 {
 class JsonFile;
@@ -214,8 +216,9 @@ public:
     //==============================================================================
     /** What one pass over many server paths has learned of the disk, so that each folder
         on the way is looked at once in that pass: the folders below a variable's folder
-        that are no links, and those that do not exist. It holds while the pass writes
-        nothing there itself: a check, or the paths of a batch before its transfers start. */
+        that are no links, and those that do not exist. It holds while nothing but the
+        pass itself writes there: a check, or the paths of a batch, whose own transfers add
+        only what was not there when the batch began. */
     struct PathLooks
     {
         std::set<std::string> plainFolders, missingFolders;
@@ -237,6 +240,28 @@ public:
             juce::int64 modifiedSeconds = 0;
         };
         FileLook last;
+
+        /** The folder of the last file looked at, held open once a second file of it comes:
+            a look at each further file then walks one name instead of the whole path. */
+        class OpenFolder
+        {
+        public:
+            OpenFolder() = default;
+            ~OpenFolder();
+
+            /** What lstat() says of the path. */
+            int lookAt (const std::string& path, struct stat& info);
+
+        private:
+            void close();
+
+            std::string folder;
+            int descriptor = -1;
+            bool openTried = false;
+
+            JUCE_DECLARE_NON_COPYABLE (OpenFolder)
+        };
+        OpenFolder openFolder;
     };
 
     /** Replaces every path variable in the path; empty when a "$" is left over, or when a

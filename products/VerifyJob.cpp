@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
 #include <set>
+#include <string_view>
 
 using Solvi::log;
 
@@ -45,29 +45,44 @@ constexpr juce::int64 dateToleranceMs = 3000;
     costs as much as removing one that is, and after a download none is. */
 void removePartsBeside (const std::vector<juce::File>& files)
 {
-    std::map<juce::String, std::vector<juce::File>> byFolder;
-    for (const auto& file : files)
-        byFolder[file.getParentDirectory().getFullPathName()].push_back (file);
-
-    for (const auto& [folder, inFolder] : byFolder)
+    // Files of one folder mostly follow one another in a product's list; each such run is
+    // taken as one group (a folder met again later is simply read again).
+    for (size_t first = 0; first < files.size();)
     {
-        // A folder that may not be listed still lets its parts be removed by name.
-        std::set<std::string> present;
-        auto* directory = inFolder.size() >= 8 ? ::opendir (folder.toRawUTF8()) : nullptr;
+        const auto folder = files[first].getParentDirectory().getFullPathName();
+        const auto inFolder = [&folder] (const juce::File& file)
+        {
+            const auto& path = file.getFullPathName();
+            return path.length() > folder.length() + 1 && path.startsWith (folder) && path[folder.length()] == '/'
+                   && path.lastIndexOfChar ('/') == folder.length();
+        };
+        auto end = first + 1;
+        while (end < files.size() && inFolder (files[end]))
+            ++end;
+
+        // Only names that can be parts are kept from a listing: usually there is none. A
+        // folder that may not be listed still lets its parts be removed by name.
+        std::set<std::string> parts;
+        auto* directory = end - first >= 8 ? ::opendir (folder.toRawUTF8()) : nullptr;
         const auto readFolder = directory != nullptr;
         if (readFolder)
         {
             while (const auto* entry = ::readdir (directory))
-                present.insert (entry->d_name);
+            {
+                const std::string_view name (entry->d_name);
+                if (name.size() > 6 && name.front() == '.' && name.substr (name.size() - 5) == ".part")
+                    parts.insert (std::string (name));
+            }
             ::closedir (directory);
         }
 
-        for (const auto& file : inFolder)
+        for (auto index = first; index < end && (! readFolder || ! parts.empty()); ++index)
         {
-            const auto part = ProductManager::DownloadJob::partPathFor (file);
-            if (! readFolder || present.count (part.substr (part.rfind ('/') + 1)) > 0)
+            const auto part = ProductManager::DownloadJob::partPathFor (files[index]);
+            if (! readFolder || parts.count (part.substr (part.rfind ('/') + 1)) > 0)
                 ::unlink (part.c_str());
         }
+        first = end;
     }
 }
 } // namespace

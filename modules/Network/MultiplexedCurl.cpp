@@ -183,6 +183,9 @@ bool MultiplexedCurl::attach (Transfer& t)
 
 void MultiplexedCurl::startTransfers()
 {
+    if (refill && (int) pending.size() < maxParallel)
+        refill();
+
     while (! pending.empty() && (int) active.size() < maxParallel)
     {
         auto t = std::move (pending.front());
@@ -426,7 +429,14 @@ bool MultiplexedCurl::run()
     if (multi == nullptr)
     {
         // Without a multi handle nothing can run; every transfer still gets its answer.
-        while (! pending.empty())
+        const auto anyWaiting = [this]
+        {
+            if (pending.empty() && refill)
+                refill();
+            return ! pending.empty();
+        };
+
+        while (anyWaiting())
         {
             auto t = std::move (pending.front());
             pending.pop_front();

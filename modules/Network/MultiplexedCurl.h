@@ -117,6 +117,11 @@ public:
     /** Asked once per loop turn; true ends the run. */
     std::function<bool()> shouldAbort;
 
+    /** Asked during a run whenever fewer transfers wait than may run at once; it may add()
+        more. A caller with thousands of transfers prepares each one as it is about to
+        start instead of all of them before the first byte is asked for. */
+    std::function<void()> refill;
+
     /** The summed download speed of the active transfers, bytes per second. */
     std::function<void (double)> onSpeed;
 

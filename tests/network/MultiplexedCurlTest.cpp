@@ -7,6 +7,7 @@
 #include "support/PlainHttpServer.h"
 #include "support/Sandbox.h"
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -75,6 +76,33 @@ TEST_F (MultiplexedCurlTest, NeverAttachesMoreThanTheLimitAndFinishesEveryTransf
         EXPECT_TRUE (s.ok) << path;
     }
     EXPECT_EQ (seen[blobPath (7000)].size, 7000u);
+}
+
+TEST_F (MultiplexedCurlTest, RefillAddsTransfersAsPlacesComeFreeUntilItHasNoneLeft)
+{
+    // One transfer per call: the last ones can only be added after earlier ones finished.
+    curl.setMaxParallel (3);
+    int added = 0, finishedWhenLastAdded = -1;
+    const auto finished = [this]
+    {
+        return (int) std::count_if (seen.begin(), seen.end(), [] (const auto& entry) { return entry.second.finals > 0; });
+    };
+    curl.refill = [&]
+    {
+        if (added == 10)
+            return;
+        ++added;
+        finishedWhenLastAdded = finished();
+        add (blobPath (1000 * added));
+    };
+
+    EXPECT_TRUE (curl.run());
+    EXPECT_EQ (added, 10);
+    EXPECT_GT (finishedWhenLastAdded, 0);
+    EXPECT_LE (curl.getMostActive(), 3);
+    ASSERT_EQ (finished(), 10);
+    for (const auto& [path, s] : seen)
+        EXPECT_TRUE (s.ok) << path;
 }
 
 TEST_F (MultiplexedCurlTest, RetriesUntilSuccessAndCountsTheFailedAttempts)

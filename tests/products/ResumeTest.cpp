@@ -9,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 
+#include <sys/stat.h>
+
 namespace
 {
 using namespace Solvi;
@@ -237,6 +239,44 @@ TEST_F (ResumeTest, AnEarlierPartEndsInTheRightFileWhateverTheServerAndThePartAr
         {
             EXPECT_LE (sent, size / 2 + otherBytes);
         }
+    }
+}
+
+TEST_F (ResumeTest, EveryFileEndsReadableByAllWhateverTheCreationMaskAndThePartItGrewFrom)
+{
+    const struct
+    {
+        const char* name;
+        mode_t mask;
+        bool fromPrivatePart; // continued from a part of mode 0600
+    } cases[] = {
+        { "made afresh under a mask that takes everything from others", 077, false },
+        { "continued from a private part under the usual mask", 022, true },
+    };
+
+    int seed = 41;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (server->clearFaults());
+        libraryFolder ("Zorvan").deleteRecursively();
+        libraryFolder ("Zorvan").createDirectory();
+        const auto file = offer ({ 300000 }, seed++).front();
+        if (c.fromPrivatePart)
+        {
+            ASSERT_TRUE (partOf (file).replaceWithData (file.body.data(), file.body.size() / 2));
+            ASSERT_EQ (::chmod (partOf (file).getFullPathName().toRawUTF8(), 0600), 0);
+        }
+
+        const auto previousMask = ::umask (c.mask);
+        const auto installed = install();
+        ::umask (previousMask);
+        ASSERT_TRUE (installed);
+
+        EXPECT_TRUE (holds (file));
+        struct stat info {};
+        ASSERT_EQ (::stat (file.target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, 0644u);
     }
 }
 
