@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
 #include <set>
 #include <string_view>
+#include <system_error>
 
 using Solvi::log;
 
@@ -228,17 +230,38 @@ ProductManager::FileCheckResult ProductManager::checkFiles (product::Instance& p
 
     // Each path is resolved (and checked) once, and each folder on the way looked at once:
     // for thousands of files that is most of the time a quick check takes. The look that
-    // checked a path's way often saw its file too; that look then answers for it.
-    std::vector<juce::File> targets;
-    std::vector<PathLooks::FileLook> fileLooks;
-    targets.reserve (product.files.size());
-    fileLooks.reserve (product.files.size());
-    PathLooks looks;
-    for (const auto& file : product.files)
+    // checked a path's way often saw its file too; that look then answers for it. Most of
+    // that time is the system's answers to looks at the disk, which a second core gives as
+    // fast: a long list is resolved in two halves at once.
+    const auto count = product.files.size();
+    std::vector<juce::File> targets (count);
+    std::vector<PathLooks::FileLook> fileLooks (count);
+    const auto resolve = [this, &product, &targets, &fileLooks] (size_t from, size_t to)
     {
-        targets.push_back (resolveServerPath (file.path, &looks));
-        fileLooks.push_back (looks.last);
+        PathLooks looks;
+        for (auto index = from; index < to; ++index)
+        {
+            targets[index] = resolveServerPath (product.files[index].path, &looks);
+            fileLooks[index] = looks.last;
+        }
+    };
+
+    auto half = count >= 1000 ? count / 2 : count;
+    std::future<void> secondHalf;
+    if (half < count)
+    {
+        try
+        {
+            secondHalf = std::async (std::launch::async, resolve, half, count);
+        }
+        catch (const std::system_error&)
+        {
+            half = count; // no thread to spare: all of it here
+        }
     }
+    resolve (0, half);
+    if (secondHalf.valid())
+        secondHalf.get();
 
     if (! product.inDevelopment)
     {

@@ -11,13 +11,45 @@ namespace Solvi
 {
 namespace
 {
-    /** An object or array can only be complete when its closing bracket is the last thing
-        read; anything else is worth no parse attempt yet. */
-    bool mayBeComplete (const std::string& text)
+    /** Follows the brackets of a body as it arrives, to tell when the object or array it
+        starts with has closed: only then is a parse worth trying. A test of the last
+        character alone said yes wherever a piece happened to end after an inner "}", and
+        each such try parsed everything read so far in vain. */
+    class ClosingBracket
     {
-        const auto last = text.find_last_not_of (" \t\r\n");
-        return last != std::string::npos && (text[last] == '}' || text[last] == ']');
-    }
+    public:
+        /** Takes the next bytes; true when the outermost object or array closes in them. */
+        bool closesIn (const char* bytes, size_t size)
+        {
+            if (closed)
+                return false;
+
+            for (size_t i = 0; i < size && ! closed; ++i)
+            {
+                const auto c = bytes[i];
+                if (inString)
+                {
+                    if (escaped)
+                        escaped = false;
+                    else if (c == '\\')
+                        escaped = true;
+                    else if (c == '"')
+                        inString = false;
+                }
+                else if (c == '"')
+                    inString = true;
+                else if (c == '{' || c == '[')
+                    ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0)
+                    closed = true;
+            }
+            return closed;
+        }
+
+    private:
+        int depth = 0;
+        bool inString = false, escaped = false, closed = false;
+    };
 } // namespace
 
 JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs,
@@ -42,6 +74,7 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
 
     std::string text;
     char buffer[16384];
+    ClosingBracket brackets;
 
     for (;;)
     {
@@ -50,6 +83,7 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
             break;
 
         text.append (buffer, (size_t) count);
+        const auto complete = brackets.closesIn (buffer, (size_t) count);
 
         if ((juce::int64) text.size() > maxBodyBytes)
         {
@@ -57,7 +91,7 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
             return reply;
         }
 
-        if (mayBeComplete (text))
+        if (complete)
             if (auto document = parseServerJson (text); ! document.is_discarded())
             {
                 reply.document = std::move (document);

@@ -131,8 +131,6 @@ void MultiplexedCurl::setUpHandle (Transfer& t)
 
     set (CURLOPT_WRITEDATA, &t);
     set (CURLOPT_WRITEFUNCTION, &MultiplexedCurl::writeCallback);
-    set (CURLOPT_HEADERDATA, &t);
-    set (CURLOPT_HEADERFUNCTION, &MultiplexedCurl::headerCallback);
     // A range counts bytes of the body as stored, so a resumed body is never compressed.
     if (t.offset == 0)
         set (CURLOPT_ACCEPT_ENCODING, "");
@@ -217,8 +215,11 @@ bool MultiplexedCurl::acceptReply (Transfer& t)
     {
         // The rest must start exactly where the sink's bytes end; anything else is
         // fetched whole on the next attempt.
-        const auto at = t.responseHeaders.lastIndexOfIgnoreCase ("content-range:");
-        const auto range = at < 0 ? juce::String() : t.responseHeaders.substring (at + 14).trimStart();
+        // Asked of libcurl when needed, instead of every transfer gathering its headers.
+        curl_header* header = nullptr;
+        const auto range = curl_easy_header (t.easy, "Content-Range", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header != nullptr
+                               ? juce::String::fromUTF8 (header->value).trimStart()
+                               : juce::String();
         const auto first = range.substring (6).trimStart();
         if (range.startsWithIgnoreCase ("bytes ") && first.containsChar ('-') && first.getLargeIntValue() == t.offset)
             return true;
@@ -276,13 +277,6 @@ size_t MultiplexedCurl::writeCallback (char* bytes, size_t size, size_t count, v
         t.callback (t);
 
     return total;
-}
-
-size_t MultiplexedCurl::headerCallback (char* bytes, size_t size, size_t count, void* context)
-{
-    auto& t = *static_cast<Transfer*> (context);
-    t.responseHeaders << juce::String::fromUTF8 (bytes, (int) (size * count));
-    return size * count;
 }
 
 //==============================================================================
@@ -376,7 +370,6 @@ void MultiplexedCurl::processCompletions()
         ++running;
         t->data.clear();
         t->bytes = 0;
-        t->responseHeaders.clear();
         releaseHandle (*t);
 
         if (! attach (*t))

@@ -65,7 +65,6 @@ public:
         int attempts = 0;            // failed attempts so far
         juce::String errorText;
         const juce::String requestHeaders;
-        juce::String responseHeaders;
 
     private:
         friend class MultiplexedCurl;
@@ -149,7 +148,6 @@ private:
     void finish (std::unique_ptr<Transfer>);
 
     static size_t writeCallback (char*, size_t, size_t, void*);
-    static size_t headerCallback (char*, size_t, size_t, void*);
 
     std::shared_ptr<CurlManager> manager;
     char errorBuffer[256] = {};
