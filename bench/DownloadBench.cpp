@@ -135,7 +135,7 @@ Figures runMultiplexed (const std::vector<std::string>& urls)
     int failed = 0;
 
     for (const auto& url : urls)
-        curl.add (juce::URL (url), [&failed] (MultiplexedCurl::Transfer& t) { failed += t.finished && ! t.ok; }, {}, sink);
+        curl.add (url, [&failed] (MultiplexedCurl::Transfer& t) { failed += t.finished && ! t.ok; }, {}, sink);
 
     rusage before {}, after {};
     getrusage (RUSAGE_SELF, &before);

@@ -412,7 +412,7 @@ struct GeneratedProduct
         {
             urls.add (server.contentUrl() + "/__test__/blob/" + std::to_string (sizes[i]) + "?seed=" + std::to_string (i + 1));
             sums.push_back (std::make_shared<Checksum>());
-            transfers.add (juce::URL (urls[(int) i]), [] (auto&) {}, {}, sums.back());
+            transfers.add (urls[(int) i], [] (auto&) {}, {}, sums.back());
             total += sizes[i];
         }
         transfers.run();

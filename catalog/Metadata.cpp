@@ -41,7 +41,7 @@ public:
             curl.userAgent = userAgent;
 
         for (auto& request : requests)
-            curl.add (juce::URL (request.url), [this, &request] (Solvi::MultiplexedCurl::Transfer& t)
+            curl.add (request.url, [this, &request] (Solvi::MultiplexedCurl::Transfer& t)
             {
                 if (! t.finished)
                     return;

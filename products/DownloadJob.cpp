@@ -646,7 +646,7 @@ void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const
 {
     auto sink = std::make_shared<FileSink> (target, file.size, folderAbsent, creationMask);
 
-    manager.transfers->add (juce::URL (url), [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
+    manager.transfers->add (url, [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
                                 if (sink->takeTooLong())
                                     log ("wrong size: " + url.upToFirstOccurrenceOf ("?", false, false) + " (expected: "

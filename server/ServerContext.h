@@ -38,6 +38,7 @@ struct ServerContext
     {
         std::chrono::system_clock::time_point at;
         std::string method, path;
+        std::string target; // as the request line gave it, query and escapes included
     };
 
     std::mutex statsLock;

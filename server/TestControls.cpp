@@ -86,7 +86,7 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
                 const std::lock_guard<std::mutex> guard (context.statsLock);
                 ++context.requestCounts[request.path];
                 if (context.testMode)
-                    context.requestLog.push_back ({ std::chrono::system_clock::now(), request.method, request.path });
+                    context.requestLog.push_back ({ std::chrono::system_clock::now(), request.method, request.path, request.target });
             }
 
             setCurrentFault (std::nullopt);
@@ -226,7 +226,8 @@ void addTestControls (httplib::Server& server, ServerContext& context)
             for (const auto& entry : context.requestLog)
                 log.push_back ({ { "at", std::chrono::duration_cast<std::chrono::milliseconds> (entry.at.time_since_epoch()).count() },
                                  { "method", entry.method },
-                                 { "path", entry.path } });
+                                 { "path", entry.path },
+                                 { "target", entry.target } });
         }
         sendJson (response, log);
     }));

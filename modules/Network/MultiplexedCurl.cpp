@@ -13,9 +13,9 @@
 
 namespace Solvi
 {
-MultiplexedCurl::Transfer::Transfer (MultiplexedCurl& o, const juce::URL& u, Callback cb,
+MultiplexedCurl::Transfer::Transfer (MultiplexedCurl& o, const juce::String& a, Callback cb,
                                      const juce::String& headers, std::shared_ptr<BodySink> s)
-    : owner (o), url (u), requestHeaders (headers), callback (std::move (cb)), sink (std::move (s))
+    : owner (o), address (a), requestHeaders (headers), callback (std::move (cb)), sink (std::move (s))
 {
 }
 
@@ -49,10 +49,10 @@ void MultiplexedCurl::setMaxParallel (int value)
             lastError = (int) code;
 }
 
-void MultiplexedCurl::add (const juce::URL& url, Callback callback, const juce::String& requestHeaders,
+void MultiplexedCurl::add (const juce::String& address, Callback callback, const juce::String& requestHeaders,
                            std::shared_ptr<BodySink> sink)
 {
-    pending.push_back (std::unique_ptr<Transfer> (new Transfer (*this, url, std::move (callback), requestHeaders,
+    pending.push_back (std::unique_ptr<Transfer> (new Transfer (*this, address, std::move (callback), requestHeaders,
                                                                 std::move (sink))));
 }
 
@@ -81,7 +81,7 @@ void MultiplexedCurl::setUpHandle (Transfer& t)
             lastError = (int) code;
     };
 
-    set (CURLOPT_URL, t.url.toString (true).toRawUTF8());
+    set (CURLOPT_URL, t.address.toRawUTF8());
     set (CURLOPT_USERAGENT, userAgent.toRawUTF8());
     set (CURLOPT_FOLLOWLOCATION, 1L);
     set (CURLOPT_MAXREDIRS, 5L);
@@ -224,7 +224,7 @@ bool MultiplexedCurl::acceptReply (Transfer& t)
         if (range.startsWithIgnoreCase ("bytes ") && first.containsChar ('-') && first.getLargeIntValue() == t.offset)
             return true;
 
-        log ("Download failed: the server resumed at another place " + t.url.toString (false), logError);
+        log ("Download failed: the server resumed at another place " + t.shownAddress(), logError);
         t.sink->reset();
         return false;
     }
@@ -330,7 +330,7 @@ void MultiplexedCurl::processCompletions()
         }
 
         t->ok = false;
-        const auto address = t->url.toString (false);
+        const auto address = t->shownAddress();
 
         if (t->tooLarge)
         {

@@ -55,7 +55,7 @@ public:
     {
     public:
         MultiplexedCurl& owner;
-        const juce::URL url;
+        const juce::String address;  // exactly as given: asked for as it stands
         std::vector<char> data;      // the body, unless a sink takes it
         bool ok = false;
         bool finished = false;
@@ -69,7 +69,10 @@ public:
     private:
         friend class MultiplexedCurl;
 
-        Transfer (MultiplexedCurl&, const juce::URL&, Callback, const juce::String&, std::shared_ptr<BodySink>);
+        Transfer (MultiplexedCurl&, const juce::String&, Callback, const juce::String&, std::shared_ptr<BodySink>);
+
+        /** The address without its query, for the log: a query may hold a signature. */
+        juce::String shownAddress() const { return address.upToFirstOccurrenceOf ("?", false, false); }
 
         CURL* easy = nullptr;
         bool tooLarge = false;
@@ -89,8 +92,10 @@ public:
     void setMaxParallel (int maxParallel);
 
     /** Queues a transfer; nothing is sent until run(). With a sink the body goes there
-        and `data` stays empty. */
-    void add (const juce::URL& url, Callback callback, const juce::String& requestHeaders = {},
+        and `data` stays empty. The address is used exactly as given: a server's download
+        address is asked for as the server wrote it, its query included (taken apart and
+        put together again, a "+" in it would become a space). */
+    void add (const juce::String& address, Callback callback, const juce::String& requestHeaders = {},
               std::shared_ptr<BodySink> sink = {});
 
     /** Performs every queued transfer; returns when all have finished or `shouldAbort`

@@ -184,12 +184,12 @@ TEST_F (NetworkTest, ARepliesBodyStopsAtTheLimitOfItsKind)
     curl.maxBodySize = limit;
     bool ok = true;
     size_t kept = 0;
-    curl.add (url (blobPath (400001)), [&] (MultiplexedCurl::Transfer& t)
+    curl.add (address (blobPath (400001)), [&] (MultiplexedCurl::Transfer& t)
               {
                   if (t.finished)
                       ok = t.ok, kept = t.data.size();
               });
-    curl.add (url (blobPath ((int) limit)), [] (MultiplexedCurl::Transfer& t) { EXPECT_TRUE (! t.finished || t.ok) << "one at the limit is whole"; });
+    curl.add (address (blobPath ((int) limit)), [] (MultiplexedCurl::Transfer& t) { EXPECT_TRUE (! t.finished || t.ok) << "one at the limit is whole"; });
     curl.run();
     EXPECT_FALSE (ok);
     EXPECT_LE ((juce::int64) kept, limit);

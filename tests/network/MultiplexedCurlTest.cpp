@@ -30,7 +30,7 @@ class MultiplexedCurlTest : public NetworkTest
 protected:
     void add (const std::string& path, std::shared_ptr<MultiplexedCurl::BodySink> sink = {})
     {
-        curl.add (url (path), [this, path] (MultiplexedCurl::Transfer& t)
+        curl.add (address (path), [this, path] (MultiplexedCurl::Transfer& t)
         {
             auto& s = seen[path];
 
@@ -103,6 +103,22 @@ TEST_F (MultiplexedCurlTest, RefillAddsTransfersAsPlacesComeFreeUntilItHasNoneLe
     ASSERT_EQ (finished(), 10);
     for (const auto& [path, s] : seen)
         EXPECT_TRUE (s.ok) << path;
+}
+
+TEST_F (MultiplexedCurlTest, AnAddressIsAskedForExactlyAsGiven)
+{
+    // A signed download address may carry "+", "/" and "=" in its query, raw or escaped; a
+    // "+" read as a space, or an escape undone, would no longer match its signature.
+    const std::string path = "/__test__/blob/123?seed=7&sig=a+b/c=%2Bd%2F";
+    add (path);
+    EXPECT_TRUE (curl.run());
+    EXPECT_TRUE (seen[path].ok);
+
+    std::vector<std::string> targets;
+    for (const auto& entry : server->requests())
+        if (entry.value ("path", "") == "/__test__/blob/123")
+            targets.push_back (entry.value ("target", ""));
+    EXPECT_EQ (targets, std::vector<std::string> { path });
 }
 
 TEST_F (MultiplexedCurlTest, RetriesUntilSuccessAndCountsTheFailedAttempts)
@@ -220,7 +236,7 @@ TEST_F (MultiplexedCurlTest, SinkTakesTheBodyAndStartsOverOnRetry)
 
     MultiplexedCurl plain (1);
     std::vector<char> expected;
-    plain.add (url (blobPath (300000)), [&expected] (MultiplexedCurl::Transfer& t) { if (t.finished) expected = t.data; });
+    plain.add (address (blobPath (300000)), [&expected] (MultiplexedCurl::Transfer& t) { if (t.finished) expected = t.data; });
     plain.run();
     ASSERT_EQ (expected.size(), 300000u);
 
@@ -256,7 +272,7 @@ TEST_F (MultiplexedCurlTest, OnlyHttpsIsSpokenForRequestsAndRedirectsAlike)
 
     curl.maxAttempts = 1;
     add ("/__test__/to-plain");
-    curl.add (juce::URL (plain.url ("/file")), [this] (MultiplexedCurl::Transfer& t) { if (t.finished) seen["plain"].ok = t.ok; });
+    curl.add (plain.url ("/file"), [this] (MultiplexedCurl::Transfer& t) { if (t.finished) seen["plain"].ok = t.ok; });
     curl.run();
 
     EXPECT_FALSE (seen["/__test__/to-plain"].ok) << "the redirect to http: is not followed";
@@ -341,7 +357,7 @@ TEST_F (MultiplexedCurlTest, AnUnknownAuthorityAndACertificateForAnotherNameAreR
 
     bool finished = false, ok = true;
     juce::String errorText;
-    curl.add (juce::URL ("https://127.0.0.1:" + juce::String (other.port) + "/"), [&] (MultiplexedCurl::Transfer& t)
+    curl.add ("https://127.0.0.1:" + juce::String (other.port) + "/", [&] (MultiplexedCurl::Transfer& t)
               {
                   if (t.finished)
                       finished = true, ok = t.ok, errorText = t.errorText;

@@ -33,7 +33,8 @@ protected:
         ASSERT_TRUE (server->clearFaults());
     }
 
-    static juce::URL url (const juce::String& path) { return juce::URL (server->contentUrl() + path.toStdString()); }
+    static juce::URL url (const juce::String& path) { return juce::URL (address (path)); }
+    static juce::String address (const juce::String& path) { return server->contentUrl() + path.toStdString(); }
 
     static std::string blobPath (int size, int seed = 1)
     {
