@@ -76,6 +76,16 @@ protected:
         return files;
     }
 
+    /** One generated file as product 1002's whole list, in an empty library, with no fault
+        rule left from before. */
+    Offered offerAloneInAnEmptyLibrary (int size, int seed)
+    {
+        EXPECT_TRUE (server->clearFaults());
+        libraryFolder ("Zorvan").deleteRecursively();
+        libraryFolder ("Zorvan").createDirectory();
+        return offer ({ size }, seed).front();
+    }
+
     /** The replaced file list again, after the faults were cleared. */
     void offerFileList()
     {
@@ -206,10 +216,7 @@ TEST_F (ResumeTest, AnEarlierPartEndsInTheRightFileWhateverTheServerAndThePartAr
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (server->clearFaults());
-        libraryFolder ("Zorvan").deleteRecursively();
-        libraryFolder ("Zorvan").createDirectory();
-        const auto file = offer ({ size }, seed++).front();
+        const auto file = offerAloneInAnEmptyLibrary (size, seed++);
         if (c.serverIgnoresRange)
         {
             ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "ignoreRange", true } }));
@@ -258,10 +265,7 @@ TEST_F (ResumeTest, EveryFileEndsReadableByAllWhateverTheCreationMaskAndThePartI
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (server->clearFaults());
-        libraryFolder ("Zorvan").deleteRecursively();
-        libraryFolder ("Zorvan").createDirectory();
-        const auto file = offer ({ 300000 }, seed++).front();
+        const auto file = offerAloneInAnEmptyLibrary (300000, seed++);
         if (c.fromPrivatePart)
         {
             ASSERT_TRUE (partOf (file).replaceWithData (file.body.data(), file.body.size() / 2));
