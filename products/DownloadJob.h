@@ -76,7 +76,7 @@ private:
     juce::String lastTransferProblem;
     juce::uint32 lastProgressUpdate = 0;
     int transfersRunning = 0;
-    /** Read for each batch: what a part made with the usual mode ends up with. */
+    /** The process's file-creation mask, read again for each batch. */
     mode_t creationMask = 0777;
     juce::CriticalSection stopReasonLock;
     juce::String stopReason;
