@@ -154,6 +154,32 @@ TEST_F (VerifyJobTest, StraySampleFilesAreDeletedUnlessInDevelopment)
     }
 }
 
+TEST_F (VerifyJobTest, ALongListIsCheckedWholeInBothHalves)
+{
+    // A list this long is resolved in two halves at once: a wrong file in each half, and in
+    // each of two folders, must still be found, and only there.
+    std::vector<std::pair<juce::String, std::string>> files;
+    for (int i = 0; i < 1200; ++i)
+        files.push_back ({ "$zorvan$/" + juce::String (i < 600 ? "First" : "Second") + "/f" + juce::String (i) + ".bank",
+                           "content " + std::to_string (i) });
+    useLocalFileList (1002, files);
+
+    const auto fileAt = [this] (const juce::String& path) { return manager->resolveServerPath (path); };
+    ASSERT_TRUE (fileAt (files[100].first).replaceWithText ("another size"));
+    ASSERT_TRUE (fileAt (files[1100].first).deleteFile());
+
+    verify (1002, false);
+
+    const auto& listed = manager->getProduct (1002).files;
+    ASSERT_EQ (listed.size(), files.size());
+    std::vector<juce::String> wrong;
+    for (const auto& file : listed)
+        if (! file.ok)
+            wrong.push_back (file.path);
+    EXPECT_EQ (wrong, (std::vector<juce::String> { files[100].first, files[1100].first }));
+    EXPECT_EQ (manager->getProduct (1002).installState, ProductManager::outdated);
+}
+
 TEST_F (VerifyJobTest, MinimumSystemAndMissingFileList)
 {
     useLocalFileList (1004, { { "$zorvan$/Expansions/Y/a.bank", "alpha" } });
