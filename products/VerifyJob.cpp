@@ -55,8 +55,7 @@ void removePartsBeside (const std::vector<juce::File>& files)
         const auto inFolder = [&folder] (const juce::File& file)
         {
             const auto& path = file.getFullPathName();
-            return path.length() > folder.length() + 1 && path.startsWith (folder) && path[folder.length()] == '/'
-                   && path.lastIndexOfChar ('/') == folder.length();
+            return path.lastIndexOfChar ('/') == folder.length() && path.startsWith (folder);
         };
         auto end = first + 1;
         while (end < files.size() && inFolder (files[end]))

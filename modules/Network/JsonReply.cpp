@@ -9,49 +9,6 @@
 
 namespace Solvi
 {
-namespace
-{
-    /** Follows the brackets of a body as it arrives, to tell when the object or array it
-        starts with has closed: only then is a parse worth trying. A test of the last
-        character alone said yes wherever a piece happened to end after an inner "}", and
-        each such try parsed everything read so far in vain. */
-    class ClosingBracket
-    {
-    public:
-        /** Takes the next bytes; true when the outermost object or array closes in them. */
-        bool closesIn (const char* bytes, size_t size)
-        {
-            if (closed)
-                return false;
-
-            for (size_t i = 0; i < size && ! closed; ++i)
-            {
-                const auto c = bytes[i];
-                if (inString)
-                {
-                    if (escaped)
-                        escaped = false;
-                    else if (c == '\\')
-                        escaped = true;
-                    else if (c == '"')
-                        inString = false;
-                }
-                else if (c == '"')
-                    inString = true;
-                else if (c == '{' || c == '[')
-                    ++depth;
-                else if ((c == '}' || c == ']') && --depth == 0)
-                    closed = true;
-            }
-            return closed;
-        }
-
-    private:
-        int depth = 0;
-        bool inString = false, escaped = false, closed = false;
-    };
-} // namespace
-
 JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs,
                      juce::int64 maxBodyBytes)
 {
@@ -74,7 +31,9 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
 
     std::string text;
     char buffer[16384];
-    ClosingBracket brackets;
+    // Only once the outermost object or array has closed is a parse worth trying: a test
+    // of the last character alone said yes wherever a piece ended after an inner "}".
+    JsonNesting nesting;
 
     for (;;)
     {
@@ -83,7 +42,9 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
             break;
 
         text.append (buffer, (size_t) count);
-        const auto complete = brackets.closesIn (buffer, (size_t) count);
+        const auto wasClosed = nesting.hasClosed();
+        nesting.feed (buffer, (size_t) count);
+        const auto complete = ! wasClosed && nesting.hasClosed();
 
         if ((juce::int64) text.size() > maxBodyBytes)
         {
