@@ -395,6 +395,9 @@ TEST_F (SettingsPagesTest, WithOneDriveMoveSaysThereIsNoOther)
 TEST_F (SettingsPagesTest, LeavingThePageAsksForAValidLibraryFolderFirst)
 {
     settings.set ("/eula_version", Solvi::eulaHash (Solvi::EmbeddedTexts::eula()));
+    // An automatic update makes the library folders it needs, the missing one too, which
+    // would let the page go behind the test's back.
+    settings.set ("/autoupdate", false);
     auto main = std::make_unique<MainComponent> (settings);
     auto& mainManager = main->getProductManager();
     const nlohmann::json catalog = { { "families", { "zorvan" } },
@@ -402,6 +405,8 @@ TEST_F (SettingsPagesTest, LeavingThePageAsksForAValidLibraryFolderFirst)
                                      { "categories", { { "zorvan", { "main" } } } },
                                      { "data", { { "zorvan", { { "main", { catalogEntry (100, "zorvan", "main", "Zorvan") } } } } } } };
     mainManager.processOwnedProducts (catalog.dump());
+    // The sidebar shows the first family once it has its buttons; that choice comes first.
+    ASSERT_TRUE (pumpMessagesUntil ([&main] { return main->getCurrentPage() == 0; }, 2000));
     main->showPage (-2);
 
     const auto gone = sandbox.home().getChildFile ("Gone/Zorvan library");
