@@ -39,6 +39,7 @@ struct ServerContext
         std::chrono::system_clock::time_point at;
         std::string method, path;
         std::string target; // as the request line gave it, query and escapes included
+        std::string tlsSession; // "resumed" or "new" behind nginx; empty when not known
     };
 
     std::mutex statsLock;

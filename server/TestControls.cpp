@@ -28,6 +28,14 @@ namespace
         return ! request.has_header ("X-Real-IP") || isLoopback (request.get_header_value ("X-Real-IP"));
     }
 
+    // What nginx says of the client's TLS handshake; a request that came without it
+    // (served by this process itself) is not known.
+    std::string tlsSessionOf (const httplib::Request& request)
+    {
+        const auto reused = request.get_header_value ("X-Tls-Session-Reused");
+        return reused == "r" ? "resumed" : reused == "." ? "new" : "";
+    }
+
     std::uint64_t mix (std::uint64_t x)
     {
         x += 0x9e3779b97f4a7c15ull;
@@ -86,7 +94,8 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
                 const std::lock_guard<std::mutex> guard (context.statsLock);
                 ++context.requestCounts[request.path];
                 if (context.testMode)
-                    context.requestLog.push_back ({ std::chrono::system_clock::now(), request.method, request.path, request.target });
+                    context.requestLog.push_back ({ std::chrono::system_clock::now(), request.method, request.path, request.target,
+                                                    tlsSessionOf (request) });
             }
 
             setCurrentFault (std::nullopt);
@@ -227,7 +236,8 @@ void addTestControls (httplib::Server& server, ServerContext& context)
                 log.push_back ({ { "at", std::chrono::duration_cast<std::chrono::milliseconds> (entry.at.time_since_epoch()).count() },
                                  { "method", entry.method },
                                  { "path", entry.path },
-                                 { "target", entry.target } });
+                                 { "target", entry.target },
+                                 { "tlsSession", entry.tlsSession } });
         }
         sendJson (response, log);
     }));

@@ -22,7 +22,6 @@ struct CurlInputStream::Request
     Request (const juce::URL& u, bool post)
         : url (u), isPost (post), method (post ? "POST" : "GET")
     {
-        auto manager = CurlManager::getInstance();
         const juce::ScopedLock sl (manager->getLock());
 
         multi = curl_multi_init();
@@ -30,6 +29,9 @@ struct CurlInputStream::Request
         if (multi != nullptr)
         {
             easy = curl_easy_init();
+
+            if (easy != nullptr)
+                manager->shareSessions (easy);
 
             if (easy != nullptr && curl_multi_add_handle (multi, easy) != CURLM_OK)
             {
@@ -357,6 +359,8 @@ struct CurlInputStream::Request
 
     //==============================================================================
     juce::URL url;
+    // Held until the handles are gone: they use its shared sessions.
+    const std::shared_ptr<CurlManager> manager = CurlManager::getInstance();
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;

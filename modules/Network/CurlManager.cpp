@@ -1,20 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/CurlManager.h"
 
-#include <curl/curl.h>
-
 namespace Solvi
 {
 CurlManager::CurlManager()
 {
     const juce::ScopedLock sl (lock);
     curl_global_init (CURL_GLOBAL_ALL);
+
+    // Handles on many threads use the share at once; libcurl takes these locks around
+    // every use of each kind of shared data.
+    share = curl_share_init();
+    if (share != nullptr
+        && (curl_share_setopt (share, CURLSHOPT_LOCKFUNC, &CurlManager::lockShared) != CURLSHE_OK
+            || curl_share_setopt (share, CURLSHOPT_UNLOCKFUNC, &CurlManager::unlockShared) != CURLSHE_OK
+            || curl_share_setopt (share, CURLSHOPT_USERDATA, this) != CURLSHE_OK
+            || curl_share_setopt (share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK
+            || curl_share_setopt (share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK))
+    {
+        // Without it every connection makes a full handshake: slower, nothing else.
+        curl_share_cleanup (share);
+        share = nullptr;
+    }
 }
 
 CurlManager::~CurlManager()
 {
     const juce::ScopedLock sl (lock);
+    if (share != nullptr)
+        curl_share_cleanup (share);
     curl_global_cleanup();
+}
+
+void CurlManager::shareSessions (CURL* easy) const
+{
+    if (share != nullptr)
+        curl_easy_setopt (easy, CURLOPT_SHARE, share);
+}
+
+void CurlManager::lockShared (CURL*, curl_lock_data data, curl_lock_access, void* manager)
+{
+    static_cast<CurlManager*> (manager)->shareLocks[data].lock();
+}
+
+void CurlManager::unlockShared (CURL*, curl_lock_data data, void* manager)
+{
+    static_cast<CurlManager*> (manager)->shareLocks[data].unlock();
 }
 
 std::shared_ptr<CurlManager> CurlManager::getInstance()

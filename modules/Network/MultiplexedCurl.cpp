@@ -90,6 +90,8 @@ void MultiplexedCurl::setUpHandle (Transfer& t)
     if (auto code = applyTlsVerification (t.easy))
         lastError = (int) code;
 
+    manager->shareSessions (t.easy);
+
     set (CURLOPT_ERRORBUFFER, errorBuffer);
 
     if (t.requestHeaders.isNotEmpty())

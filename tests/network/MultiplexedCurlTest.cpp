@@ -121,6 +121,35 @@ TEST_F (MultiplexedCurlTest, AnAddressIsAskedForExactlyAsGiven)
     EXPECT_EQ (targets, std::vector<std::string> { path });
 }
 
+TEST_F (MultiplexedCurlTest, LaterConnectionsResumeTheTlsSessionButNotUnderAnotherTrust)
+{
+    // Each request here opens a connection of its own: two single requests, then a batch.
+    for (const auto seed : { 1, 2 })
+    {
+        CurlInputStream stream (url (blobPath (10, seed)), false);
+        ASSERT_EQ (stream.readEntireStreamAsString().length(), 10);
+    }
+    add (blobPath (10, 3));
+    ASSERT_TRUE (curl.run());
+
+    // A session made while the reference server's CA was trusted is not offered to a
+    // connection that does not trust it: that one still checks, and refuses, the certificate.
+    unsetenv ("SOLVI_DEPOT_CA");
+    CurlInputStream untrusting (url (blobPath (10, 4)), false);
+    EXPECT_TRUE (untrusting.connect (nullptr));
+    EXPECT_FALSE (untrusting.isUsable());
+    server->setEnvironment();
+
+    std::map<std::string, std::string> sessions;
+    for (const auto& entry : server->requests())
+        sessions[entry.value ("target", "")] = entry.value ("tlsSession", "");
+
+    EXPECT_EQ (sessions[blobPath (10, 1)].empty(), false) << "nginx tells";
+    EXPECT_EQ (sessions[blobPath (10, 2)], "resumed");
+    EXPECT_EQ (sessions[blobPath (10, 3)], "resumed");
+    EXPECT_EQ (sessions.count (blobPath (10, 4)), 0u) << "refused before a request was made";
+}
+
 TEST_F (MultiplexedCurlTest, RetriesUntilSuccessAndCountsTheFailedAttempts)
 {
     ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (5000) }, { "statuses", { 500, 500, 200 } } }));
