@@ -134,6 +134,8 @@ protected:
             if (metadata.requestProductJson (manager->getProduct (id), {}))
                 manager->cachedFileListArrived (id);
 
+        // A quick check queues no entry and leaves the job state alone; its job's end is
+        // the sign that it no longer writes to the products' files.
         ASSERT_TRUE (pumpMessagesUntil ([this, ids]
                                         {
                                             for (const auto id : ids)
@@ -142,7 +144,7 @@ protected:
                                                 if (p.files.empty() || p.installState == 0 || p.jobState != 0)
                                                     return false;
                                             }
-                                            return true;
+                                            return manager->hasNoJobs();
                                         },
                                         20000));
     }
