@@ -144,7 +144,7 @@ TEST_F (MultiplexedCurlTest, LaterConnectionsResumeTheTlsSessionButNotUnderAnoth
     for (const auto& entry : server->requests())
         sessions[entry.value ("target", "")] = entry.value ("tlsSession", "");
 
-    EXPECT_EQ (sessions[blobPath (10, 1)].empty(), false) << "nginx tells";
+    EXPECT_FALSE (sessions[blobPath (10, 1)].empty()) << "nginx tells";
     EXPECT_EQ (sessions[blobPath (10, 2)], "resumed");
     EXPECT_EQ (sessions[blobPath (10, 3)], "resumed");
     EXPECT_EQ (sessions.count (blobPath (10, 4)), 0u) << "refused before a request was made";
