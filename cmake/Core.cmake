@@ -8,10 +8,13 @@ target_link_libraries(solvi_crc32c PRIVATE solvi_warnings)
 # The headless core: everything that runs without a display. The GUI application,
 # the command-line client, the tests and the benchmarks all sit on it.
 add_library(solvi_core STATIC
+    common/Base64.cpp
     common/ByteFormat.cpp
     common/ImageFormats.cpp
     common/OwnerOnlyFile.cpp
+    common/PictureFile.cpp
     common/PngImageFormat.cpp
+    common/SvgImage.cpp
     common/SizeCheckedImageFormats.cpp
     common/WebPImageFormat.cpp
     common/PackedVersion.cpp

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/GUI_Avatar.h"
 
+#include "common/PictureFile.h"
 #include "ui/Icons.h"
 #include "ui/LookAndFeel.h"
 #include "ui/Palette.h"
@@ -15,7 +16,8 @@ GUI_Avatar::GUI_Avatar()
 
 void GUI_Avatar::loadAvatar (const juce::File& pictureFile)
 {
-    normal = juce::ImageFileFormat::loadFrom (pictureFile);
+    const auto picture = Solvi::loadPictureFile (pictureFile);
+    normal = picture != nullptr ? Solvi::pictureToImage (*picture, getWidth() * 2) : juce::Image();
     highlighted = normal.isValid() ? normal.createCopy() : juce::Image();
 
     if (highlighted.isValid())

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/GUI_IconLoader.h"
 
-#include "common/ImageFormats.h"
+#include "common/PictureFile.h"
 #include "ui/IconEffects.h"
 
 GUI_IconLoader::GUI_IconLoader (Metadata::Host& p, Metadata& m)
@@ -79,22 +79,6 @@ void GUI_IconLoader::deliver (int productId, std::array<juce::Image, 6> images)
 
 juce::Image GUI_IconLoader::loadIconFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    if (file.hasFileExtension ("svg"))
-    {
-        const auto xml = juce::XmlDocument::parse (file);
-        const auto drawable = xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr;
-
-        if (drawable == nullptr)
-            return {};
-
-        juce::Image image (juce::Image::ARGB, 216, 216, true);
-        juce::Graphics g (image);
-        drawable->drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
-        return image;
-    }
-
-    return Solvi::ImageFormats::loadFrom (file);
+    const auto picture = Solvi::loadPictureFile (file);
+    return picture != nullptr ? Solvi::pictureToImage (*picture, 216) : juce::Image();
 }

@@ -35,7 +35,8 @@ public:
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** Decodes an icon file: SVG rendered at 216 × 216, anything else through the image
-        formats (PNG, JPEG, GIF, WebP). A null image when it cannot be read. */
+        formats (PNG, JPEG, GIF, WebP). A null image when it cannot be read; such a file
+        is removed from the cache, so that the next start fetches it again. */
     static juce::Image loadIconFile (const juce::File& file);
 
 private:

@@ -3,7 +3,7 @@
 
 #include "app/Controller.h"
 #include "catalog/Metadata.h"
-#include "common/ImageFormats.h"
+#include "common/PictureFile.h"
 #include "platform/FileVersion.h"
 #include "products/PluginLocations.h"
 #include "products/ProductFilters.h"
@@ -154,24 +154,12 @@ void GUI_PluginHeader::productProgressChanged (int id)
 //==============================================================================
 std::unique_ptr<juce::Drawable> GUI_PluginHeader::loadImage (const juce::String& url, bool recolourLogo) const
 {
-    const auto file = Metadata::imageCacheFile (url);
-    if (url.isEmpty() || ! file.existsAsFile())
+    if (url.isEmpty())
         return {};
 
-    if (file.hasFileExtension ("svg"))
-    {
-        auto drawable = juce::Drawable::createFromImageFile (file);
-        if (drawable != nullptr && recolourLogo)
-            drawable->replaceColour (juce::Colour (0xffe0e0e8), Palette::text);
-        return drawable;
-    }
-
-    const auto image = Solvi::ImageFormats::loadFrom (file);
-    if (! image.isValid())
-        return {};
-
-    auto drawable = std::make_unique<juce::DrawableImage>();
-    drawable->setImage (image);
+    auto drawable = Solvi::loadPictureFile (Metadata::imageCacheFile (url));
+    if (drawable != nullptr && recolourLogo)
+        drawable->replaceColour (juce::Colour (0xffe0e0e8), Palette::text);
     return drawable;
 }
 

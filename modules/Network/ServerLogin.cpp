@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/ServerLogin.h"
 
+#include "common/Base64.h"
 #include "common/OwnerOnlyFile.h"
 #include "common/PlainName.h"
 #include "common/ServerJson.h"
@@ -21,33 +22,6 @@ namespace
             return {};
 
         return juce::String::toHexString (digest, (int) length, 0);
-    }
-
-    /** Standard Base64; decoding stops at the first character outside the alphabet. */
-    juce::MemoryBlock decodeBase64 (const std::string& text)
-    {
-        static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        juce::MemoryOutputStream out;
-        juce::uint32 bits = 0;
-        int count = 0;
-
-        for (const char c : text)
-        {
-            const auto index = alphabet.find (c);
-            if (index == std::string::npos)
-                break;
-
-            bits = (bits << 6) | (juce::uint32) index;
-            count += 6;
-
-            if (count >= 8)
-            {
-                count -= 8;
-                out.writeByte ((char) ((bits >> count) & 0xffu));
-            }
-        }
-
-        return out.getMemoryBlock();
     }
 
     /** Splits joined Set-Cookie values: a comma separates two cookies only when an "="
@@ -365,7 +339,17 @@ void ServerLogin::writeReplyFile (const juce::String& key, const nlohmann::json&
         else if (value.is_string())
         {
             const auto bytes = decodeBase64 (value.get<std::string>());
-            written = writeOwnerOnlyFile (file, bytes.getData(), bytes.getSize());
+
+            // A refused text leaves no file rather than the old one: the next sign-in then
+            // names no picture, and the server sends it again.
+            if (! bytes)
+            {
+                log ("Refused reply file " + name + ": its text is not valid Base64", logError);
+                file.deleteFile();
+                return;
+            }
+
+            written = writeOwnerOnlyFile (file, bytes->getData(), bytes->getSize());
         }
     }
     catch (const nlohmann::json::exception&)

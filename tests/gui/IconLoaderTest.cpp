@@ -79,6 +79,68 @@ TEST (IconLoaderFiles, CorruptOrNonImageFilesGiveNoIcon)
 
     EXPECT_FALSE (GUI_IconLoader::loadIconFile (page).isValid());
     EXPECT_FALSE (GUI_IconLoader::loadIconFile (webp).isValid());
+
+    // What cannot be read leaves the cache, so that the next start fetches it anew; what
+    // can stays.
+    for (const auto& file : { cut, cutJpeg, page, svg, webp })
+        EXPECT_FALSE (file.existsAsFile()) << file.getFileName();
+    EXPECT_TRUE (whole.existsAsFile());
+}
+
+TEST (IconLoaderFiles, HostileSvgIsRefusedOrDrawnWithoutWhatMakesItHostile)
+{
+    test::Sandbox sandbox;
+    const auto nested = [] (int depth)
+    {
+        std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'>";
+        for (int i = 0; i < depth; ++i)
+            svg += "<g>";
+        svg += "<rect width='10' height='10'/>";
+        for (int i = 0; i < depth; ++i)
+            svg += "</g>";
+        return svg + "</svg>";
+    };
+
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 2, 2, true), png);
+    const auto embeddedPng = juce::Base64::toBase64 (png.getData(), png.getDataSize()).toStdString();
+
+    const std::string head = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='0 0 10 10'>";
+    const std::string redSquare = "<rect width='10' height='10' fill='#ff0000'/>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool drawn; // false: refused, and the file removed
+    } cases[] = {
+        { "plain", head + redSquare + "</svg>", true },
+        { "nested 64 deep", nested (62), true },
+        { "nested 100,000 deep", nested (100000), false },
+        { "entities", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;'>]>"
+                      + head + "<text>&b;</text></svg>", false },
+        { "a comment that never ends", head + "<!-- " + redSquare, false },
+        { "a use of itself", head + "<use id='a' xlink:href='#a'/>" + redSquare + "</svg>", true },
+        { "a clip path clipped by itself", head + "<clipPath id='c'><g clip-path='url(#c)'><rect width='5' height='5'/></g></clipPath>"
+                                           + "<rect width='10' height='10' fill='#ff0000' clip-path='url(#c)'/></svg>", true },
+        { "an embedded picture blown up", head + redSquare + "<image width='90000' height='90000' xlink:href='data:image/png;base64,"
+                                          + embeddedPng + "'/></svg>", true },
+        { "not XML", "<svg", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = sandbox.root().getChildFile ("icon.svg");
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+
+        const auto icon = GUI_IconLoader::loadIconFile (file);
+        EXPECT_EQ (icon.isValid(), c.drawn) << c.name;
+        EXPECT_EQ (file.existsAsFile(), c.drawn) << c.name;
+
+        if (c.drawn && c.text.find ("#ff0000") != std::string::npos)
+        {
+            EXPECT_EQ (icon.getPixelAt (108, 108).getRed(), 255) << c.name << ": the drawing itself survives";
+        }
+    }
 }
 
 class IconLoaderTest : public test::NetworkTest, public GUI_IconLoader::Listener
