@@ -223,6 +223,7 @@ bool CrashReporter::postArchive (const juce::File& dump, const juce::File& archi
     CurlInputStream stream (juce::URL (uploadUrl).withPOSTData (body.getMemoryBlock()), true);
     stream.addRequestHeaders ("Content-Type: multipart/form-data; boundary=" + boundary);
     stream.setTimeout (uploadTimeoutMs);
+    stream.setMaxBodyBytes (BodyLimits::serverReply);
     {
         const juce::ScopedLock guard (requestLock);
         if (threadShouldExit())

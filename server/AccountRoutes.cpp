@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BrokenReplies.h"
 #include "Reply.h"
+#include "RequestFaults.h"
 #include "Routes.h"
 #include "SafePath.h"
 #include "TextHelpers.h"
@@ -58,6 +60,10 @@ namespace
                 const auto bytes = readFile (*file);
                 if (! bytes.empty() && md5Hex (bytes) != avatarDigest)
                     reply["avatar_png"] = base64Encode (bytes);
+
+                // Test mode: the picture as a broken or unusual server writes it, every time.
+                if (const auto& fault = currentFault(); fault && ! fault->avatar.empty())
+                    reply["avatar_png"] = *brokenAvatar (fault->avatar, bytes);
             }
 
         sendJson (response, reply);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FaultRules.h"
+#include "BrokenReplies.h"
 
 #include <algorithm>
 
@@ -62,6 +63,13 @@ std::optional<std::string> FaultRules::add (const nlohmann::json& json)
             return "\"reply\" is the text of a reply";
         a.reply = json["reply"].get<std::string>();
     }
+
+    if (! text ("avatar", a.avatar) || (! a.avatar.empty() && ! isBrokenAvatarForm (a.avatar)))
+        return "\"avatar\" is one of \"wrapped\", \"cut\", \"huge\", \"not-image\"";
+    if (! text ("image", a.image) || (! a.image.empty() && ! isBrokenImageKind (a.image)))
+        return "\"image\" is one of \"huge-png\", \"deep-svg\"";
+    if (! number ("gzipZeros", a.gzipZeros))
+        return "\"gzipZeros\" is a number of bytes";
 
     if (json.contains ("addAutoDownloads"))
     {

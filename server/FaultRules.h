@@ -28,6 +28,9 @@ struct FaultAction
     int holdMs = 0;                   // the reply ends this long after its last byte
     bool ignoreRange = false;         // a Range request gets the whole body with 200, as from a server without ranges
     nlohmann::json addAutoDownloads = nlohmann::json::array(); // appended to an owned-products reply
+    std::string avatar;                 // how a sign-in reply writes the picture (see brokenAvatar)
+    std::string image;                  // a broken picture served in place of the reply (see brokenImage)
+    std::int64_t gzipZeros = -1;        // a gzip reply of that many zero bytes in place of the route's (see gzipOfZeros)
 
     /** The first byte offset at which the body stops early, or -1. */
     std::int64_t cutAt() const;

@@ -21,6 +21,7 @@ struct BodySource
     std::function<std::size_t (std::uint64_t offset, char* into, std::size_t length)> read;
 
     static BodySource fromText (std::string text);
+
     /** Nothing when the file cannot be opened. */
     static std::optional<BodySource> fromFile (const std::filesystem::path& file);
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestControls.h"
+#include "BrokenReplies.h"
 
 #include "Reply.h"
 #include "RequestFaults.h"
@@ -116,16 +117,27 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
                 const_cast<httplib::Request&> (request).ranges.clear();
 
             const auto status = fault->status;
-            const auto body = status == 200 ? fault->reply : std::optional<std::string> (fault->body);
             const auto location = fault->location;
+            const auto image = brokenImage (fault->image);
+            const auto gzipZeros = fault->gzipZeros;
+            const auto body = status != 200 ? std::optional<std::string> (fault->body) : (image ? image : fault->reply);
             setCurrentFault (std::move (fault));
+
+            if (status == 200 && gzipZeros >= 0)
+            {
+                response.set_header ("Content-Encoding", "gzip");
+                sendBody (response, "application/octet-stream", gzipOfZeros (static_cast<std::uint64_t> (gzipZeros)));
+                return httplib::Server::HandlerResponse::Handled;
+            }
+
             if (! body)
                 return httplib::Server::HandlerResponse::Unhandled;
 
             response.status = status;
             if (! location.empty())
                 response.set_header ("Location", location);
-            sendBody (response, status == 200 ? "application/json" : "text/plain", BodySource::fromText (*body));
+            const auto type = status != 200 ? "text/plain" : (image ? "application/octet-stream" : "application/json");
+            sendBody (response, type, BodySource::fromText (*body));
             return httplib::Server::HandlerResponse::Handled;
         });
 }

@@ -125,6 +125,8 @@ bool isAcceptableAddress (const juce::URL& url)
 
 juce::File save (Solvi::CurlInputStream& stream)
 {
+    stream.setMaxBodyBytes (Solvi::BodyLimits::installer);
+
     if (! stream.connect (nullptr))
         return {};
 

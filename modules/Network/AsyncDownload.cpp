@@ -40,6 +40,7 @@ void AsyncDownload::run()
         stream = std::make_unique<CurlInputStream> (url, false);
         stream->setTimeout (timeoutMs);
         stream->setMaxRedirects (5);
+        stream->setMaxBodyBytes (maxBodyBytes);
     }
 
     success = stream->connect (nullptr) && stream->isUsable();

@@ -308,10 +308,19 @@ struct CurlInputStream::Request
         if (r.easy == nullptr || r.transportResult != 0)
             return 0;
 
-        const auto skipped = std::min (total, r.bytesToSkip);
+        // libcurl hands over decoded bytes, and one network read of a compressed body can
+        // decode to gigabytes: the limit is held here, as they arrive. One byte past it is
+        // kept, so that the reader sees the body was longer than it may be; taking fewer
+        // bytes than offered ends the transfer.
+        auto accepted = total;
+        if (r.maxBodyBytes >= 0)
+            accepted = std::min (total, (size_t) std::max<juce::int64> (0, r.maxBodyBytes + 1 - r.delivered));
+
+        r.delivered += (juce::int64) accepted;
+        const auto skipped = std::min (accepted, r.bytesToSkip);
         r.bytesToSkip -= skipped;
-        r.received.insert (r.received.end(), data + skipped, data + total);
-        return total;
+        r.received.insert (r.received.end(), data + skipped, data + accepted);
+        return accepted;
     }
 
     static size_t readCallback (char* destination, size_t size, size_t count, void* context)
@@ -374,6 +383,8 @@ struct CurlInputStream::Request
     juce::String method;
     juce::int64 contentLength = -1;
     juce::int64 position = 0;
+    juce::int64 maxBodyBytes = -1;
+    juce::int64 delivered = 0; // body bytes taken from libcurl, skipped ones included
     std::vector<char> received;
     size_t readOffset = 0;
     juce::MemoryBlock body;
@@ -416,6 +427,7 @@ void CurlInputStream::setTimeout (int milliseconds)          { request->timeoutM
 void CurlInputStream::setMaxRedirects (int redirects)        { request->maxRedirects = redirects; }
 void CurlInputStream::setTransferTimeout (int milliseconds)  { request->transferTimeoutMs = milliseconds; }
 void CurlInputStream::setRequestCommand (const juce::String& m) { request->method = m; }
+void CurlInputStream::setMaxBodyBytes (juce::int64 maxBytes)   { request->maxBodyBytes = maxBytes; }
 
 bool CurlInputStream::connect (Listener* listener)
 {
@@ -693,7 +705,8 @@ namespace
 std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool usePost, ProgressCallback progress,
                                                       void* progressContext, const juce::String& extraHeaders,
                                                       int timeoutMs, juce::StringPairArray* responseHeaders,
-                                                      int* statusCode, int numRedirects, const juce::String& httpMethod)
+                                                      int* statusCode, int numRedirects, const juce::String& httpMethod,
+                                                      juce::int64 maxBodyBytes)
 {
     if (url.isLocalFile())
         return url.getLocalFile().createInputStream();
@@ -714,6 +727,7 @@ std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool
         stream->setRequestCommand (httpMethod);
 
     stream->setMaxRedirects (numRedirects);
+    stream->setMaxBodyBytes (maxBodyBytes);
 
     const auto connected = stream->connect (caller.get());
 
@@ -732,7 +746,8 @@ std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool
 bool readUrlToMemory (const juce::URL& url, juce::MemoryBlock& destination, bool usePost,
                       juce::StringPairArray* responseHeaders)
 {
-    auto stream = createInputStream (url, usePost, nullptr, nullptr, {}, 0, responseHeaders);
+    auto stream = createInputStream (url, usePost, nullptr, nullptr, {}, 0, responseHeaders, nullptr, 5, {},
+                                     BodyLimits::catalog);
 
     if (stream == nullptr)
         return false;

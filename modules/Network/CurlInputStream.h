@@ -45,6 +45,12 @@ public:
     /** Another method than GET or POST, for example "PUT". Before connect. */
     void setRequestCommand (const juce::String& method);
 
+    /** The longest body the reader will take. The transfer is stopped as soon as one byte
+        more has arrived, counting the bytes as decoded, so a compressed reply never grows
+        in memory past its limit; the reader then sees maxBytes + 1 bytes and refuses them.
+        Before connect; negative (the default) means no limit. */
+    void setMaxBodyBytes (juce::int64 maxBytes);
+
     /** Sends the request and waits for the first body bytes or the end of the transfer.
         False when the handles are gone (cancelled, aborted by the listener, or an option
         failed); an HTTP error status is not a failure. */
@@ -92,8 +98,9 @@ private:
 using ProgressCallback = bool (*) (void* context, int bytesSent, int totalBytes);
 
 /** Opens one request: a local file directly, anything else through a connected
-    CurlInputStream. Null when the request could not be made; an HTTP error status still
-    gives a stream (its body is often an error page). The status and the response headers
+    CurlInputStream, whose body is cut off one byte past `maxBodyBytes` unless that is
+    negative (see CurlInputStream::setMaxBodyBytes). Null when the request could not be
+    made; an HTTP error status still gives a stream (its body is often an error page). The status and the response headers
     are reported through the optional pointers either way. */
 std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool usePost,
                                                       ProgressCallback progress = nullptr,
@@ -103,7 +110,8 @@ std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool
                                                       juce::StringPairArray* responseHeaders = nullptr,
                                                       int* statusCode = nullptr,
                                                       int numRedirects = 5,
-                                                      const juce::String& httpMethod = {});
+                                                      const juce::String& httpMethod = {},
+                                                      juce::int64 maxBodyBytes = -1);
 
 /** Reads a whole response (or local file) into `destination`; false when it could not
     be opened or is longer than BodyLimits::catalog. */

@@ -85,6 +85,7 @@ private:
             stream->addRequestHeaders (extraHeaders);
 
         stream->setTimeout (owner.connectTimeoutMs);
+        stream->setMaxBodyBytes (maxBodyBytes);
 
         if (! stream->connect (nullptr))
         {

@@ -20,6 +20,7 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
 
     stream.setTimeout (connectTimeoutMs);
     stream.setTransferTimeout (deadlineMs);
+    stream.setMaxBodyBytes (maxBodyBytes);
 
     if (! stream.connect (nullptr))
     {

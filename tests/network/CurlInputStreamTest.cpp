@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlInputStream.h"
+#include "modules/Network/JsonReply.h"
 #include "network/NetworkFixture.h"
 #include "support/Sandbox.h"
 
@@ -49,6 +51,49 @@ TEST_F (CurlInputStreamTest, GzipBodyHasUnknownLengthAndDecodedBytes)
     EXPECT_TRUE (zipped.getResponseHeaders().containsKey ("Content-Encoding"));
     EXPECT_EQ (readAll (zipped), expected) << "the reader gets the decoded bytes";
     EXPECT_TRUE (zipped.isExhausted());
+}
+
+/** The most memory the process has held since the last call, in bytes: the kernel's peak
+    is reset on every call. */
+juce::int64 peakMemorySinceLastAsked()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const auto peak = status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue() * 1024;
+    juce::File ("/proc/self/clear_refs").replaceWithText ("5");
+    return peak;
+}
+
+TEST_F (CurlInputStreamTest, CompressedBodyIsStoppedAtItsLimitAsItIsDecoded)
+{
+    // 10 GiB of zeros, gzip-encoded to about 10 MB: far past every limit once decoded.
+    const auto bomb = [] { return server->addFault ({ { "path", blobRulePath (1) }, { "gzipZeros", (juce::int64) 10 << 30 }, { "times", 1 } }); };
+    const auto limit = BodyLimits::serverReply;
+
+    const struct
+    {
+        const char* reader;
+        std::function<bool()> refuses;
+    } readers[] = {
+        { "JSON reply", [&] { return fetchJson (url (blobPath (1)), {}, 10000, 120000, limit).bodyError == bodyTooLargeText (limit); } },
+        { "whole body", [&]
+          {
+              CurlInputStream stream (url (blobPath (1)), false);
+              stream.setMaxBodyBytes (limit);
+              return stream.connect (nullptr) && ! readBody (stream, limit).has_value();
+          } },
+    };
+
+    for (const auto& r : readers)
+    {
+        ASSERT_TRUE (bomb());
+        peakMemorySinceLastAsked();
+        const auto before = juce::File ("/proc/self/status").loadFileAsString().fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getLargeIntValue() * 1024;
+
+        EXPECT_TRUE (r.refuses()) << r.reader;
+        // The stream's buffer and the reader's copy, each up to the limit, and their growth:
+        // tens of MB at most, where one read of the network used to decode to hundreds.
+        EXPECT_LT (peakMemorySinceLastAsked() - before, 8 * limit) << r.reader;
+    }
 }
 
 TEST_F (CurlInputStreamTest, RedirectChainKeepsOnlyTheFinalResponse)

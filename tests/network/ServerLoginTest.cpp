@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/ImageFormats.h"
 #include "modules/Network/ServerLogin.h"
 #include "network/NetworkFixture.h"
 #include "support/Sandbox.h"
@@ -64,6 +65,32 @@ TEST_F (ServerLoginTest, SignInGetSignOutRoundTrip)
     const auto afterLogout = complete ([this] (auto done) { login.serverGet (server->contentUrl() + "/products/owned/", done); });
     ASSERT_TRUE (afterLogout.has_value());
     EXPECT_FALSE (afterLogout->ok) << "a signed-out session owns nothing";
+}
+
+TEST_F (ServerLoginTest, ThePictureIsTakenAsMimeWritesItAndRefusedWholeWhenBroken)
+{
+    const auto avatar = folder.getChildFile ("avatar.png");
+    const auto signIn = [this]
+    {
+        const auto result = complete ([this] (auto done) { login.loginWithCredentials (server->email(), server->password(), {}, done); });
+        ASSERT_TRUE (result.has_value() && result->ok);
+        ASSERT_EQ (login.getLastError(), "");
+    };
+
+    ASSERT_TRUE (server->addFault ({ { "path", "/login/depot/" }, { "avatar", "wrapped" }, { "times", 1 } }));
+    ASSERT_NO_FATAL_FAILURE (signIn());
+    const auto picture = ImageFormats::loadFrom (avatar);
+    ASSERT_TRUE (picture.isValid()) << "lines of 76 are decoded whole";
+    EXPECT_EQ (picture.getWidth(), 96);
+
+    ASSERT_TRUE (server->addFault ({ { "path", "/login/depot/" }, { "avatar", "cut" }, { "times", 1 } }));
+    ASSERT_NO_FATAL_FAILURE (signIn());
+    EXPECT_FALSE (avatar.exists()) << "neither a cut-short picture nor the old one stays";
+    EXPECT_EQ (login.getUsername(), juce::String (server->email())) << "the rest of the reply still counts";
+
+    // Without a picture the next sign-in names none, and the server sends it again.
+    ASSERT_NO_FATAL_FAILURE (signIn());
+    EXPECT_TRUE (ImageFormats::loadFrom (avatar).isValid());
 }
 
 TEST_F (ServerLoginTest, NetworkFailureKeepsTheSessionAndSaysWhy)

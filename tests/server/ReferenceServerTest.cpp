@@ -258,6 +258,23 @@ TEST (ReferenceServer, FaultRulesBehaveAsConfigured)
     EXPECT_EQ (echo["body"], "hello");
     EXPECT_EQ (echo["headers"]["x-probe"], "yes");
 
+    // Replies a hostile server sends: a compression bomb, pictures that lie about their size.
+    ASSERT_TRUE (server.addFault ({ { "path", "/__test__/blob/5000" }, { "gzipZeros", 64 << 20 }, { "times", 2 } }));
+    const auto bomb = httpsRequest (server.contentUrl() + "/__test__/blob/5000", server.caFile(), "GET", {}, {}, true);
+    ASSERT_EQ (bomb.curlCode, CURLE_OK);
+    EXPECT_TRUE (bomb.body == std::string (64 << 20, '\0')) << "a valid gzip stream of the zeros";
+    EXPECT_LT (httpsRequest (server.contentUrl() + "/__test__/blob/5000", server.caFile()).body.size(), 256u * 1024);
+
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/images/" }, { "image", "huge-png" }, { "times", 1 } }));
+    const auto png = httpsRequest (server.contentUrl() + "/images/any.svg", server.caFile()).body;
+    ASSERT_GT (png.size(), 24u);
+    EXPECT_EQ (png.substr (1, 3), "PNG");
+    EXPECT_EQ (png.substr (16, 8), std::string ("\0\0\xea\x60\0\0\xea\x60", 8)) << "60000 x 60000";
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/images/" }, { "image", "deep-svg" }, { "times", 1 } }));
+    EXPECT_NE (httpsRequest (server.contentUrl() + "/images/any.svg", server.caFile()).body.find ("<g><g><g><g>"), std::string::npos);
+    EXPECT_FALSE (server.addFault ({ { "prefix", "/images/" }, { "image", "unknown" } }));
+    EXPECT_FALSE (server.addFault ({ { "prefix", "/login/" }, { "avatar", "unknown" } }));
+
     EXPECT_FALSE (server.addFault ({ { "statuses", { 500 } } })); // neither path nor prefix
     EXPECT_TRUE (server.clearFaults());
 
