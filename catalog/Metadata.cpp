@@ -36,6 +36,9 @@ public:
         Solvi::MultiplexedCurl curl (30);
         curl.shouldAbort = [this] { return threadShouldExit(); };
         curl.maxBodySize = maxBodySize;
+        // One body at its limit and as much again of the others: a server that sends
+        // every picture at the limit at once cannot make the program hold thirty of them.
+        curl.maxCollectedBytes = 2 * maxBodySize;
 
         if (userAgent.isNotEmpty())
             curl.userAgent = userAgent;

@@ -45,6 +45,9 @@ void AsyncDownload::run()
 
     success = stream->connect (nullptr) && stream->isUsable();
 
+    if (! success && ! threadShouldExit())
+        log ("Failed to download: " + url.toString (false) + " " + stream->getErrorText(), logError);
+
     if (success && ! threadShouldExit())
     {
         auto body = readBody (*stream, maxBodyBytes);

@@ -317,6 +317,7 @@ struct CurlInputStream::Request
             accepted = std::min (total, (size_t) std::max<juce::int64> (0, r.maxBodyBytes + 1 - r.delivered));
 
         r.delivered += (juce::int64) accepted;
+        r.stoppedAtLimit = accepted < total;
         const auto skipped = std::min (accepted, r.bytesToSkip);
         r.bytesToSkip -= skipped;
         r.received.insert (r.received.end(), data + skipped, data + accepted);
@@ -385,6 +386,7 @@ struct CurlInputStream::Request
     juce::int64 position = 0;
     juce::int64 maxBodyBytes = -1;
     juce::int64 delivered = 0; // body bytes taken from libcurl, skipped ones included
+    bool stoppedAtLimit = false;
     std::vector<char> received;
     size_t readOffset = 0;
     juce::MemoryBlock body;
@@ -519,12 +521,14 @@ juce::String CurlInputStream::getErrorText()
     auto& r = *request;
     const juce::ScopedLock sl (r.lock);
 
-    auto text = juce::String::fromUTF8 (r.errorBuffer);
+    // libcurl calls a body cut off at its limit a failed write; the limit is the reason.
+    auto text = r.stoppedAtLimit ? bodyTooLargeText (r.maxBodyBytes) : juce::String::fromUTF8 (r.errorBuffer);
 
-    if (r.lastCurlError > 0)
+    if (r.lastCurlError > 0 && ! r.stoppedAtLimit)
         text << " [" << r.lastCurlError << "]";
 
     r.errorBuffer[0] = 0;
+    r.stoppedAtLimit = false;
     return text;
 }
 

@@ -62,7 +62,8 @@ public:
     /** The final response's headers; a repeated key collects its values joined by ",". */
     juce::StringPairArray getResponseHeaders() const;
 
-    /** libcurl's message and " [code]", once: the message is cleared by reading it. */
+    /** libcurl's message and " [code]", or bodyTooLargeText() for a body stopped at its
+        limit; once: the message is cleared by reading it. */
     juce::String getErrorText();
 
     /** Releases the handles; a reader blocked in the stream returns with what it has. */

@@ -245,6 +245,14 @@ bool MultiplexedCurl::acceptReply (Transfer& t)
     return true;
 }
 
+juce::int64 MultiplexedCurl::collectedBytes() const
+{
+    juce::int64 sum = 0;
+    for (const auto& t : active)
+        sum += (juce::int64) t->data.size();
+    return sum;
+}
+
 size_t MultiplexedCurl::writeCallback (char* bytes, size_t size, size_t count, void* context)
 {
     auto& t = *static_cast<Transfer*> (context);
@@ -264,7 +272,10 @@ size_t MultiplexedCurl::writeCallback (char* bytes, size_t size, size_t count, v
     }
     else
     {
-        if (t.owner.maxBodySize >= 0 && (juce::int64) (t.data.size() + total) > t.owner.maxBodySize)
+        const auto& owner = t.owner;
+        t.overCollected = owner.maxCollectedBytes >= 0 && owner.collectedBytes() + (juce::int64) total > owner.maxCollectedBytes;
+
+        if (t.overCollected || (owner.maxBodySize >= 0 && (juce::int64) (t.data.size() + total) > owner.maxBodySize))
         {
             t.tooLarge = true;
             return 0;
@@ -336,8 +347,9 @@ void MultiplexedCurl::processCompletions()
 
         if (t->tooLarge)
         {
-            log ("Download failed: " + bodyTooLargeText (maxBodySize) + " " + address, logError);
-            t->errorText = bodyTooLargeText (maxBodySize);
+            t->errorText = t->overCollected ? "The replies together are larger than " + juce::String (maxCollectedBytes) + " bytes"
+                                            : bodyTooLargeText (maxBodySize);
+            log ("Download failed: " + t->errorText + " " + address, logError);
         }
         else if (result != CURLE_OK)
         {

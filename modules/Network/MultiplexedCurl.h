@@ -76,6 +76,7 @@ public:
 
         CURL* easy = nullptr;
         bool tooLarge = false;
+        bool overCollected = false;  // too large together with the others (maxCollectedBytes)
         bool replyChecked = false;   // the current attempt's status was looked at
         bool replyUsable = true;     // its body goes to the sink
         curl_slist* headerList = nullptr;
@@ -113,6 +114,11 @@ public:
     /** The longest body collected in `data` (a sink judges its own); a longer one fails
         its transfer at once, without further attempts. Negative: no limit. */
     juce::int64 maxBodySize = -1;
+
+    /** The most that all running transfers may hold in `data` together: thirty transfers
+        at once, each just under maxBodySize, would otherwise take thirty times it. A
+        transfer that would pass it fails as too large. Negative: no limit. */
+    juce::int64 maxCollectedBytes = -1;
 
     /** Shared with whatever else must stay under the same total download speed;
         null: no limit. */
@@ -153,6 +159,8 @@ private:
     void finish (std::unique_ptr<Transfer>);
 
     static size_t writeCallback (char*, size_t, size_t, void*);
+    /** What the running transfers hold in `data` together. */
+    juce::int64 collectedBytes() const;
 
     std::shared_ptr<CurlManager> manager;
     char errorBuffer[256] = {};

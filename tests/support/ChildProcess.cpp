@@ -94,6 +94,12 @@ juce::String ChildProcess::output() const
     return outputFile.loadFileAsString();
 }
 
+juce::int64 ChildProcess::peakMemory() const
+{
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("VmHWM:", false, false).trim().getLargeIntValue() * 1024;
+}
+
 std::string binary (const char* name)
 {
     return std::string (SOLVI_BIN_DIR) + "/" + name;

@@ -23,6 +23,9 @@ public:
 
     bool started() const noexcept { return pid > 0; }
 
+    /** The most memory the program has held so far (VmHWM), in bytes; 0 once it ended. */
+    juce::int64 peakMemory() const;
+
     /** Waits up to `timeoutMs` for the exit; the exit code, or nothing when it still runs
         (or was killed by a signal: then -signal). */
     std::optional<int> waitForExit (int timeoutMs);
