@@ -150,6 +150,33 @@ TEST_F (MultiplexedCurlTest, LaterConnectionsResumeTheTlsSessionButNotUnderAnoth
     EXPECT_EQ (sessions.count (blobPath (10, 4)), 0u) << "refused before a request was made";
 }
 
+TEST_F (MultiplexedCurlTest, BodiesHeldAtOnceStayWithinTheRunsBudget)
+{
+    // Eight bodies of 100 KB, slow enough to be under way together; room for two and a half.
+    constexpr int size = 100000;
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "bytesPerSecond", 200000 } }));
+    curl.maxBodySize = size;
+    curl.maxCollectedBytes = size * 5 / 2;
+    curl.maxAttempts = 1;
+
+    std::vector<std::string> paths;
+    for (int seed = 0; seed < 8; ++seed)
+        add (paths.emplace_back (blobPath (size, seed)));
+    curl.run();
+
+    int whole = 0, refused = 0;
+    for (const auto& path : paths)
+    {
+        const auto& s = seen[path];
+        EXPECT_EQ (s.finals, 1) << path;
+        whole += s.ok && s.size == (size_t) size ? 1 : 0;
+        refused += ! s.ok && s.errorText.contains ("together are larger") ? 1 : 0;
+    }
+
+    EXPECT_GE (refused, 1) << "eight bodies do not fit where two and a half do";
+    EXPECT_EQ (whole + refused, 8) << "each is whole or refused for the budget, nothing else";
+}
+
 TEST_F (MultiplexedCurlTest, RetriesUntilSuccessAndCountsTheFailedAttempts)
 {
     ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (5000) }, { "statuses", { 500, 500, 200 } } }));
