@@ -10,7 +10,9 @@ target_link_libraries(solvi_crc32c PRIVATE solvi_warnings)
 add_library(solvi_core STATIC
     common/Base64.cpp
     common/ByteFormat.cpp
+    common/GifDecoder.cpp
     common/ImageFormats.cpp
+    common/OutsideText.cpp
     common/OwnerOnlyFile.cpp
     common/PictureFile.cpp
     common/PngImageFormat.cpp

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/SizeCheckedImageFormats.h"
 
+#include "common/GifDecoder.h"
 #include "common/PngImageFormat.h"
 
 #include <cstring>
@@ -66,47 +67,6 @@ std::optional<std::pair<int, int>> jpegImageSize (const void* data, size_t size)
     return std::nullopt;
 }
 
-std::optional<juce::int64> gifImagePixels (const void* data, size_t size)
-{
-    const auto* d = static_cast<const juce::uint8*> (data);
-    const auto word = [d] (size_t at) { return (juce::int64) (d[at] | (d[at + 1] << 8)); };
-
-    if (size < 13 || (std::memcmp (d, "GIF87a", 6) != 0 && std::memcmp (d, "GIF89a", 6) != 0))
-        return std::nullopt;
-
-    const auto screen = word (6) * word (8);
-    size_t pos = 13;
-    if ((d[10] & 0x80) != 0)
-        pos += 3 * ((size_t) 2 << (d[10] & 7)); // the global colour table
-
-    while (pos < size)
-    {
-        const auto introducer = d[pos++];
-
-        if (introducer == ';')
-            return std::nullopt;
-
-        if (introducer == ',')
-        {
-            if (pos + 9 > size)
-                return std::nullopt;
-            return juce::jmax (screen, word (pos + 4) * word (pos + 6));
-        }
-
-        if (introducer == '!')
-        {
-            // An extension: its label, then data blocks until an empty one.
-            for (++pos; pos < size && d[pos] != 0;)
-                pos += 1 + d[pos];
-            ++pos;
-        }
-
-        // The framework's decoder skips any other byte, and so does this reading.
-    }
-
-    return std::nullopt;
-}
-
 //==============================================================================
 juce::Image JpegImageFormat::decodeImage (juce::InputStream& input)
 {
@@ -130,13 +90,7 @@ juce::Image GifImageFormat::decodeImage (juce::InputStream& input)
 {
     juce::MemoryBlock bytes;
     input.readIntoMemoryBlock (bytes);
-
-    const auto pixels = gifImagePixels (bytes.getData(), bytes.getSize());
-    if (! pixels || ! isAcceptableSize (*pixels))
-        return {};
-
-    juce::GIFImageFormat gif;
-    return decodeWith (gif, bytes);
+    return decodeGif (bytes.getData(), bytes.getSize());
 }
 
 bool GifImageFormat::writeImageToStream (const juce::Image& image, juce::OutputStream& destination)

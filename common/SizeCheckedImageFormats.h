@@ -21,9 +21,8 @@ public:
     bool writeImageToStream (const juce::Image& image, juce::OutputStream& destination) override;
 };
 
-/** GIF through the framework's decoder, once the sizes of the logical screen and of the
-    first frame (which the decoder allocates) have been read and found within
-    maximumImagePixels. */
+/** GIF, its first frame, through our own decoder (decodeGif): the framework's reads outside
+    its tables on damaged files. */
 class GifImageFormat final : public juce::ImageFileFormat
 {
 public:
@@ -36,8 +35,4 @@ public:
 
 /** Width and height from a JPEG's first frame header; nothing when there is none. */
 std::optional<std::pair<int, int>> jpegImageSize (const void* data, size_t size);
-
-/** The larger, in pixels, of a GIF's logical screen and its first frame; nothing when the
-    file ends before its first frame. */
-std::optional<juce::int64> gifImagePixels (const void* data, size_t size);
 } // namespace Solvi

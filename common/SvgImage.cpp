@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/SvgImage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -12,14 +13,26 @@ namespace
         that the framework's parser, which recurses once per level, never sees a document
         too deep for its stack. Counts an element wherever the text could open one, so it
         may count more than a parser would, never less. False for text to refuse outright:
-        too deep, too many elements, a document type (whose entities can multiply the text)
-        or a comment, processing instruction or CDATA section that never ends. */
+        too deep, too many elements, a document type (whose entities can multiply the text),
+        a processing instruction after the first element, or a comment, processing
+        instruction or CDATA section that never ends. */
     class XmlShape
     {
     public:
         bool measure (const char* text, size_t size)
         {
             const auto* end = text + size;
+
+            // The XML declaration comes before the first element; the framework's parser
+            // loops for ever on a processing instruction after it, even one that a quoted
+            // value seems to hide (it reads a broken tag otherwise than this scan).
+            const auto* firstElement = std::find (text, end, '<');
+            while (end - firstElement >= 2 && (firstElement[1] == '?' || firstElement[1] == '!'))
+                firstElement = std::find (firstElement + 1, end, '<');
+
+            const char pi[] = "<?";
+            if (std::search (firstElement, end, pi, pi + 2) != end)
+                return false;
 
             for (const auto* p = text; p < end; ++p)
             {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/JsonFile.h"
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -55,10 +56,16 @@ namespace
 
         if (value.is_number_float())
         {
-            const auto limited = juce::jlimit ((double) std::numeric_limits<Int>::min(),
-                                               (double) std::numeric_limits<Int>::max(),
-                                               value.get<double>());
-            return static_cast<Int> (limited);
+            // The largest integer's nearest double lies one past it, so a value that far
+            // or beyond (or no number at all) is held at the end of the range before the cast.
+            const auto number = value.get<double>();
+            if (std::isnan (number))
+                return std::nullopt;
+            if (number >= (double) std::numeric_limits<Int>::max())
+                return std::numeric_limits<Int>::max();
+            if (number <= (double) std::numeric_limits<Int>::min())
+                return std::numeric_limits<Int>::min();
+            return static_cast<Int> (number);
         }
 
         return std::nullopt;

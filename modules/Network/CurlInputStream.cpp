@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/CurlInputStream.h"
 
+#include "common/OutsideText.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlManager.h"
@@ -355,7 +356,7 @@ struct CurlInputStream::Request
         if (r.easy == nullptr || r.transportResult != 0)
             return 0;
 
-        const auto line = juce::String::fromUTF8 (data, (int) total);
+        const auto line = textFromOutside (data, total);
 
         // Each response of a redirect chain starts with its status line: only the last
         // response's headers are kept.

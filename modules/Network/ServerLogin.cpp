@@ -137,8 +137,9 @@ juce::String ServerLogin::getCookieHeader() const
 
     for (const auto& [name, cookie] : cookies.items())
     {
-        const auto value = cookie.is_object() ? cookie.value ("value", std::string()) : std::string();
-        header << juce::String::fromUTF8 (name.c_str()) << "=" << juce::String::fromUTF8 (value.c_str()) << "; ";
+        // The cookies file may have been damaged: a value that is no text counts as empty.
+        const auto* value = cookie.is_object() && cookie.contains ("value") ? cookie["value"].get_ptr<const std::string*>() : nullptr;
+        header << juce::String::fromUTF8 (name.c_str()) << "=" << juce::String::fromUTF8 (value != nullptr ? value->c_str() : "") << "; ";
     }
 
     return header;

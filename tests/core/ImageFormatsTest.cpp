@@ -94,4 +94,87 @@ TEST (ImageSizeLimit, JpegAndGifAboveTheLimitAreRefusedBeforeAnyPixelIsAllocated
     setSize (bigScreen, 6, 8, false);
     EXPECT_FALSE (Solvi::ImageFormats::loadFrom (bigScreen.getData(), bigScreen.getSize()).isValid());
 }
+TEST (Gif, DecodesAsImageMagickDoesPixelForPixel)
+{
+    // Some 200 colours over 30,000 pixels fill the code table (12-bit codes, then a clear),
+    // with a transparent corner; ImageMagick writes it plain and interlaced, and reads it
+    // back for the pixels to compare with.
+    juce::Image source (juce::Image::ARGB, 200, 150, true);
+    for (int y = 0; y < source.getHeight(); ++y)
+        for (int x = 0; x < source.getWidth(); ++x)
+        {
+            const auto index = (x * 7 + y * 3 + (x * y) % 11) % 200;
+            source.setPixelAt (x, y, x < 10 && y < 10 ? juce::Colours::transparentBlack
+                                                      : juce::Colour ((juce::uint8) index, (juce::uint8) (255 - index), (juce::uint8) (index * 3)));
+        }
+
+    const auto folder = juce::File::createTempFile ("gif-test");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto png = folder.getChildFile ("source.png");
+    {
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (source, out));
+    }
+
+    const auto convert = [] (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess child;
+        auto command = arguments;
+        command.insert (0, "/usr/bin/convert");
+        if (! child.start (command))
+            return false;
+        child.waitForProcessToFinish (30000);
+        return child.getExitCode() == 0;
+    };
+
+    for (const char* interlace : { "None", "GIF" })
+    {
+        const auto gif = folder.getChildFile (juce::String ("out-") + interlace + ".gif");
+        const auto back = folder.getChildFile (juce::String ("back-") + interlace + ".png");
+        ASSERT_TRUE (convert ({ png.getFullPathName(), "-interlace", interlace, gif.getFullPathName() }));
+        ASSERT_TRUE (convert ({ gif.getFullPathName(), back.getFullPathName() }));
+
+        const auto decoded = Solvi::ImageFormats::loadFrom (gif), expected = Solvi::ImageFormats::loadFrom (back);
+        ASSERT_TRUE (decoded.isValid()) << interlace;
+        ASSERT_EQ (decoded.getBounds(), expected.getBounds());
+        EXPECT_TRUE (decoded.hasAlphaChannel());
+
+        int wrong = 0;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+            {
+                const auto want = expected.getPixelAt (x, y), got = decoded.getPixelAt (x, y);
+                wrong += want.getAlpha() == 0 ? (got.getAlpha() != 0) : (got != want);
+            }
+        EXPECT_EQ (wrong, 0) << interlace;
+        EXPECT_EQ (decoded.getPixelAt (5, 5).getAlpha(), 0) << "the transparent corner";
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (Gif, DamagedCodesGiveNoImageOrAPartialOne)
+{
+    // A 2 x 1 frame: header, a two-colour table, then the code size and the data.
+    const auto gif = [] (std::initializer_list<int> codeSizeAndData)
+    {
+        juce::MemoryBlock bytes ("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+                                 ",\x00\x00\x00\x00\x02\x00\x01\x00\x00", 29);
+        for (const auto b : codeSizeAndData)
+            bytes.append (&b, 1);
+        return Solvi::ImageFormats::loadFrom (bytes.getData(), bytes.getSize());
+    };
+
+    // Codes of 3 bits: clear (4), 0, 1, end (5), packed low bits first.
+    const auto whole = gif ({ 2, 2, 0x44, 0x0a, 0 });
+    ASSERT_TRUE (whole.isValid());
+    EXPECT_EQ (whole.getPixelAt (0, 0), juce::Colour (0xffff0000));
+    EXPECT_EQ (whole.getPixelAt (1, 0), juce::Colour (0xff0000ff));
+
+    EXPECT_FALSE (gif ({ 14, 2, 0x44, 0x0a, 0 }).isValid()) << "a code size no GIF has";
+    EXPECT_FALSE (gif ({ 0, 2, 0x44, 0x0a, 0 }).isValid());
+    EXPECT_FALSE (gif ({ 2, 1, 0x3c, 0 }).isValid()) << "clear, then a code not made yet";
+    EXPECT_TRUE (gif ({ 2, 1, 0x04, 0 }).isValid()) << "cut after the first pixel: the rows it has";
+}
+
 } // namespace
