@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 namespace
@@ -33,7 +35,7 @@ TEST_F (JsonFileTest, LoadsFilesWithCommentsAndDropsThemOnSave)
 TEST_F (JsonFileTest, ReadsGiveTheDefaultForWrongTypesAndBadKeys)
 {
     file.replaceWithText (R"({ "confirmDestructive": "false", "count": 3.9, "big": 8589934592,
-                              "flag": true, "name": 5, "a/b": 1, "m~n": 2 })");
+                              "flag": true, "name": 5, "a/b": 1, "m~n": 2, "huge": 1e19, "tiny": -1e300 })");
     JsonFile settings (file);
 
     EXPECT_TRUE (settings.get ("/confirmDestructive", true));    // text where a bool is asked
@@ -47,6 +49,10 @@ TEST_F (JsonFileTest, ReadsGiveTheDefaultForWrongTypesAndBadKeys)
     EXPECT_EQ (settings.get ("flag", false), false);             // no leading "/"
     EXPECT_EQ (settings.get ("/flag/deeper", false), false);     // through a non-object
     EXPECT_EQ (settings.get ("/missing", (juce::int64) -1), -1);
+    // Numbers beyond the range are held at its ends, the largest too (whose nearest double
+    // lies beyond it).
+    EXPECT_EQ (settings.get ("/huge", (juce::int64) 0), std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ (settings.get ("/tiny", 0), std::numeric_limits<int>::min());
 }
 
 TEST_F (JsonFileTest, SetCreatesObjectsReplacesValuesAndIgnoresBadKeys)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/OutsideText.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/ServerLogin.h"
 #include "support/Sandbox.h"
@@ -146,6 +147,17 @@ TEST_F (ServerLoginRules, StoredSessionIsReadBackAtTheNextStart)
     ServerLogin next (folder, "depot", "https://127.0.0.1:1");
     EXPECT_EQ (next.getFirstName(), "Ana");
     EXPECT_EQ (next.getCookieHeader(), "Cookie: session=abc; ");
+
+    // A damaged cookies file: a value that is no text counts as empty, and nothing throws.
+    folder.getChildFile ("cookies_depot.json").replaceWithText (R"({ "session": { "value": 5 }, "other": 3 })");
+    EXPECT_EQ (ServerLogin (folder, "depot", "https://127.0.0.1:1").getCookieHeader(), "Cookie: other=; session=; ");
+
+    // Header bytes that are not UTF-8 are read as Latin-1, whole: no character is lost or read past.
+    const auto latin1 = Solvi::textFromOutside ("id=caf\xe9; Expires=Wed, 21 Oct 2026 07:28:00 GMT", 46);
+    EXPECT_EQ (latin1.length(), 46);
+    EXPECT_EQ (latin1[6], (juce::juce_wchar) 0xe9);
+    next.storeCookies (latin1);
+    EXPECT_EQ (next.getCookieHeader(), juce::String::fromUTF8 ("Cookie: id=caf\xc3\xa9; "));
 
     folder.getChildFile ("credentials_depot.json").replaceWithText ("garbage");
     ServerLogin broken (folder, "depot", "https://127.0.0.1:1");
