@@ -12,6 +12,7 @@ add_library(solvi_core STATIC
     common/ByteFormat.cpp
     common/GifDecoder.cpp
     common/ImageFormats.cpp
+    common/JpegDecoder.cpp
     common/OutsideText.cpp
     common/OwnerOnlyFile.cpp
     common/PictureFile.cpp

@@ -3,14 +3,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <optional>
-#include <utility>
 
 namespace Solvi
 {
-/** JPEG through the framework's decoder, once the size in the file's frame header has
-    been read: an image above maximumImagePixels is refused before any pixel memory is
-    taken, as the PNG and WebP decoders refuse theirs. */
+/** JPEG through our own use of libjpeg (decodeJpeg): the framework's reader crashes on
+    damaged files and has no size limit. */
 class JpegImageFormat final : public juce::ImageFileFormat
 {
 public:
@@ -32,7 +29,4 @@ public:
     juce::Image decodeImage (juce::InputStream& input) override;
     bool writeImageToStream (const juce::Image& image, juce::OutputStream& destination) override;
 };
-
-/** Width and height from a JPEG's first frame header; nothing when there is none. */
-std::optional<std::pair<int, int>> jpegImageSize (const void* data, size_t size);
 } // namespace Solvi

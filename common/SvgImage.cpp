@@ -2,6 +2,9 @@
 #include "common/SvgImage.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -118,19 +121,70 @@ namespace
         return element.isTextElement() || kept.count (element.getTagNameWithoutNamespace()) > 0;
     }
 
-    void keepDrawingElements (juce::XmlElement& parent)
+    /** Whether every number in `text` lies within ±maximumSvgNumber. Names, units, path
+        commands and hex colours are passed over; a number too large for a double is out. */
+    bool numbersInRange (const juce::String& text)
+    {
+        const auto isLetter = [] (char c) { return std::isalpha ((unsigned char) c) != 0 || c == '_'; };
+
+        for (const char* p = text.toRawUTF8(); *p != 0;)
+        {
+            if (*p == '#')
+                for (++p; std::isalnum ((unsigned char) *p) != 0; ++p) {}
+            else if (isLetter (*p))
+                for (++p; isLetter (*p) || *p == '-'; ++p) {}
+            else if (std::isdigit ((unsigned char) *p) != 0 || *p == '.')
+            {
+                char* end = nullptr;
+                const auto value = std::strtod (p, &end);
+                if (end == p)
+                    ++p;
+                else if (! (std::abs (value) <= maximumSvgNumber))
+                    return false;
+                else
+                    p = end;
+            }
+            else
+                ++p;
+        }
+
+        return true;
+    }
+
+    /** Numbers go into the framework's geometry unchecked: coordinates are made whole
+        pixels without a range check, so huge ones are refused here. */
+    bool hasNumbersInRange (const juce::XmlElement& element)
+    {
+        if (element.isTextElement())
+            return numbersInRange (element.getText());
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            const auto name = element.getAttributeName (i);
+            if (name != "id" && name != "class" && ! name.endsWith ("href") && name != "font-family"
+                && ! numbersInRange (element.getAttributeValue (i)))
+                return false;
+        }
+
+        return true;
+    }
+
+    /** Drops what is not drawing; false when what stays holds a number out of range. */
+    bool keepDrawingElements (juce::XmlElement& parent)
     {
         for (auto* child = parent.getFirstChildElement(); child != nullptr;)
         {
             auto* next = child->getNextElement();
 
-            if (isDrawingElement (*child))
-                keepDrawingElements (*child);
-            else
+            if (! isDrawingElement (*child))
                 parent.removeChildElement (child, true);
+            else if (! hasNumbersInRange (*child) || ! keepDrawingElements (*child))
+                return false;
 
             child = next;
         }
+
+        return true;
     }
 } // namespace
 
@@ -146,7 +200,9 @@ std::unique_ptr<juce::Drawable> parseSvg (const void* data, size_t size)
     if (xml == nullptr || ! xml->hasTagNameIgnoringNamespace ("svg"))
         return {};
 
-    keepDrawingElements (*xml);
+    if (! hasNumbersInRange (*xml) || ! keepDrawingElements (*xml))
+        return {};
+
     return juce::Drawable::createFromSVG (*xml);
 }
 } // namespace Solvi
