@@ -87,12 +87,16 @@ TEST_F (CurlInputStreamTest, CompressedBodyIsStoppedAtItsLimitAsItIsDecoded)
     {
         ASSERT_TRUE (bomb());
         peakMemorySinceLastAsked();
-        const auto before = juce::File ("/proc/self/status").loadFileAsString().fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getLargeIntValue() * 1024;
+        [[maybe_unused]] const auto before = juce::File ("/proc/self/status").loadFileAsString().fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getLargeIntValue() * 1024;
 
         EXPECT_TRUE (r.refuses()) << r.reader;
         // The stream's buffer and the reader's copy, each up to the limit, and their growth:
         // tens of MB at most, where one read of the network used to decode to hundreds.
+        // AddressSanitizer keeps freed memory aside for a while, so there the figure says
+        // nothing about what the code holds.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
         EXPECT_LT (peakMemorySinceLastAsked() - before, 8 * limit) << r.reader;
+#endif
     }
 }
 
