@@ -15,7 +15,6 @@ add_library(solvi_core STATIC
     common/JpegDecoder.cpp
     common/OutsideText.cpp
     common/OwnerOnlyFile.cpp
-    common/PictureFile.cpp
     common/PngImageFormat.cpp
     common/SvgImage.cpp
     common/SizeCheckedImageFormats.cpp

@@ -38,6 +38,7 @@ add_library(solvi_gui STATIC
     ui/IOSToggle.cpp
     ui/FocusHighlighter.cpp
     ui/IconEffects.cpp
+    ui/PictureFile.cpp
     ui/GUI_IconLoader.cpp
     ui/GUI_Avatar.cpp
     ui/GUI_Background.cpp

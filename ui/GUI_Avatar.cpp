@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/GUI_Avatar.h"
 
-#include "common/PictureFile.h"
 #include "ui/Icons.h"
 #include "ui/LookAndFeel.h"
 #include "ui/Palette.h"
+#include "ui/PictureFile.h"
 
 GUI_Avatar::GUI_Avatar()
     : juce::Button ("user menu")

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/GUI_IconLoader.h"
 
-#include "common/PictureFile.h"
 #include "ui/IconEffects.h"
+#include "ui/PictureFile.h"
 
 GUI_IconLoader::GUI_IconLoader (Metadata::Host& p, Metadata& m)
     : products (p), metadata (m)

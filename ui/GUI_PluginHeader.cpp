@@ -3,13 +3,13 @@
 
 #include "app/Controller.h"
 #include "catalog/Metadata.h"
-#include "common/PictureFile.h"
 #include "platform/FileVersion.h"
 #include "products/PluginLocations.h"
 #include "products/ProductFilters.h"
 #include "ui/Icons.h"
 #include "ui/LookAndFeel.h"
 #include "ui/Palette.h"
+#include "ui/PictureFile.h"
 
 namespace
 {

@@ -101,8 +101,9 @@ using ProgressCallback = bool (*) (void* context, int bytesSent, int totalBytes)
 /** Opens one request: a local file directly, anything else through a connected
     CurlInputStream, whose body is cut off one byte past `maxBodyBytes` unless that is
     negative (see CurlInputStream::setMaxBodyBytes). Null when the request could not be
-    made; an HTTP error status still gives a stream (its body is often an error page). The status and the response headers
-    are reported through the optional pointers either way. */
+    made; an HTTP error status still gives a stream (its body is often an error page).
+    The status and the response headers are reported through the optional pointers
+    either way. */
 std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool usePost,
                                                       ProgressCallback progress = nullptr,
                                                       void* progressContext = nullptr,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/PictureFile.h"
+#include "ui/PictureFile.h"
 
 #include "common/ImageFormats.h"
 #include "common/SvgImage.h"
