@@ -4,11 +4,12 @@
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 #include "diagnostics/StartupLog.h"
+#include "modules/Network/CurlVersion.h"
 #include "common/ImageFormats.h"
 #include "diagnostics/Logging.h"
 #include "platform/ElevatedFileOperation.h"
 #include "platform/ProcessMutex.h"
-#include "ui/GUI_LookAndFeel.h"
+#include "ui/screens/GUI_LookAndFeel.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ void DepotApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(), *lookAndFeel);
 
-    for (const auto& line : Solvi::startupLogLines (getApplicationName(), getApplicationVersion()))
+    for (const auto& line : Solvi::startupLogLines (getApplicationName(), getApplicationVersion(), Solvi::curlVersionString()))
         Solvi::log (line, Solvi::logInfo);
 }
 

@@ -4,6 +4,7 @@
 #include "app/QuitSignalWatcher.h"
 #include "platform/GlobalNotifications.h"
 #include "platform/SingleInstanceLock.h"
+#include "SolviVersion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainComponent.h"
 
-#include "app/PageFactory.h"
+#include "ui/screens/PageFactory.h"
 #include "diagnostics/Logging.h"
-#include "diagnostics/LoggingWindow.h"
+#include "ui/screens/LoggingWindow.h"
 #include "diagnostics/SupportInfo.h"
 #include "modules/Network/ServerAddresses.h"
 #include "platform/Paths.h"
 #include "products/StoredOptions.h"
-#include "ui/Icons.h"
-#include "ui/Palette.h"
+#include "ui/toolkit/Icons.h"
+#include "ui/toolkit/Palette.h"
+#include "SolviVersion.h"
 
 MainComponent::MainComponent (Solvi::JsonFile& s)
     : settings (s),

@@ -8,8 +8,8 @@
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
 #include "settings/EulaHash.h"
-#include "ui/DocumentStyle.h"
-#include "ui/EmbeddedTexts.h"
+#include "ui/toolkit/DocumentStyle.h"
+#include "ui/screens/EmbeddedTexts.h"
 
 bool MainComponent::checkWriteAccess()
 {

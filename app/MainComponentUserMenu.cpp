@@ -2,10 +2,11 @@
 // The user menu behind the avatar and what its items open.
 #include "app/MainComponent.h"
 
-#include "app/VersionHistoryDialog.h"
-#include "diagnostics/LoggingWindow.h"
-#include "ui/DocumentStyle.h"
-#include "ui/EmbeddedTexts.h"
+#include "ui/screens/VersionHistoryDialog.h"
+#include "ui/screens/LoggingWindow.h"
+#include "ui/toolkit/DocumentStyle.h"
+#include "ui/screens/EmbeddedTexts.h"
+#include "SolviVersion.h"
 
 juce::PopupMenu MainComponent::createUserMenu()
 {

@@ -6,7 +6,7 @@
 //
 // The catalog is generated here and read by the product manager as the server's reply
 // would be; the page never waits for the network.
-#include "app/Controller.h"
+#include "ui/screens/Controller.h"
 #include "catalog/Metadata.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/Paths.h"
@@ -14,15 +14,15 @@
 #include "settings/JsonFile.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
-#include "ui/DialogHost.h"
-#include "ui/GUI_Background.h"
-#include "ui/GUI_ContentArea.h"
-#include "ui/GUI_ExpHeader.h"
-#include "ui/GUI_IconLoader.h"
-#include "ui/GUI_LookAndFeel.h"
-#include "ui/IconEffects.h"
-#include "ui/Palette.h"
-#include "ui/ProgressFormatter.h"
+#include "ui/toolkit/DialogHost.h"
+#include "ui/screens/GUI_Background.h"
+#include "ui/screens/GUI_ContentArea.h"
+#include "ui/screens/GUI_ExpHeader.h"
+#include "ui/screens/GUI_IconLoader.h"
+#include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/toolkit/IconEffects.h"
+#include "ui/toolkit/Palette.h"
+#include "ui/screens/ProgressFormatter.h"
 
 #include <nlohmann/json.hpp>
 

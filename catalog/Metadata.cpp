@@ -8,6 +8,7 @@
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/Paths.h"
+#include "SolviVersion.h"
 
 #include <cstdlib>
 

@@ -8,7 +8,9 @@
 #include "cli/ExitCodes.h"
 #include "diagnostics/Logging.h"
 #include "diagnostics/StartupLog.h"
+#include "modules/Network/CurlVersion.h"
 #include "platform/Paths.h"
+#include "SolviVersion.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,7 +27,7 @@ void openLog()
     log.setCreator (juce::String (SOLVI_APP_NAME) + " " + SOLVI_APP_VERSION + " (depot)");
     log.setLogFolder (Solvi::Paths::logFolder().getSiblingFile ("cli-log"));
 
-    for (const auto& line : Solvi::startupLogLines ("depot", SOLVI_APP_VERSION))
+    for (const auto& line : Solvi::startupLogLines ("depot", SOLVI_APP_VERSION, Solvi::curlVersionString()))
         Solvi::log (line, Solvi::logInfo);
 }
 

@@ -5,7 +5,8 @@
 
 namespace Solvi
 {
-/** The four lines every run starts its log with: name, version and transport; the date;
-    the computer's name; the time since the system started. */
-juce::StringArray startupLogLines (const juce::String& appName, const juce::String& version);
+/** The four lines every run starts its log with: name, version and transport (the HTTP
+    library's version, which the caller knows); the date; the computer's name; the time
+    since the system started. */
+juce::StringArray startupLogLines (const juce::String& appName, const juce::String& version, const juce::String& transport);
 } // namespace Solvi

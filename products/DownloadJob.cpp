@@ -11,6 +11,7 @@
 #include "products/InstallJobs.h"
 #include "products/PluginLocations.h"
 #include "products/VerifyJob.h"
+#include "SolviVersion.h"
 
 #include <nlohmann/json.hpp>
 
@@ -475,7 +476,7 @@ std::shared_ptr<const nlohmann::json> ProductManager::DownloadJob::fetchFileList
     manager.sendMessage ("flash:download:" + juce::String (productId));
     manager.sendStateUpdate (productId);
 
-    const juce::URL url (Solvi::contentServerUrl() + "/products/urls/" + appVersion + "/" + Solvi::platformWord + "/"
+    const juce::URL url (Solvi::contentServerUrl() + "/products/urls/" + SOLVI_APP_VERSION + "/" + Solvi::platformWord + "/"
                          + juce::String (productId) + "/");
     juce::String problem;
 
@@ -560,7 +561,7 @@ bool ProductManager::DownloadJob::downloadFiles()
     if (manager.transfers == nullptr)
     {
         manager.transfers = std::make_unique<Solvi::MultiplexedCurl> (8);
-        manager.transfers->userAgent = juce::String ("depot/") + appVersion;
+        manager.transfers->userAgent = "depot/" SOLVI_APP_VERSION;
         manager.transfers->bandwidthLimit = manager.bandwidthLimit;
     }
 

@@ -114,8 +114,6 @@ public:
     class UpdateDepotJob;
     class TriggerAutoUpdatesJob;
 
-    /** The version the file-list requests name. */
-    static constexpr const char* appVersion = "3.0.23";
 
     /** The id of the stand-alone application, which installs without a plug-in folder. */
     static constexpr int standaloneAppId = 35000;

@@ -8,8 +8,8 @@
 #include "modules/Network/JsonReply.h"
 #include "modules/Network/ServerAddresses.h"
 #include "platform/SystemInfo.h"
-#include "products/ProductManager.h"
 #include "update/InstallerFile.h"
+#include "SolviVersion.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,7 +70,7 @@ private:
 
 //==============================================================================
 AutoUpdater::AutoUpdater()
-    : AutoUpdater (ProductManager::appVersion, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); })
+    : AutoUpdater (SOLVI_APP_VERSION, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); })
 {
 }
 

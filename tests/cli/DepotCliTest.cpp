@@ -10,6 +10,7 @@
 #include "settings/JsonFile.h"
 #include "support/ChildProcess.h"
 #include "support/Sandbox.h"
+#include "SolviVersion.h"
 
 #include <nlohmann/json.hpp>
 

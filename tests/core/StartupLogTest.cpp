@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/StartupLog.h"
+#include "modules/Network/CurlVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace
 {
 TEST (StartupLog, FourLinesNameDateComputerUptime)
 {
-    const auto lines = Solvi::startupLogLines ("Solvi Depot", "3.0.23");
+    const auto lines = Solvi::startupLogLines ("Solvi Depot", "3.0.23", Solvi::curlVersionString());
     ASSERT_EQ (lines.size(), 4);
 
     const auto curl = juce::String (curl_version_info (CURLVERSION_NOW)->version).replace ("-DEV", "");

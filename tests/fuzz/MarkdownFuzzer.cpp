@@ -2,9 +2,9 @@
 // The Markdown viewer over a document from the account server (a version history), as the
 // version-history dialog shows it: the application's look and feel and document style, the
 // text parsed for the dialog's width, laid out and painted, and its accessible text read.
-#include "ui/DocumentStyle.h"
-#include "ui/GUI_LookAndFeel.h"
-#include "ui/MarkdownViewerComponent.h"
+#include "ui/toolkit/DocumentStyle.h"
+#include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/toolkit/MarkdownViewerComponent.h"
 
 #include <cstdint>
 

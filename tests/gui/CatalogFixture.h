@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Controller.h"
+#include "ui/screens/Controller.h"
 #include "catalog/Metadata.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/Paths.h"
@@ -9,10 +9,10 @@
 #include "settings/JsonFile.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
-#include "ui/DialogHost.h"
-#include "ui/GUI_IconLoader.h"
-#include "ui/GUI_LookAndFeel.h"
-#include "ui/ProgressFormatter.h"
+#include "ui/toolkit/DialogHost.h"
+#include "ui/screens/GUI_IconLoader.h"
+#include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/screens/ProgressFormatter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

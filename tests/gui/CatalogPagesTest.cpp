@@ -3,11 +3,11 @@
 // family page's items and flow, the sticky expansions header, the download queue's page,
 // and the sidebar's remembered family.
 #include "gui/CatalogFixture.h"
-#include "ui/GUI_ContentArea.h"
-#include "ui/GUI_ExpHeader.h"
-#include "ui/GUI_PluginHeader.h"
-#include "ui/GUI_ProductCard.h"
-#include "ui/GUI_Sidebar.h"
+#include "ui/screens/GUI_ContentArea.h"
+#include "ui/screens/GUI_ExpHeader.h"
+#include "ui/screens/GUI_PluginHeader.h"
+#include "ui/screens/GUI_ProductCard.h"
+#include "ui/screens/GUI_Sidebar.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/EmbeddedTexts.h"
-#include "ui/MarkdownViewerComponent.h"
+#include "ui/screens/EmbeddedTexts.h"
+#include "ui/toolkit/MarkdownViewerComponent.h"
 
 #include <gtest/gtest.h>
 

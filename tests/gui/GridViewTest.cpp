@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/GridView.h"
+#include "ui/toolkit/GridView.h"
 
 #include <gtest/gtest.h>
 

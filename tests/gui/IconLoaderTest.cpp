@@ -4,8 +4,8 @@
 #include "network/NetworkFixture.h"
 #include "support/Sandbox.h"
 #include "support/SignedInCatalog.h"
-#include "ui/GUI_IconLoader.h"
-#include "ui/IconEffects.h"
+#include "ui/screens/GUI_IconLoader.h"
+#include "ui/toolkit/IconEffects.h"
 
 #include <map>
 #include <set>

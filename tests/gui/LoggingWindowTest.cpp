@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "diagnostics/LoggingWindow.h"
+#include "ui/screens/LoggingWindow.h"
 #include "platform/Paths.h"
 #include "support/Display.h"
 #include "support/Sandbox.h"

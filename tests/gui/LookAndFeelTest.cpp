@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/GUI_LookAndFeel.h"
-#include "ui/IconCache.h"
-#include "ui/IOSToggle.h"
-#include "ui/Palette.h"
+#include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/toolkit/IconCache.h"
+#include "ui/toolkit/IOSToggle.h"
+#include "ui/toolkit/Palette.h"
 
 #include <gtest/gtest.h>
 

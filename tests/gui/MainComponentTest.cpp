@@ -3,14 +3,14 @@
 // the action messages and the user menu, judged by what the dialogs and pages show.
 #include "app/MainComponent.h"
 #include "diagnostics/Logging.h"
-#include "diagnostics/LoggingWindow.h"
+#include "ui/screens/LoggingWindow.h"
 #include "platform/Paths.h"
-#include "ui/EmbeddedTexts.h"
+#include "ui/screens/EmbeddedTexts.h"
 #include "settings/EulaHash.h"
 #include "support/MessageLoop.h"
 #include "support/ReferenceServer.h"
 #include "support/Sandbox.h"
-#include "ui/GUI_LookAndFeel.h"
+#include "ui/screens/GUI_LookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowPlacement.h"
 #include "diagnostics/Logging.h"
-#include "diagnostics/LoggingWindow.h"
+#include "ui/screens/LoggingWindow.h"
 #include "platform/Paths.h"
 #include "settings/JsonFile.h"
 #include "support/Display.h"

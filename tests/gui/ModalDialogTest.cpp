@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/JsonFile.h"
 #include "support/MessageLoop.h"
-#include "ui/DialogHost.h"
-#include "ui/GUI_LookAndFeel.h"
-#include "ui/Palette.h"
+#include "ui/toolkit/DialogHost.h"
+#include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/toolkit/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "diagnostics/LoggingWindow.h"
+#include "ui/screens/LoggingWindow.h"
 #include "platform/Paths.h"
 #include "support/Display.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
-#include "ui/GUI_LookAndFeel.h"
-#include "ui/ModalLogin.h"
+#include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/screens/ModalLogin.h"
 
 #include <gtest/gtest.h>
 

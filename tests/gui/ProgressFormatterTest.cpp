@@ -2,7 +2,7 @@
 // The download display's texts from the batch counters: which fraction counts, when texts
 // are rebuilt, the time left and the speed, an empty queue, and the sidebar's queue button.
 #include "gui/CatalogFixture.h"
-#include "ui/GUI_QueueButton.h"
+#include "ui/screens/GUI_QueueButton.h"
 
 namespace
 {

@@ -4,13 +4,13 @@
 #include "app/MainComponent.h"
 #include "gui/CatalogFixture.h"
 #include "settings/EulaHash.h"
-#include "ui/EmbeddedTexts.h"
+#include "ui/screens/EmbeddedTexts.h"
 #include "platform/Drives.h"
 #include "products/FolderChoices.h"
-#include "ui/GUI_SettingsFamilies.h"
-#include "ui/GUI_SettingsFrame.h"
-#include "ui/GUI_SettingsOptions.h"
-#include "ui/GUI_SettingsPaths.h"
+#include "ui/screens/GUI_SettingsFamilies.h"
+#include "ui/screens/GUI_SettingsFrame.h"
+#include "ui/screens/GUI_SettingsOptions.h"
+#include "ui/screens/GUI_SettingsPaths.h"
 
 #include <sys/stat.h>
 

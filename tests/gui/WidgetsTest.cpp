@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/Display.h"
 #include "support/MessageLoop.h"
-#include "ui/Cover.h"
-#include "ui/DesktopDropshadow.h"
-#include "ui/FocusHighlighter.h"
-#include "ui/GUI_LookAndFeel.h"
-#include "ui/IOSToggle.h"
-#include "ui/PathButton.h"
-#include "ui/SearchEditor.h"
-#include "ui/Spinner.h"
+#include "ui/toolkit/Cover.h"
+#include "ui/toolkit/DesktopDropshadow.h"
+#include "ui/toolkit/FocusHighlighter.h"
+#include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/toolkit/IOSToggle.h"
+#include "ui/toolkit/PathButton.h"
+#include "ui/toolkit/SearchEditor.h"
+#include "ui/toolkit/Spinner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/VersionHistory.h"
 #include "network/NetworkFixture.h"
+#include "SolviVersion.h"
 
 #include <cstdlib>
 #include <optional>

@@ -9,6 +9,7 @@
 #include "support/DesktopDriver.h"
 #include "support/Display.h"
 #include "support/Sandbox.h"
+#include "SolviVersion.h"
 
 #include <gtest/gtest.h>
 

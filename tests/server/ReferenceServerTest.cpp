@@ -3,6 +3,7 @@
 #include "support/ReferenceServer.h"
 
 #include "common/Crc32c.h"
+#include "SolviVersion.h"
 
 #include <gtest/gtest.h>
 

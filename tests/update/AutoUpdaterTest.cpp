@@ -7,6 +7,7 @@
 #include "support/Sandbox.h"
 #include "update/AutoUpdater.h"
 #include "update/InstallerFile.h"
+#include "SolviVersion.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -74,7 +75,7 @@ protected:
     /** The next check of this build is answered with `body`. */
     static void answerNextCheck (const std::string& body)
     {
-        ASSERT_TRUE (server->addFault ({ { "path", std::string ("/update/") + ProductManager::appVersion + "/" },
+        ASSERT_TRUE (server->addFault ({ { "path", std::string ("/update/") + SOLVI_APP_VERSION + "/" },
                                          { "statuses", { 201 } },
                                          { "body", body } }));
     }
@@ -100,7 +101,7 @@ protected:
         return juce::StringArray::fromLines (marker.loadFileAsString().trimEnd());
     }
 
-    std::unique_ptr<AutoUpdater> makeUpdater (const juce::String& version = ProductManager::appVersion)
+    std::unique_ptr<AutoUpdater> makeUpdater (const juce::String& version = SOLVI_APP_VERSION)
     {
         return std::make_unique<AutoUpdater> (version, [this] { ++quits; });
     }
@@ -155,7 +156,7 @@ TEST_F (AutoUpdaterTest, RealServerOffersOnlyANewerBuild)
     EXPECT_FALSE (current->isUpdateAvailable());
 
     auto older = makeUpdater ("3.0.0");
-    EXPECT_EQ (checkAsync (*older), ProductManager::appVersion);
+    EXPECT_EQ (checkAsync (*older), SOLVI_APP_VERSION);
     EXPECT_TRUE (older->getUpdateUrl().toString (false).endsWith ("/downloads/Solvi%20Depot%20Setup.run"));
     EXPECT_TRUE (older->isUpdateAvailable());
 }
@@ -313,7 +314,7 @@ TEST_F (AutoUpdaterTest, InstallerIsOnlyRunFromACompleteVerifiedReply)
 
 TEST_F (AutoUpdaterTest, DestroyedUpdaterNeverAnswers)
 {
-    const auto checkPath = std::string ("/update/") + ProductManager::appVersion + "/";
+    const auto checkPath = std::string ("/update/") + SOLVI_APP_VERSION + "/";
     ASSERT_TRUE (server->addFault ({ { "path", checkPath }, { "delayMs", 300 } }));
     const auto asked = [&checkPath] { return server->stats()["requests"].value (checkPath, 0); };
     const auto before = asked();

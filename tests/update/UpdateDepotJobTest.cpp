@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "products/ProductFixture.h"
 #include "products/UpdateDepotJob.h"
+#include "SolviVersion.h"
 
 namespace Solvi::test
 {
@@ -23,7 +24,7 @@ protected:
     static int checks()
     {
         const auto requests = server->stats()["requests"];
-        const auto path = std::string ("/update/") + ProductManager::appVersion + "/";
+        const auto path = std::string ("/update/") + SOLVI_APP_VERSION + "/";
         return requests.contains (path) ? requests[path].get<int>() : 0;
     }
 };
@@ -67,7 +68,7 @@ TEST_F (UpdateDepotJobTest, AnUpdateIsAnnouncedThenInstalledAndTheApplicationQui
 TEST_F (UpdateDepotJobTest, NoUpdateLeavesEverythingAlone)
 {
     int quits = 0;
-    ProductManager::UpdateDepotJob job (*manager, std::make_unique<AutoUpdater> (ProductManager::appVersion, [&quits] { ++quits; }));
+    ProductManager::UpdateDepotJob job (*manager, std::make_unique<AutoUpdater> (SOLVI_APP_VERSION, [&quits] { ++quits; }));
 
     EXPECT_EQ (job.runJob(), juce::ThreadPoolJob::jobHasFinished);
     pumpMessagesFor (100);

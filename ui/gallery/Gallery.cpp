@@ -4,18 +4,18 @@
 //   solvi-gallery --dialog   the same with a sample dialog open over them
 //   solvi-gallery --cover    the same under the busy cover
 //   solvi-gallery --login    the sign-in dialog over them (--login-error: with an error)
-#include "ui/Cover.h"
-#include "ui/DialogHost.h"
-#include "ui/GUI_LookAndFeel.h"
-#include "ui/GridView.h"
-#include "ui/Icons.h"
-#include "ui/IOSToggle.h"
-#include "ui/MarkdownViewerComponent.h"
-#include "ui/ModalLogin.h"
-#include "ui/Palette.h"
-#include "ui/PathButton.h"
-#include "ui/SearchEditor.h"
-#include "ui/Spinner.h"
+#include "ui/toolkit/Cover.h"
+#include "ui/toolkit/DialogHost.h"
+#include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/toolkit/GridView.h"
+#include "ui/toolkit/Icons.h"
+#include "ui/toolkit/IOSToggle.h"
+#include "ui/toolkit/MarkdownViewerComponent.h"
+#include "ui/screens/ModalLogin.h"
+#include "ui/toolkit/Palette.h"
+#include "ui/toolkit/PathButton.h"
+#include "ui/toolkit/SearchEditor.h"
+#include "ui/toolkit/Spinner.h"
 
 namespace
 {

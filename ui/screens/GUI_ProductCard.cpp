@@ -1,0 +1,408 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/screens/GUI_ProductCard.h"
+
+#include "ui/screens/Controller.h"
+#include "diagnostics/Logging.h"
+#include "products/ProductFilters.h"
+#include "ui/toolkit/LookAndFeel.h"
+#include "ui/toolkit/Palette.h"
+#include "ui/screens/ProductStateStyle.h"
+
+namespace
+{
+bool isBusyJob (int jobState)
+{
+    return jobState == ProductManager::downloading || jobState == ProductManager::verifying
+        || jobState == ProductManager::deleting;
+}
+} // namespace
+
+GUI_ProductCard::GUI_ProductCard (ProductManager& manager, Controller& c, GUI_IconLoader& loader)
+    : juce::Button ({}), productManager (manager), controller (c), iconLoader (loader)
+{
+    // The menu button is for keyboards and screen readers: the mouse uses the card itself.
+    menuButton.setMargin (0.1f);
+    menuButton.setSquare (true);
+    menuButton.setAlpha (0.0f);
+    menuButton.setInterceptsMouseClicks (false, false);
+    menuButton.setWantsKeyboardFocus (true);
+    menuButton.onClick = [this] { showContextMenu (juce::PopupMenu::Options().withTargetComponent (&menuButton)); };
+    addAndMakeVisible (menuButton);
+
+    productManager.addListener (this);
+    iconLoader.addListener (this);
+}
+
+GUI_ProductCard::~GUI_ProductCard()
+{
+    iconLoader.removeListener (this);
+    productManager.removeListener (this);
+}
+
+void GUI_ProductCard::setProduct (int id, bool selected, bool iconView)
+{
+    juce::ignoreUnused (selected);
+
+    if (id != productId)
+    {
+        productId = id;
+        auto& product = productManager.getProduct (id);
+
+        if (! product.iconRequested && ! product.iconLoaded)
+            iconLoader.loadIconAsync (id);
+
+        menuButton.setTitle (product.name + " actions");
+        busy.current = busy.target = isBusyJob (product.jobState) ? 1.0f : 0.0f;
+        showFailureReason();
+        lookChanged();
+    }
+
+    if (iconView)
+        setSize (iconWidth, iconHeight);
+    else
+        setSize (0, listHeight);
+}
+
+//==============================================================================
+juce::PopupMenu GUI_ProductCard::createContextMenu()
+{
+    const auto& product = productManager.getProduct (productId);
+    const auto& state = ProductStateStyle::forInstallState (product.installState);
+    const auto idle = product.jobState == ProductManager::idle;
+
+    juce::PopupMenu menu;
+    if (product.category == "main")
+        menu.addItem (versionHistoryItem, "Version History");
+
+    menu.addItem (verifyItem, "Verify", state.mayVerify && idle);
+    menu.addSeparator();
+
+    if (state.mayDownload && idle)
+        menu.addItem (downloadItem, "Download");
+
+    if (! state.mayUninstall || ! idle)
+        menu.addItem (uninstallItem, "Uninstall", false);
+    else if (productManager.canUninstall (productId))
+        menu.addItem (uninstallItem, "Uninstall");
+    else
+        menu.addItem (uninstallItem, "Uninstall [Disabled: required expansion]", false);
+
+    return menu;
+}
+
+void GUI_ProductCard::handleMenuResult (int result)
+{
+    switch (result)
+    {
+        case uninstallItem:      controller.deleteProduct (productId); break;
+        case verifyItem:         controller.deepVerify (productId); break;
+        case downloadItem:       controller.download (productId); break;
+        case versionHistoryItem: controller.versionHistory (productId); break;
+        default:                 break;
+    }
+}
+
+void GUI_ProductCard::showContextMenu (juce::PopupMenu::Options options)
+{
+    createContextMenu().showMenuAsync (options.withMinimumWidth (getWidth()),
+                                       [weak = juce::WeakReference<GUI_ProductCard> (this)] (int result)
+                                       {
+                                           if (auto* self = weak.get())
+                                               self->handleMenuResult (result);
+                                       });
+}
+
+void GUI_ProductCard::clicked (const juce::ModifierKeys& modifiers)
+{
+    if (modifiers.isPopupMenu())
+    {
+        const auto mouse = juce::Desktop::getMousePosition();
+        showContextMenu (juce::PopupMenu::Options().withTargetScreenArea (
+            { getScreenX() + 4, mouse.y - 10, getWidth(), 1 }));
+        return;
+    }
+
+    const auto& product = productManager.getProduct (productId);
+    if (product.jobState != ProductManager::idle)
+        controller.cancelDownload (productId);
+    else if (product.installState == ProductManager::outdated || product.installState == ProductManager::notInstalled)
+        controller.download (productId);
+}
+
+//==============================================================================
+void GUI_ProductCard::mouseEnter (const juce::MouseEvent& event)
+{
+    juce::Button::mouseEnter (event);
+    animateTo (hover, 1.0f);
+}
+
+void GUI_ProductCard::mouseExit (const juce::MouseEvent& event)
+{
+    juce::Button::mouseExit (event);
+    animateTo (hover, 0.0f);
+}
+
+void GUI_ProductCard::animateTo (Animated& value, float target)
+{
+    value.target = target;
+    if (! value.hasArrived() && ! isTimerRunning())
+        startTimerHz (60);
+}
+
+void GUI_ProductCard::timerCallback()
+{
+    hover.tick();
+    busy.tick();
+    lookChanged();
+
+    if (hover.hasArrived() && busy.hasArrived())
+        stopTimer();
+}
+
+void GUI_ProductCard::iconLoaded (int id)
+{
+    if (id == productId)
+        lookChanged();
+}
+
+void GUI_ProductCard::productStateChanged (int id)
+{
+    if (id != productId)
+        return;
+
+    animateTo (busy, isBusyJob (productManager.getProduct (id).jobState) ? 1.0f : 0.0f);
+    showFailureReason();
+    lookChanged();
+}
+
+void GUI_ProductCard::productProgressChanged (int id)
+{
+    if (id == productId)
+        lookChanged();
+}
+
+void GUI_ProductCard::lookChanged()
+{
+    picture = {};
+    repaint();
+}
+
+void GUI_ProductCard::showFailureReason()
+{
+    // Why the last download, check or install failed stays with the card until the next
+    // one starts, as the log and depot say it.
+    const auto reason = productManager.getFailureReason (productId);
+    setTooltip (reason.isEmpty() ? juce::String() : "The last attempt failed: " + reason);
+}
+
+//==============================================================================
+void GUI_ProductCard::resized()
+{
+    picture = {};
+    const auto m = juce::jmin (getWidth(), juce::jmax (0, getHeight() - 137));
+    menuButton.setBounds (getWidth() - m + 4, 141, juce::jmax (0, m - 8), juce::jmax (0, getHeight() - 145));
+}
+
+void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // A scroll moves the cards without changing them: the card is drawn once into a
+    // picture, and each frame only copies it.
+    preparePicture (g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    const auto drawPicture = [this, &g] { g.drawImage (picture, getLocalBounds().toFloat()); };
+
+    // Under the pinned header the card fades out, so that it does not show through it.
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const auto fadeStart = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeStart", 115) : 0;
+    const auto fadeHeight = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeHeight", 20) : 0;
+    const auto top = viewport != nullptr ? viewport->getLocalPoint (this, juce::Point<int>()).y : 0;
+    const auto y1 = fadeStart - top;
+    auto d = fadeStart + fadeHeight - top;
+
+    if (viewport == nullptr || d <= 0)
+    {
+        drawPicture();
+        return;
+    }
+
+    if (y1 >= getHeight())
+        return;
+
+    d = juce::jmin (d, fadeHeight);
+    const auto startAlpha = juce::jmax (0.0f, 1.0f - (float) d / (float) fadeHeight);
+
+    // Rows above y1 stay transparent; the d rows after it rise to opaque, one row at a time.
+    for (int row = juce::jmax (0, y1); row < juce::jmin (getHeight(), y1 + d); ++row)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (0, row, getWidth(), 1);
+        g.setOpacity (startAlpha + (1.0f - startAlpha) * (float) (row - y1) / (float) d);
+        drawPicture();
+    }
+
+    g.reduceClipRegion (0, juce::jmax (0, y1 + d), getWidth(), getHeight());
+    drawPicture();
+}
+
+bool GUI_ProductCard::preparePicture (float scale)
+{
+    if (getWidth() <= 0 || getHeight() <= 0 || scale <= 0.0f || (picture.isValid() && pictureScale == scale))
+        return false;
+
+    picture = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
+                           juce::roundToInt ((float) getHeight() * scale), true);
+    pictureScale = scale;
+    juce::Graphics g (picture);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintCard (g);
+    return true;
+}
+
+void GUI_ProductCard::adoptPicture (const juce::Image& other, float scale)
+{
+    if (! picture.isValid() && other.getWidth() == juce::roundToInt ((float) getWidth() * scale)
+        && other.getHeight() == juce::roundToInt ((float) getHeight() * scale))
+    {
+        picture = other;
+        pictureScale = scale;
+    }
+}
+
+void GUI_ProductCard::paintCard (juce::Graphics& g)
+{
+    const auto& product = productManager.getProduct (productId);
+    const auto& style = ProductStateStyle::forProduct (product);
+
+    if (getWidth() > getHeight())
+        paintListView (g, product);
+    else
+        paintIconView (g, product, juce::jmin (2.0f * hover.current, 1.0f));
+
+    const auto title = product.name + " " + style.action;
+    if (getTitle() != title)
+        setTitle (title);
+}
+
+void GUI_ProductCard::paintListView (juce::Graphics& g, const product::Instance& product)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto h = bounds.getHeight();
+
+    g.setColour (juce::Colour (0x20000000));
+    g.fillRoundedRectangle (bounds, 7.0f);
+    drawCover (g, product, { 2.5f, 2.5f, h - 5.0f, h - 5.0f }, juce::jmin (2.0f * hover.current, 1.0f));
+
+    g.setColour (Palette::text);
+    g.setFont (Solvi::LookAndFeel::fontFor (*this, 500, 15.0f));
+    Solvi::LookAndFeel::drawWrappedText (g, product.name, { 1.1f * h, 0.0f, bounds.getWidth() - 1.1f * h, h },
+                                         juce::Justification::centredLeft, 1.1f);
+}
+
+void GUI_ProductCard::paintIconView (juce::Graphics& g, const product::Instance& product, float h)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const juce::Rectangle<float> square (0.0f, 0.0f, width, width);
+    const auto& style = ProductStateStyle::forProduct (product);
+
+    g.setColour (juce::Colour (0xffbcc6ff).withAlpha (0.125f + 0.055f * h));
+    g.fillRoundedRectangle (square, 7.0f);
+    drawCover (g, product, square.reduced (6.0f), h);
+
+    const auto isNew = ProductFilters::isNew (product, juce::Time::getCurrentTime());
+    if (product.free || isNew)
+    {
+        const juce::Rectangle<float> badge (width - 54.0f, 8.0f, 46.0f, 23.0f);
+        const auto colour = juce::Colour (product.free ? 0xff38bdf8 : 0xfffaa020);
+        g.setColour (colour.withAlpha ((juce::uint8) 0x4d));
+        g.fillRoundedRectangle (badge, 3.0f);
+        g.setColour (colour);
+        g.setFont (Solvi::LookAndFeel::fontFor (*this, 400, 12.0f));
+        g.drawText (product.free ? "FREE" : "NEW", badge, juce::Justification::centred, false);
+    }
+
+    const int job = product.jobState;
+    const auto fraction = static_cast<double> (job == ProductManager::verifying || job == ProductManager::deleting ? product.verifyProgress
+                                               : job == ProductManager::downloading                                  ? product.fileFraction
+                                                                                                                     : product.progress);
+
+    if (busy.current >= 0.01f && fraction < 1.0)
+    {
+        g.setColour (Palette::sidebar.withAlpha (0.75f * busy.current));
+        g.fillRoundedRectangle (square, 7.0f);
+
+        const auto a = style.action.isNotEmpty() ? 23.0f : 0.0f;
+        const auto ring = juce::Rectangle<float> (58.0f, 58.0f).withCentre ({ width / 2.0f, (width - a) / 2.0f });
+        g.setColour (Palette::queueButton.withAlpha (0.75f * busy.current));
+        g.drawEllipse (ring, 2.0f);
+
+        const auto colour = style.labelColour.withAlpha (busy.current);
+        juce::Path arc;
+        arc.addCentredArc (ring.getCentreX(), ring.getCentreY(), ring.getWidth() / 2.0f, ring.getHeight() / 2.0f, 0.0f, 0.0f,
+                           juce::MathConstants<float>::twoPi * (float) juce::jlimit (0.0, 1.0, fraction), true);
+        g.setColour (colour);
+        g.strokePath (arc, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setFont (Solvi::LookAndFeel::fontFor (*this, 400, 15.0f));
+        g.drawText (juce::String ((int) (fraction * 100.0)) + "%", ring, juce::Justification::centred, false);
+    }
+
+    g.setColour (Palette::text);
+    g.setFont (Solvi::LookAndFeel::fontFor (*this, 500, 15.0f));
+    Solvi::LookAndFeel::drawWrappedText (g, product.name, { 15.0f, width + 10.0f, width - 30.0f, height - width - 10.0f },
+                                         juce::Justification::centredTop, 1.1f);
+
+    if (style.action.isNotEmpty() && style.action != "installed")
+    {
+        const juce::Rectangle<float> pill (8.0f, width - 31.0f, width - 16.0f, 23.0f);
+        g.setColour (Palette::header);
+        g.fillRoundedRectangle (pill, 4.6f);
+        g.setColour (style.actionColour.withAlpha (0.3f));
+        g.fillRoundedRectangle (pill, 4.6f);
+        g.setColour (style.actionColour);
+        g.setFont (Solvi::LookAndFeel::fontFor (*this, 500, 13.0f));
+        g.drawText (style.action.toUpperCase(), pill, juce::Justification::centred, false);
+    }
+}
+
+void GUI_ProductCard::drawCover (juce::Graphics& g, const product::Instance& product, juce::Rectangle<float> square, float h)
+{
+    if (! product.iconLoaded)
+        return;
+
+    const auto side = square.getWidth();
+    const auto a = side * (0.1f - 0.034f * h);
+    const auto iconArea = square.reduced (a);
+    const auto b = 0.066f * h * side;
+    const auto shadowArea = square.translated (0.0f, 0.1f * side).expanded (b);
+    const auto& images = product.images;
+    const auto p = (float) static_cast<double> (product.progress);
+
+    const auto draw = [&g] (const juce::Image& image, juce::Rectangle<float> target, float opacity)
+    {
+        g.setOpacity (opacity);
+        g.drawImage (image, target, juce::RectanglePlacement::stretchToFit);
+    };
+
+    if (p < 1.0f)
+    {
+        draw (images[5], shadowArea, 0.5f);
+        draw (images[2], iconArea, 1.0f);
+        if (h > 0.0f)
+            draw (images[3], iconArea, h);
+    }
+
+    if (p > 0.0f)
+    {
+        const auto q = p * p;
+        draw (images[4], shadowArea, 0.5f * q);
+        if (h < 1.0f)
+            draw (images[0], iconArea, q);
+        if (h > 0.0f)
+            draw (images[1], iconArea, h * q);
+    }
+
+    g.setOpacity (1.0f);
+}

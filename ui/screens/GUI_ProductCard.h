@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "products/ProductManager.h"
+#include "ui/screens/GUI_IconLoader.h"
+#include "ui/toolkit/PathButton.h"
+
+class Controller;
+
+/** One product in a page's grid: its cover (grey until downloaded, coloured once it is),
+    its name, badges for free and new products, the state pill, and a ring with the
+    progress while work runs. A click starts what the state offers (install, update) or
+    stops the running work; the context menu offers the rest.
+
+    In list view the card is a 40-pixel row with the cover and the name. */
+class GUI_ProductCard final : public juce::Button, // and through it a settable tooltip client
+                              private GUI_IconLoader::Listener,
+                              private ProductManager::Listener,
+                              private juce::Timer
+{
+public:
+    static constexpr int iconWidth = 137, iconHeight = 197, listHeight = 40;
+
+    /** The context menu's results. */
+    enum MenuResult
+    {
+        uninstallItem = 1,
+        verifyItem = 2,
+        downloadItem = 4,
+        versionHistoryItem = 5
+    };
+
+    GUI_ProductCard (ProductManager& productManager, Controller& controller, GUI_IconLoader& iconLoader);
+    ~GUI_ProductCard() override;
+
+    /** Shows a product: its images are asked for the first time it is shown. The width of
+        a list-view card is its owner's to set. */
+    void setProduct (int id, bool selected, bool iconView);
+    int getProductId() const noexcept               { return productId; }
+
+    /** The actions the product's state allows now. */
+    juce::PopupMenu createContextMenu();
+
+    /** Does what the context menu's item `result` says; 0 (dismissed) does nothing. */
+    void handleMenuResult (int result);
+
+    /** Draws the card's picture at this pixel scale now, unless it is there already;
+        false when there was nothing to draw. A scroll that brings the card into view
+        then only copies it. */
+    bool preparePicture (float scale);
+
+    /** The pixel scale of the picture the card holds; 0 when it holds none. */
+    float getPictureScale() const noexcept          { return picture.isValid() ? pictureScale : 0.0f; }
+
+    /** Lets go of the picture (a card far out of view need not keep one). */
+    void dropPicture()                              { picture = {}; }
+
+    const juce::Image& getPicture() const noexcept  { return picture; }
+
+    /** Takes a picture another card drew of the product this one shows now, if it fits. */
+    void adoptPicture (const juce::Image& other, float scale);
+
+    float getBusyValue() const noexcept             { return busy.current; }
+    bool isAnimating() const noexcept               { return isTimerRunning(); }
+
+    //==============================================================================
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void resized() override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void clicked (const juce::ModifierKeys&) override;
+
+private:
+    /** A value that moves towards its target by at most a step per animation tick. */
+    struct Animated
+    {
+        float current = 0, target = 0, step = 0;
+        bool hasArrived() const noexcept { return current == target; }
+        void tick() noexcept { current = target > current ? juce::jmin (target, current + step) : juce::jmax (target, current - step); }
+    };
+
+    void paintCard (juce::Graphics&);
+    void paintIconView (juce::Graphics&, const product::Instance&, float hover);
+    void paintListView (juce::Graphics&, const product::Instance&);
+    void drawCover (juce::Graphics&, const product::Instance&, juce::Rectangle<float> square, float hover);
+    void showContextMenu (juce::PopupMenu::Options options);
+    void animateTo (Animated& value, float target);
+    /** The product, its state or an animation changed what the card shows. */
+    void lookChanged();
+    /** The tooltip follows the product's last failure; asked when its state changes. */
+    void showFailureReason();
+
+    void iconLoaded (int id) override;
+    void productsChanged() override { showFailureReason(); lookChanged(); }
+    void productStateChanged (int id) override;
+    void productProgressChanged (int id) override;
+    void timerCallback() override;
+
+    ProductManager& productManager;
+    Controller& controller;
+    GUI_IconLoader& iconLoader;
+    int productId = 0;
+    Solvi::PathButton menuButton { "menu", "ellipsis-v.svg" };
+    Animated hover { 0, 0, 1.0f / 6.0f }, busy { 0, 0, 1.0f / 12.0f };
+
+    /** The card as last drawn, at the display's pixel scale; lookChanged() drops it. */
+    juce::Image picture;
+    float pictureScale = 0.0f;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ProductCard)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ProductCard)
+};

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ui/screens/GUI_Button.h"
+#include "ui/screens/GUI_HeaderText.h"
+#include "ui/screens/GUI_ProgressBar.h"
+
+class Controller;
+class ProductManager;
+class ProgressFormatter;
+
+/** The first item of the download-queue page: the title, and while downloads wait the
+    batch's progress bar, its download line and a button that stops them all. */
+class GUI_QueueHeader final : public juce::Component
+{
+public:
+    static constexpr int height = 40;
+
+    GUI_QueueHeader (ProductManager& productManager, ProgressFormatter& formatter, Controller& controller);
+    ~GUI_QueueHeader() override;
+
+    GUI_ProgressBar& getProgressBar() noexcept      { return progressBar; }
+    GUI_Button& getCancelButton() noexcept          { return cancelButton; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void update();
+
+    ProductManager& productManager;
+    ProgressFormatter& formatter;
+    GUI_HeaderText title { "Queue" };
+    GUI_ProgressBar progressBar;
+    GUI_Button cancelButton { "Cancel" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_QueueHeader)
+};
