@@ -5,6 +5,7 @@
 // A failed transfer on either side, or a byte count that differs, fails the benchmark.
 #include "modules/Network/MultiplexedCurl.h"
 #include "support/ReferenceServer.h"
+#include "SolviVersion.h"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
