@@ -26,7 +26,6 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
     focusHighlighter.setAlwaysOnTop (true);
 
     addActionListener (this);
-    productManager.addActionListener (this);
 
     auto& log = *Solvi::Logging::getInstance();
     log.setCreator (juce::String (SOLVI_APP_NAME) + " " + SOLVI_APP_VERSION);
@@ -89,7 +88,6 @@ MainComponent::~MainComponent()
     // The crash upload logs as it goes: it ends before the log does.
     crashReporter.reset();
     Solvi::Logging::deleteInstance();
-    productManager.removeActionListener (this);
     removeActionListener (this);
 }
 

@@ -6,6 +6,7 @@
 #include "diagnostics/upload/CrashReporter.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/ServerLogin.h"
+#include "products/ProductActionTexts.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
 #include "ui/toolkit/DialogHost.h"
@@ -141,6 +142,7 @@ private:
     juce::ToggleButton acceptToggle { "I accept the terms in the License Agreement" };
     ProductManager productManager;
     ProgressFormatter progressFormatter { productManager };
+    ProductActionTexts productActionTexts { productManager.getEvents(), [this] (const juce::String& text) { actionListenerCallback (text); } };
     Metadata metadata;
     GUI_IconLoader iconLoader { productManager, metadata };
     Controller controller { *this, productManager };

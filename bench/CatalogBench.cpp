@@ -72,11 +72,11 @@ double secondsSince (Clock::time_point start)
 }
 
 /** Counts what a listening page would be told. */
-struct Listening final : ProductManager::Listener, juce::ActionListener
+struct Listening final : ProductManager::Listener
 {
     void productsChanged() override { ++changes; }
     void productStateChanged (int) override { ++changes; }
-    void actionListenerCallback (const juce::String&) override { ++changes; }
+    void familyAdded (const juce::String&) override { ++changes; }
     int changes = 0;
 };
 
@@ -102,7 +102,6 @@ double managerHandling (const std::string& catalogText)
         manager.setShowNotifications (false);
         Listening listening;
         manager.addListener (&listening);
-        manager.addActionListener (&listening);
 
         const auto start = Clock::now();
         manager.processOwnedProducts (catalogText);
@@ -114,7 +113,6 @@ double managerHandling (const std::string& catalogText)
         if (! delivered || listening.changes == 0 || manager.getProductIds().size() != productCount)
             std::fprintf (stderr, "the manager took %d products\n", manager.getProductIds().size());
 
-        manager.removeActionListener (&listening);
         manager.removeListener (&listening);
     }
     return median (rounds);

@@ -15,11 +15,13 @@
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/Paths.h"
+#include "products/ProductActionTexts.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
 #include "support/MessageLoop.h"
 #include "support/ReferenceServer.h"
 #include "support/Sandbox.h"
+#include "SolviVersion.h"
 
 #include <nlohmann/json.hpp>
 
@@ -63,10 +65,14 @@ double median (std::vector<double> values)
 // The client side: one install in a fresh home.
 
 /** Records the action messages of a manager. */
-struct Messages final : juce::ActionListener
+struct Messages
 {
-    void actionListenerCallback (const juce::String& message) override { received.add (message); }
+    void record (ProductEvents& events)
+    {
+        texts = std::make_unique<ProductActionTexts> (events, [this] (const juce::String& message) { received.add (message); });
+    }
     juce::StringArray received;
+    std::unique_ptr<ProductActionTexts> texts;
 };
 
 /** A signed-in manager in the current (sandboxed) HOME, its families' library folders in it. */
@@ -89,7 +95,7 @@ struct Session
 
         manager = std::make_unique<ProductManager> (*login, settings);
         manager->setShowNotifications (false);
-        manager->addActionListener (&messages);
+        messages.record (manager->getEvents());
         manager->refreshProducts();
         pumpMessagesUntil ([this] { return messages.received.contains ("data_loaded"); }, 30000);
         Solvi::test::pumpMessagesFor (200);
@@ -97,7 +103,7 @@ struct Session
 
     ~Session()
     {
-        manager->removeActionListener (&messages);
+        messages.texts.reset();
         manager.reset();
     }
 
@@ -346,7 +352,7 @@ std::string signIn (const Solvi::test::ReferenceServer& server)
 
 std::string fileListPath (int id)
 {
-    return "/products/urls/" + std::string (ProductManager::appVersion) + "/linux/" + std::to_string (id) + "/";
+    return "/products/urls/" + std::string (SOLVI_APP_VERSION) + "/linux/" + std::to_string (id) + "/";
 }
 
 void largestProduct (const char* self)

@@ -30,6 +30,12 @@ struct Filesystem
     };
 };
 
+/** Whether a listed file is an installer, which is run rather than placed. */
+inline bool isInstaller (const juce::String& path)
+{
+    return path.endsWithIgnoreCase (".exe");
+}
+
 /** Everything the application knows about one product: its run-time state, its catalog
     entry, its file list and its images. Owned by the product manager, keyed by id. */
 struct Instance

@@ -13,23 +13,15 @@ namespace cli
 {
 namespace
 {
-/** Waits for one action message from the manager. */
-struct MessageWait final : juce::ActionListener
+/** Waits for the answer to the owned-products request. */
+struct CatalogWait final : ProductManager::Listener
 {
-    MessageWait (ProductManager& m, juce::String text) : manager (m), expected (std::move (text))
-    {
-        manager.addActionListener (this);
-    }
+    explicit CatalogWait (ProductManager& m) : manager (m) { manager.addListener (this); }
+    ~CatalogWait() override { manager.removeListener (this); }
 
-    ~MessageWait() override { manager.removeActionListener (this); }
-
-    void actionListenerCallback (const juce::String& message) override
-    {
-        arrived = arrived || message == expected;
-    }
+    void catalogAnswered() override { arrived = true; }
 
     ProductManager& manager;
-    juce::String expected;
     bool arrived = false;
 };
 
@@ -142,7 +134,7 @@ bool DepotSession::loadProducts()
     manager->setShowNotifications (false);
 
     // What the application does on "load_data".
-    MessageWait loaded (*manager, "data_loaded");
+    CatalogWait loaded (*manager);
     manager->reset();
     manager->stopAll();
     manager->refreshProducts();

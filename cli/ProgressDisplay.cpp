@@ -35,7 +35,6 @@ ProgressDisplay::ProgressDisplay (ProductManager& m, Mode displayMode)
     : manager (m), mode (displayMode)
 {
     manager.addListener (this);
-    manager.addActionListener (this);
 
     if (mode == Mode::terminal)
         startTimer (250);
@@ -44,7 +43,6 @@ ProgressDisplay::ProgressDisplay (ProductManager& m, Mode displayMode)
 ProgressDisplay::~ProgressDisplay()
 {
     finish();
-    manager.removeActionListener (this);
     manager.removeListener (this);
 }
 
@@ -72,61 +70,64 @@ void ProgressDisplay::print (const juce::String& line)
 }
 
 //==============================================================================
-juce::String ProgressDisplay::nameOf (const juce::String& idText)
+juce::String ProgressDisplay::nameOf (int id)
 {
-    const auto id = idText.getIntValue();
-    return manager.hasProduct (id) ? manager.getProduct (id).name : idText;
+    return manager.hasProduct (id) ? manager.getProduct (id).name : juce::String (id);
 }
 
-void ProgressDisplay::actionListenerCallback (const juce::String& message)
+void ProgressDisplay::downloadQueued (int id)
 {
-    const auto after = [&message] (const char* prefix)
-    { return message.fromFirstOccurrenceOf (prefix, false, false); };
-
-    if (message.startsWith ("flash:queued:"))
-        print (nameOf (after ("flash:queued:")) + ": queued");
-    else if (message.startsWith ("flash:download:"))
-    {
-        const auto id = after ("flash:download:").getIntValue();
-        downloadStarts[id] = juce::Time::getMillisecondCounterHiRes();
-        print (nameOf (after ("flash:download:")) + ": downloading");
-    }
-    else if (message.startsWith ("flash:finished:"))
-        print (nameOf (after ("flash:finished:")) + ": download finished");
-    else if (message.startsWith ("flash:failed:"))
-    {
-        // Both a failed list and a failed download say so twice; the first time counts.
-        const auto id = after ("flash:failed:").getIntValue();
-        if (failedDownloads.insert (id).second)
-            reportEnd (id, "download failed");
-    }
-    else if (message.startsWith ("flash:cancel:"))
-    {
-        const auto id = after ("flash:cancel:").getIntValue();
-        if (failedDownloads.insert (id).second)
-            reportEnd (id, "download stopped");
-    }
-    else if (message.startsWith ("flash:delete:"))
-        print (nameOf (after ("flash:delete:")) + ": uninstalled");
-    else if (message.startsWith ("install:start:"))
-        print ("Installing " + after ("install:start:"));
-    else if (message == "firstrun:start")
-        print ("Checking existing expansions, please wait a moment.");
-    else if (message.startsWith ("permission_error:"))
-    {
-        // The folder before the text may hold a ":" of its own; the text starts with
-        // the download job's own words.
-        const auto start = message.indexOf ("Failed to download");
-        errorReported (start >= 0 ? message.substring (start)
-                                  : message.fromLastOccurrenceOf (":", false, false));
-    }
+    print (nameOf (id) + ": queued");
 }
 
-void ProgressDisplay::reportEnd (int id, const juce::String& what)
+void ProgressDisplay::downloadStarted (int id)
+{
+    downloadStarts[id] = juce::Time::getMillisecondCounterHiRes();
+    print (nameOf (id) + ": downloading");
+}
+
+void ProgressDisplay::downloadFinished (int id)
+{
+    print (nameOf (id) + ": download finished");
+}
+
+void ProgressDisplay::downloadFailed (int id, const juce::String& reason)
+{
+    // Both a failed list and a failed download say so; the first time counts.
+    if (failedDownloads.insert (id).second)
+        reportEnd (id, "download failed", reason);
+}
+
+void ProgressDisplay::downloadCancelled (int id, const juce::String& reason)
+{
+    if (failedDownloads.insert (id).second)
+        reportEnd (id, "download stopped", reason);
+}
+
+void ProgressDisplay::productUninstalled (int id)
+{
+    print (nameOf (id) + ": uninstalled");
+}
+
+void ProgressDisplay::installerStarted (const juce::String& productName)
+{
+    print ("Installing " + productName);
+}
+
+void ProgressDisplay::firstRunStarted()
+{
+    print ("Checking existing expansions, please wait a moment.");
+}
+
+void ProgressDisplay::writeRefused (const juce::String& folder, const juce::String& productName)
+{
+    errorReported (ProductEvents::writeRefusedText (folder, productName));
+}
+
+void ProgressDisplay::reportEnd (int id, const juce::String& what, const juce::String& reason)
 {
     // The manager's reason goes with it, as the log has it: never the bare words alone.
-    const auto reason = manager.getFailureReason (id);
-    errorReported (nameOf (juce::String (id)) + ": " + what + (reason.isNotEmpty() ? ": " + reason : juce::String()));
+    errorReported (nameOf (id) + ": " + what + (reason.isNotEmpty() ? ": " + reason : juce::String()));
 }
 
 void ProgressDisplay::errorReported (const juce::String& message)

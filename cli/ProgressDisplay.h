@@ -15,7 +15,6 @@ namespace cli
     go to standard error in every mode, in the manager's words.
 */
 class ProgressDisplay final : private ProductManager::Listener,
-                              private juce::ActionListener,
                               private juce::Timer
 {
 public:
@@ -45,16 +44,24 @@ public:
     void print (const juce::String& line);
 
 private:
-    void actionListenerCallback (const juce::String& message) override;
+    void downloadQueued (int id) override;
+    void downloadStarted (int id) override;
+    void downloadFinished (int id) override;
+    void downloadFailed (int id, const juce::String& reason) override;
+    void downloadCancelled (int id, const juce::String& reason) override;
+    void productUninstalled (int id) override;
+    void installerStarted (const juce::String& productName) override;
+    void firstRunStarted() override;
+    void writeRefused (const juce::String& folder, const juce::String& productName) override;
     void errorReported (const juce::String& message) override;
-    void reportEnd (int id, const juce::String& what);
+    void reportEnd (int id, const juce::String& what, const juce::String& reason);
     void productStateChanged (int id) override;
     void timerCallback() override;
 
     void clearLiveLines();
     void drawLiveLines();
     juce::String liveLineFor (const product::Instance& product);
-    juce::String nameOf (const juce::String& idText);
+    juce::String nameOf (int id);
 
     ProductManager& manager;
     const Mode mode;

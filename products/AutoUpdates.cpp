@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Work the manager does without a click: updating outdated products once every family
 // has had its first-run check, and fetching the single files the catalog names.
-#include "products/TriggerAutoUpdatesJob.h"
+#include "products/ProductManager.h"
 
 #include "diagnostics/Logging.h"
 #include "platform/SystemInfo.h"
@@ -9,21 +9,6 @@
 #include <algorithm>
 
 using Solvi::log;
-
-ProductManager::TriggerAutoUpdatesJob::TriggerAutoUpdatesJob (ProductManager& owner)
-    : juce::ThreadPoolJob ("TriggerAutoUpdatesJob"), manager (owner), productSetGeneration (owner.productSetGeneration)
-{
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::TriggerAutoUpdatesJob::runJob()
-{
-    manager.postToMessageThread ([generation = productSetGeneration] (ProductManager& m)
-                                 {
-                                     if (m.productSetGeneration == generation)
-                                         m.runAutoUpdates();
-                                 });
-    return jobHasFinished;
-}
 
 //==============================================================================
 void ProductManager::runAutoUpdates()
@@ -35,9 +20,9 @@ void ProductManager::runAutoUpdates()
         return;
 
     std::vector<product::Instance*> updates;
-    for (const auto id : productIds)
+    for (const auto id : getProductIds())
     {
-        auto& product = *products.at (id);
+        auto& product = *productSet.find (id);
         if (! product.inDevelopment && product.installState == outdated)
         {
             log ("Auto updating: " + product.name, Solvi::logWarning);

@@ -23,12 +23,12 @@ juce::String withoutLastChar (const juce::String& text, juce::juce_wchar charact
 }
 } // namespace
 
-ProductManager::CleanupZorvanContentJob::CleanupZorvanContentJob (const juce::String& presetsFolder)
+CleanupZorvanContentJob::CleanupZorvanContentJob (const juce::String& presetsFolder)
     : juce::ThreadPoolJob ("CleanupZorvanContentJob"), presetsPath (presetsFolder)
 {
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::CleanupZorvanContentJob::runJob()
+juce::ThreadPoolJob::JobStatus CleanupZorvanContentJob::runJob()
 {
     if (! juce::File::isAbsolutePath (presetsPath))
         return jobHasFinished;
@@ -48,7 +48,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::CleanupZorvanContentJob::runJob()
     return jobHasFinished;
 }
 
-void ProductManager::CleanupZorvanContentJob::moveFactoryPresets()
+void CleanupZorvanContentJob::moveFactoryPresets()
 {
     const auto factory = presets.getChildFile ("Factory Presets");
     factory.createDirectory();
@@ -83,7 +83,7 @@ void ProductManager::CleanupZorvanContentJob::moveFactoryPresets()
         presets.getChildFile (category).deleteFile();
 }
 
-juce::Array<juce::File> ProductManager::CleanupZorvanContentJob::visibleSubFolders() const
+juce::Array<juce::File> CleanupZorvanContentJob::visibleSubFolders() const
 {
     juce::Array<juce::File> folders;
     for (const auto& folder : presets.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
@@ -92,7 +92,7 @@ juce::Array<juce::File> ProductManager::CleanupZorvanContentJob::visibleSubFolde
     return folders;
 }
 
-void ProductManager::CleanupZorvanContentJob::renameVolumeFolders()
+void CleanupZorvanContentJob::renameVolumeFolders()
 {
     for (const auto& folder : visibleSubFolders())
     {
@@ -109,7 +109,7 @@ void ProductManager::CleanupZorvanContentJob::renameVolumeFolders()
     }
 }
 
-juce::String ProductManager::CleanupZorvanContentJob::currentPresetName (const juce::String& name)
+juce::String CleanupZorvanContentJob::currentPresetName (const juce::String& name)
 {
     auto result = name.substring (0, 2).toUpperCase() + name.substring (2);
 
@@ -134,7 +134,7 @@ juce::String ProductManager::CleanupZorvanContentJob::currentPresetName (const j
     return result;
 }
 
-void ProductManager::CleanupZorvanContentJob::renamePresets()
+void CleanupZorvanContentJob::renamePresets()
 {
     for (const auto& folder : visibleSubFolders())
     {
@@ -153,7 +153,7 @@ void ProductManager::CleanupZorvanContentJob::renamePresets()
     }
 }
 
-void ProductManager::CleanupZorvanContentJob::deleteRetiredSkins()
+void CleanupZorvanContentJob::deleteRetiredSkins()
 {
     const auto skins = presets.getSiblingFile ("Skins");
     for (const auto* name : retiredZorvanSkins)

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "products/ProductManager.h"
+#include <juce_events/juce_events.h>
 
 /** Brings the flagship synthesizer's presets folder into the current layout: the factory
     presets leave their category folders for "Factory Presets", volume folders lose their
     "Vol." numbering, preset files get the current category codes, and retired skin
     archives beside the folder are deleted. Harmless to repeat: it only changes what is
     still in the old layout. */
-class ProductManager::CleanupZorvanContentJob final : public juce::ThreadPoolJob
+class CleanupZorvanContentJob final : public juce::ThreadPoolJob
 {
 public:
     /** `presetsFolder` is the library's "Presets" folder; the job leaves a library that

@@ -3,6 +3,9 @@
 
 #include "diagnostics/Logging.h"
 #include "platform/FileIdentity.h"
+#include "products/ContentFolders.h"
+#include "products/ProductEvents.h"
+#include "products/ProductSet.h"
 #include "products/VerifyJob.h"
 
 #include <cstdio>
@@ -10,11 +13,11 @@
 using Solvi::log;
 
 /** Counts the files at the destination every 100 ms and reports the move's progress. */
-class ProductManager::MoveContentFolderJob::ProgressThread final : public juce::Thread
+class MoveContentFolderJob::ProgressThread final : public juce::Thread
 {
 public:
-    ProgressThread (ProductManager& owner, const juce::File& folder, juce::int64 total)
-        : juce::Thread ("ProgressThread"), manager (owner), destination (folder), totalFiles (total)
+    ProgressThread (ProductEvents& eventChannel, const juce::File& folder, juce::int64 total)
+        : juce::Thread ("ProgressThread"), events (eventChannel), destination (folder), totalFiles (total)
     {
     }
 
@@ -26,7 +29,7 @@ public:
             const auto fraction = progressFraction (countFiles (destination), totalFiles);
             if (fraction - reported > 0.005f)
             {
-                manager.sendTaskState (Task::moveContentFolder, State::progress, fraction);
+                events.taskStateChanged (ProductEvents::Task::moveContentFolder, ProductEvents::TaskState::progress, fraction);
                 reported = fraction;
             }
             wait (100);
@@ -34,19 +37,18 @@ public:
     }
 
 private:
-    ProductManager& manager;
+    ProductEvents& events;
     const juce::File destination;
     const juce::int64 totalFiles;
 };
 
-ProductManager::MoveContentFolderJob::MoveContentFolderJob (ProductManager& owner, const juce::String& familyName,
+MoveContentFolderJob::MoveContentFolderJob (JobHost& owner, const juce::String& familyName,
                                                             const juce::File& target)
-    : juce::ThreadPoolJob ("MoveContentFolderJob"), manager (owner), family (familyName), destination (target)
+    : juce::ThreadPoolJob ("MoveContentFolderJob"), host (owner), family (familyName), destination (target)
 {
-    manager.stopAll();
 }
 
-juce::int64 ProductManager::MoveContentFolderJob::countFiles (const juce::File& folder)
+juce::int64 MoveContentFolderJob::countFiles (const juce::File& folder)
 {
     juce::int64 count = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
@@ -57,17 +59,17 @@ juce::int64 ProductManager::MoveContentFolderJob::countFiles (const juce::File& 
     return count;
 }
 
-float ProductManager::MoveContentFolderJob::progressFraction (juce::int64 arrived, juce::int64 total)
+float MoveContentFolderJob::progressFraction (juce::int64 arrived, juce::int64 total)
 {
     if (arrived == total)
         return 1.0f;
     return juce::jlimit (0.0f, 0.99f, total > 0 ? (float) arrived / (float) total : 0.0f);
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
+juce::ThreadPoolJob::JobStatus MoveContentFolderJob::runJob()
 {
-    const juce::File source (manager.getStoredLibraryFolder (family));
-    manager.sendTaskState (Task::moveContentFolder, State::started, 0.0f);
+    const juce::File source (ContentFolders::getStoredLibraryFolder (family));
+    host.getEvents().taskStateChanged (ProductEvents::Task::moveContentFolder, ProductEvents::TaskState::started, 0.0f);
 
     // Texts can differ while the place is the same (a symbolic link, a bind mount, a
     // case-insensitive drive): each child would be renamed onto itself and the source
@@ -75,13 +77,13 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
     if (Solvi::isSameOrInside (destination, source))
     {
         log ("Refused to move " + source.getFullPathName() + " into itself: " + destination.getFullPathName(), Solvi::logError);
-        manager.sendError ("Failed to move content folder");
-        manager.sendTaskState (Task::moveContentFolder, State::finished, 0.0f);
+        host.getEvents().errorReported ("Failed to move content folder");
+        host.getEvents().taskStateChanged (ProductEvents::Task::moveContentFolder, ProductEvents::TaskState::finished, 0.0f);
         return jobHasFinished;
     }
 
     totalFiles = countFiles (source);
-    ProgressThread progress (manager, destination, totalFiles);
+    ProgressThread progress (host.getEvents(), destination, totalFiles);
     progress.startThread (juce::Thread::Priority::low);
 
     bool failed = false;
@@ -127,66 +129,60 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
         {
             if (failed)
             {
-                manager.sendError ("Failed to move content folder");
+                host.getEvents().errorReported ("Failed to move content folder");
             }
             else
             {
                 source.deleteRecursively();
-                manager.setLibraryFolder (family, destination.getFullPathName(), true);
+                host.setLibraryFolder (family, destination.getFullPathName());
             }
         }
     }
 
-    manager.sendTaskState (Task::moveContentFolder, State::finished, 0.0f);
+    host.getEvents().taskStateChanged (ProductEvents::Task::moveContentFolder, ProductEvents::TaskState::finished, 0.0f);
     return jobHasFinished;
 }
 
 //==============================================================================
-ProductManager::VerifyContentFolderJob::VerifyContentFolderJob (ProductManager& owner, Solvi::ElevatedFileOperation op)
-    : juce::ThreadPoolJob ("VerifyContentFolderJob"), manager (owner), operation (std::move (op))
+VerifyContentFolderJob::VerifyContentFolderJob (JobHost& owner, Solvi::ElevatedFileOperation op)
+    : juce::ThreadPoolJob ("VerifyContentFolderJob"), host (owner), operation (std::move (op))
 {
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::VerifyContentFolderJob::runJob()
+juce::ThreadPoolJob::JobStatus VerifyContentFolderJob::runJob()
 {
     log ("Requesting admin access to create content folders", Solvi::logWarning);
     operation.execute (true);
 
-    std::map<juce::String, juce::String> variables;
-    {
-        const juce::ScopedLock sl (manager.pathLock);
-        variables = manager.pathVariables;
-    }
-
-    for (const auto& [token, folder] : variables)
-        if (! juce::File (folder).isDirectory() || ! isUsableLibraryFolder (juce::File (folder)))
+    for (const auto& [token, folder] : host.getContentFolders().getPathVariables())
+        if (! juce::File (folder).isDirectory() || ! ContentFolders::isUsableLibraryFolder (juce::File (folder)))
         {
-            manager.sendMessage ("verifycontent:fail: " + folder);
+            host.getEvents().contentFoldersChecked (folder);
             return jobHasFinished;
         }
 
-    manager.sendMessage ("verifycontent:ok");
+    host.getEvents().contentFoldersChecked ({});
     return jobHasFinished;
 }
 
 //==============================================================================
-ProductManager::FirstRunJob::FirstRunJob (ProductManager& owner, const juce::String& familyName)
-    : juce::ThreadPoolJob ("FirstRunJob"), manager (owner), family (familyName)
+FirstRunJob::FirstRunJob (JobHost& owner, const juce::String& familyName)
+    : juce::ThreadPoolJob ("FirstRunJob"), host (owner), family (familyName)
 {
 }
 
-ProductManager::FirstRunJob::~FirstRunJob()
+FirstRunJob::~FirstRunJob()
 {
     stopTimer();
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::FirstRunJob::runJob()
+juce::ThreadPoolJob::JobStatus FirstRunJob::runJob()
 {
     startTimer (250);
 
     std::vector<int> outdatedIds;
-    for (const auto id : manager.getProductIds())
-        if (auto* product = manager.findProduct (id); product != nullptr && product->family.equalsIgnoreCase (family)
+    for (const auto id : host.getProducts().getIds())
+        if (auto* product = host.getProducts().find (id); product != nullptr && product->family.equalsIgnoreCase (family)
                                                       && product->installState == outdated)
             outdatedIds.push_back (id);
 
@@ -198,24 +194,19 @@ juce::ThreadPoolJob::JobStatus ProductManager::FirstRunJob::runJob()
 
     if (! outdatedIds.empty())
     {
-        manager.sendMessage ("firstrun:start");
+        host.getEvents().firstRunStarted();
         for (const auto id : outdatedIds)
         {
-            log ("First run verify of: " + manager.getProduct (id).name, Solvi::logInfo);
-            VerifyJob::verify (manager, id, true, false, [this] { return shouldExit(); });
+            log ("First run verify of: " + host.getProducts().get (id).name, Solvi::logInfo);
+            VerifyJob::verify (host, id, true, false, [this] { return shouldExit(); });
         }
-        manager.sendMessage ("firstrun:end");
+        host.getEvents().firstRunEnded();
     }
 
     if (! shouldExit())
-        manager.setDeepVerified (family);
+        host.setDeepVerified (family);
 
-    if (--manager.firstRunJobsRunning == 0 && ! shouldExit())
-    {
-        const juce::MessageManagerLock lock (this);
-        if (lock.lockWasGained())
-            manager.startFirstRunOrAutoUpdates();
-    }
+    host.firstRunJobEnded (shouldExit());
 
     stopTimer();
     {
@@ -225,18 +216,18 @@ juce::ThreadPoolJob::JobStatus ProductManager::FirstRunJob::runJob()
     return jobHasFinished;
 }
 
-void ProductManager::FirstRunJob::timerCallback()
+void FirstRunJob::timerCallback()
 {
     const juce::ScopedLock sl (progressLock);
     double sum = 0;
     for (auto& [id, value] : progress)
     {
-        if (auto* product = manager.findProduct (id))
+        if (auto* product = host.getProducts().find (id))
             value = product->verifyProgress;
         sum += value;
     }
 
-    manager.sendMessage ("firstrun:status:" + juce::String (sum / (double) juce::jmax<size_t> (1, progress.size())));
+    host.getEvents().firstRunProgress (sum / (double) juce::jmax<size_t> (1, progress.size()));
 }
 
 //==============================================================================

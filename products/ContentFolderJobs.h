@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "products/ProductManager.h"
+#include "products/JobHost.h"
+#include "products/ProductRules.h"
+#include "products/ProductStates.h"
+
+#include <juce_events/juce_events.h>
 #include "platform/ElevatedFileOperation.h"
 
 /** Moves a family's library folder to another place, with every other job stopped;
     its progress thread counts what has arrived at the destination. */
-class ProductManager::MoveContentFolderJob final : public juce::ThreadPoolJob
+class MoveContentFolderJob final : public juce::ThreadPoolJob,
+                                   private ProductStates,
+                                   private ProductRules
 {
 public:
     /** Stops all other work first. */
-    MoveContentFolderJob (ProductManager& manager, const juce::String& family, const juce::File& destination);
+    MoveContentFolderJob (JobHost& host, const juce::String& family, const juce::File& destination);
     JobStatus runJob() override;
 
     /** Files below a folder, symbolic links not followed. */
@@ -22,7 +28,7 @@ public:
 private:
     class ProgressThread;
 
-    ProductManager& manager;
+    JobHost& host;
     const juce::String family;
     const juce::File destination;
     juce::int64 totalFiles = 0;
@@ -31,14 +37,16 @@ private:
 };
 
 /** Creates, with one elevation, the content folders the start-up check found missing. */
-class ProductManager::VerifyContentFolderJob final : public juce::ThreadPoolJob
+class VerifyContentFolderJob final : public juce::ThreadPoolJob,
+                                     private ProductStates,
+                                     private ProductRules
 {
 public:
-    VerifyContentFolderJob (ProductManager& manager, Solvi::ElevatedFileOperation operation);
+    VerifyContentFolderJob (JobHost& host, Solvi::ElevatedFileOperation operation);
     JobStatus runJob() override;
 
 private:
-    ProductManager& manager;
+    JobHost& host;
     const Solvi::ElevatedFileOperation operation;
 
     JUCE_DECLARE_NON_COPYABLE (VerifyContentFolderJob)
@@ -46,18 +54,19 @@ private:
 
 /** The one deep verification of a family's outdated products after its library folder
     was set up; reports its progress every 250 ms. */
-class ProductManager::FirstRunJob final : public juce::ThreadPoolJob,
-                                          private juce::Timer
+class FirstRunJob final : public juce::ThreadPoolJob,
+                          private ProductStates,
+                          private juce::Timer
 {
 public:
-    FirstRunJob (ProductManager& manager, const juce::String& family);
+    FirstRunJob (JobHost& host, const juce::String& family);
     ~FirstRunJob() override;
     JobStatus runJob() override;
 
 private:
     void timerCallback() override;
 
-    ProductManager& manager;
+    JobHost& host;
     const juce::String family;
     juce::CriticalSection progressLock;
     std::map<int, double> progress;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One-way moves of what older plug-in versions left in older places or under older
-// names, and the renames the server asks for.
-#include "products/ProductManager.h"
+#include "products/ContentMigrations.h"
 
 #include "common/PackedVersion.h"
 #include "diagnostics/Logging.h"
 #include "platform/Drives.h"
 #include "platform/Paths.h"
+#include "products/ContentFolders.h"
+#include "products/ProductSet.h"
 #include "settings/JsonFile.h"
 #include "settings/UserContentMigration.h"
 
@@ -68,9 +68,9 @@ juce::File familyFolder (const juce::String& family, const char* key)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-bool isProduct (ProductManager& manager, int id, const char* family, const char* minimumVersion)
+bool isProduct (const ProductSet& products, int id, const char* family, const char* minimumVersion)
 {
-    const auto* product = manager.findProduct (id);
+    const auto* product = products.find (id);
     return product != nullptr && product->family.equalsIgnoreCase (family)
            && Solvi::compareVersions (product->version, minimumVersion) >= 0;
 }
@@ -217,7 +217,12 @@ void updatePresetReferences (const juce::StringArray& families, const juce::Stri
 } // namespace
 
 //==============================================================================
-void ProductManager::migrateLegacyUserFolders()
+ContentMigrations::ContentMigrations (const ProductSet& productSet, const ContentFolders& contentFolders, Solvi::JsonFile& settingsFile)
+    : products (productSet), folders (contentFolders), settings (settingsFile)
+{
+}
+
+void ContentMigrations::migrateLegacyUserFolders()
 {
     for (const auto* family : { "zorvan", "tramor" })
     {
@@ -244,16 +249,16 @@ void ProductManager::migrateLegacyUserFolders()
     }
 }
 
-void ProductManager::moveUserContent (int id)
+void ContentMigrations::moveUserContent (int id)
 {
-    if (! isProduct (*this, id, "ZORVAN", "4.5.0"))
+    if (! isProduct (products, id, "ZORVAN", "4.5.0"))
         return;
 
     log ("Installing Zorvan 4.5.0 or later, moving user content to new folder", Solvi::logInfo);
 
     const auto old = legacyFolder ("zorvan");
-    const auto current = getUserFolder().getChildFile ("zorvan");
-    if (! old.isDirectory() || getUserFolder() == juce::File())
+    const auto current = folders.getUserFolder().getChildFile ("zorvan");
+    if (! old.isDirectory() || folders.getUserFolder() == juce::File())
         return;
 
     for (const auto& file : old.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
@@ -269,12 +274,12 @@ void ProductManager::moveUserContent (int id)
     }
 }
 
-void ProductManager::mergeUserContent (int id)
+void ContentMigrations::mergeUserContent (int id)
 {
-    if (! isProduct (*this, id, "ZORVAN", "4.5.5") && ! isProduct (*this, id, "TRAMOR", "2.0.5"))
+    if (! isProduct (products, id, "ZORVAN", "4.5.5") && ! isProduct (products, id, "TRAMOR", "2.0.5"))
         return;
 
-    const auto family = getProduct (id).family.toLowerCase();
+    const auto family = products.get (id).family.toLowerCase();
     const auto marker = "/merge/" + family;
     if (settings.get (marker, false))
         return;
@@ -288,9 +293,9 @@ void ProductManager::mergeUserContent (int id)
     settings.save();
 }
 
-void ProductManager::renameFxPresets (int id)
+void ContentMigrations::renameFxPresets (int id)
 {
-    if (! isProduct (*this, id, "ZORVAN", "5.3.0") || settings.get ("/rename/zorvan", false))
+    if (! isProduct (products, id, "ZORVAN", "5.3.0") || settings.get ("/rename/zorvan", false))
         return;
 
     renameInZorvanPresetFolders (renameFxPresetsIn);
@@ -299,9 +304,9 @@ void ProductManager::renameFxPresets (int id)
     settings.save();
 }
 
-void ProductManager::renameTranceGatePresets (int id)
+void ContentMigrations::renameTranceGatePresets (int id)
 {
-    if (! isProduct (*this, id, "ZORVAN", "5.3.0") || settings.get ("/rename_tg/zorvan", false))
+    if (! isProduct (products, id, "ZORVAN", "5.3.0") || settings.get ("/rename_tg/zorvan", false))
         return;
 
     renameInZorvanPresetFolders (renameTranceGatePresetsIn);
@@ -310,7 +315,7 @@ void ProductManager::renameTranceGatePresets (int id)
     settings.save();
 }
 
-void ProductManager::migrateOwnedContent()
+void ContentMigrations::migrateOwnedContent()
 {
     moveUserContent (zorvanUserContentId);
     mergeUserContent (zorvanUserContentId);
@@ -319,7 +324,7 @@ void ProductManager::migrateOwnedContent()
     renameTranceGatePresets (zorvanEffectPresetsId);
 }
 
-void ProductManager::migrateInstalledContent (int id)
+void ContentMigrations::migrateInstalledContent (int id)
 {
     moveUserContent (id);
     mergeUserContent (id);
@@ -328,7 +333,7 @@ void ProductManager::migrateInstalledContent (int id)
 }
 
 //==============================================================================
-void ProductManager::applyRenameList (const nlohmann::json& list)
+void ContentMigrations::applyRenameList (const nlohmann::json& list)
 {
     if (! list.is_array())
         return;
@@ -344,12 +349,12 @@ void ProductManager::applyRenameList (const nlohmann::json& list)
     }
 }
 
-void ProductManager::applyRename (const juce::String& oldPath, const juce::String& newPath)
+void ContentMigrations::applyRename (const juce::String& oldPath, const juce::String& newPath)
 {
     // Both names come from the server: each must lie inside the folder of the variable
     // it starts with.
-    const auto source = resolveServerPath (oldPath);
-    const auto target = resolveServerPath (newPath);
+    const auto source = folders.resolveServerPath (oldPath);
+    const auto target = folders.resolveServerPath (newPath);
     if (source == juce::File() || target == juce::File())
     {
         log ("Rename refused: " + oldPath + " > " + newPath, Solvi::logError);
@@ -388,5 +393,5 @@ void ProductManager::applyRename (const juce::String& oldPath, const juce::Strin
     }
 
     const auto family = oldPath.fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", false, false);
-    updatePresetReferences (families, family, moved);
+    updatePresetReferences (products.getFamilies(), family, moved);
 }

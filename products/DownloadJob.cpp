@@ -2,15 +2,24 @@
 #include "products/DownloadJob.h"
 
 #include "catalog/CatalogParsing.h"
+#include "catalog/Metadata.h"
 #include "common/Crc32c.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/JsonReply.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
+#include "products/ContentFolders.h"
+#include "products/FileCheck.h"
+#include "products/FileListHandoff.h"
 #include "products/InstallJobs.h"
+#include "products/PartFiles.h"
 #include "products/PluginLocations.h"
+#include "products/ProductEvents.h"
+#include "products/ProductSet.h"
+#include "products/ProgressReports.h"
 #include "products/VerifyJob.h"
+#include "products/WorkQueue.h"
 #include "SolviVersion.h"
 
 #include <nlohmann/json.hpp>
@@ -104,7 +113,7 @@ std::string dumpWithout (const nlohmann::json& object, const std::string& leftOu
     a whole one does. A write error (no access, disk full) is remembered, not retried. A
     body that grows past the size the file list gives ends its attempt at once, before
     the disk sees more of it, and the next attempt starts from the first byte. */
-class ProductManager::DownloadJob::FileSink final : public Solvi::MultiplexedCurl::BodySink
+class DownloadJob::FileSink final : public Solvi::MultiplexedCurl::BodySink
 {
 public:
     /** `folderAbsent`: the target's folder did not exist when the batch began, so there
@@ -126,7 +135,7 @@ public:
     {
         if (received + (juce::int64) size > expectedSize)
         {
-            tooLong = restartNeeded = true;
+            grewPastListedSize = restartNeeded = true;
             return false;
         }
 
@@ -230,7 +239,7 @@ public:
     juce::uint32 crc() const noexcept { return checksum.value(); }
 
     /** Whether an attempt was stopped for growing past the listed size since last asked. */
-    bool takeTooLong() noexcept { return std::exchange (tooLong, false); }
+    bool takeOversizeFlag() noexcept { return std::exchange (grewPastListedSize, false); }
 
     bool hasWriteFailed() const noexcept { return writeFailed; }
     const juce::File& getTarget() const noexcept { return target; }
@@ -330,53 +339,40 @@ private:
     std::vector<char> pending;
     Solvi::Crc32c checksum;
     juce::int64 received = 0;
-    bool writeFailed = false, tooLong = false, restartNeeded = false, examined = false, createdHere = false;
+    bool writeFailed = false, grewPastListedSize = false, restartNeeded = false, examined = false, createdHere = false;
     /** The last look found no part file: there is nothing to remove before making one. */
     bool noPart = false;
 };
 
-juce::File ProductManager::DownloadJob::temporaryFileFor (const juce::File& target)
-{
-    return juce::File (juce::String (partPathFor (target)));
-}
-
-std::string ProductManager::DownloadJob::partPathFor (const juce::File& target)
-{
-    // Put together as text: a batch does this for every one of its files.
-    auto path = target.getFullPathName().toStdString();
-    path.insert (path.rfind ('/') + 1, ".");
-    return path + ".part";
-}
-
 //==============================================================================
-ProductManager::DownloadJob::DownloadJob (ProductManager& owner, int id)
+DownloadJob::DownloadJob (JobHost& owner, int id, const juce::String& cookies)
     : juce::ThreadPoolJob ("DownloadJob"),
-      manager (owner),
+      host (owner),
       productId (id),
-      product (owner.getProduct (id)),
+      product (owner.getProducts().get (id)),
       productName (product.name),
-      cookieHeader (owner.serverLogin.getCookieHeader())
+      cookieHeader (cookies)
 {
-    manager.forgetFailure (productId);
+    auto& queue = host.getWorkQueue();
+    queue.forgetFailure (productId);
 
-    const juce::ScopedLock sl (manager.queueLock);
+    const juce::ScopedLock sl (queue.getLock());
     product.downloadUrls.clear();
-    manager.queue.push_back ({ &product, 0 });
-    manager.sendQueueSizeChange (manager.queueSizeLocked());
+    queue.add (product, WorkQueue::Work::download);
 
     product.jobState = queued;
-    manager.sendMessage ("flash:queued:" + juce::String (productId));
-    manager.sendStateUpdate (productId);
+    host.getEvents().downloadQueued (productId);
+    host.getEvents().productStateChanged (productId);
 
     for (auto& file : product.files)
         if (! file.ok || isInstaller (file.path))
         {
-            file.batchMark = manager.batchNumber;
+            file.batchMark = queue.getBatchNumber();
             file.downloaded = 0;
         }
 }
 
-ProductManager::DownloadJob::~DownloadJob()
+DownloadJob::~DownloadJob()
 {
     // A job that never ran, or was interrupted by a pool that was emptied, has not
     // succeeded either: it ends cancelled, with the reason it was given.
@@ -387,31 +383,28 @@ ProductManager::DownloadJob::~DownloadJob()
     if (messageManager == nullptr || messageManager->hasStopMessageBeenSent())
         return;
 
-    const auto wasCancelled = ! succeeded;
-    const bool remove = removeFiles;
-    manager.postToMessageThread ([id = productId, wasCancelled, remove] (ProductManager& m)
-                                 { m.downloadEnded (id, wasCancelled, remove); });
+    host.downloadEnded (productId, ! succeeded, removeFiles);
 }
 
-void ProductManager::DownloadJob::setStopReason (const juce::String& reason)
+void DownloadJob::setStopReason (const juce::String& reason)
 {
     const juce::ScopedLock sl (stopReasonLock);
     stopReason = reason;
 }
 
-juce::String ProductManager::DownloadJob::stopReasonOr (const juce::String& fallback) const
+juce::String DownloadJob::stopReasonOr (const juce::String& fallback) const
 {
     const juce::ScopedLock sl (stopReasonLock);
     return stopReason.isNotEmpty() ? stopReason : fallback;
 }
 
-void ProductManager::DownloadJob::endWithFailure (const juce::String& reason)
+void DownloadJob::endWithFailure (const juce::String& reason)
 {
     if (! failureReported.exchange (true))
-        manager.reportFailure (productId, productName, reason);
+        host.getWorkQueue().reportFailure (productId, productName, reason);
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
+juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
 {
     const auto document = fetchFileList();
     if (document == nullptr || ! processFileList (*document))
@@ -443,7 +436,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
     if (! shouldExit() && ! failed)
     {
         if (product.category != "main")
-            VerifyJob::verify (manager, productId, false, false, [this] { return shouldExit(); });
+            VerifyJob::verify (host, productId, false, false, [this] { return shouldExit(); });
 
         if (brokenContent())
             failDownload (false, false, brokenFilesReason());
@@ -456,7 +449,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
     return jobHasFinished;
 }
 
-juce::String ProductManager::DownloadJob::brokenFilesReason() const
+juce::String DownloadJob::brokenFilesReason() const
 {
     int broken = 0;
     for (const auto& file : product.files)
@@ -470,11 +463,11 @@ juce::String ProductManager::DownloadJob::brokenFilesReason() const
     return reason;
 }
 
-std::shared_ptr<const nlohmann::json> ProductManager::DownloadJob::fetchFileList()
+std::shared_ptr<const nlohmann::json> DownloadJob::fetchFileList()
 {
     product.jobState = downloading;
-    manager.sendMessage ("flash:download:" + juce::String (productId));
-    manager.sendStateUpdate (productId);
+    host.getEvents().downloadStarted (productId);
+    host.getEvents().productStateChanged (productId);
 
     const juce::URL url (Solvi::contentServerUrl() + "/products/urls/" + SOLVI_APP_VERSION + "/" + Solvi::platformWord + "/"
                          + juce::String (productId) + "/");
@@ -498,7 +491,7 @@ std::shared_ptr<const nlohmann::json> ProductManager::DownloadJob::fetchFileList
         {
             // One parse serves the message thread, the cached copy and this job.
             auto document = std::make_shared<const nlohmann::json> (std::move (reply.document));
-            if (manager.updateFileList (product, document))
+            if (host.handOverFileList (product, document, false))
                 return document;
         }
 
@@ -508,11 +501,11 @@ std::shared_ptr<const nlohmann::json> ProductManager::DownloadJob::fetchFileList
 
     endWithFailure (problem.isNotEmpty() ? problem : stopReasonOr ("stopped before the file list arrived"));
     failed = true;
-    manager.sendMessage ("flash:failed:" + juce::String (productId));
+    host.getEvents().downloadFailed (productId, host.getWorkQueue().getFailureReason (productId));
     return nullptr;
 }
 
-bool ProductManager::DownloadJob::processFileList (const nlohmann::json& document)
+bool DownloadJob::processFileList (const nlohmann::json& document)
 {
     // The cached copy, which leaves out the download addresses, is written while the
     // message thread applies the list.
@@ -522,22 +515,23 @@ bool ProductManager::DownloadJob::processFileList (const nlohmann::json& documen
     if (! cacheFile.replaceWithData (cached.data(), cached.size()))
         log ("Write failed: " + cacheFile.getFullPathName(), Solvi::logError);
 
-    if (! manager.waitForFileList (product, [this] { return shouldExit(); }))
+    if (! host.getFileLists().waitFor (product, [this] { return shouldExit(); }))
     {
         if (! shouldExit())
         {
-            endWithFailure ("the file list was not applied within " + juce::String (manager.getFileListWaitLimit()) + " ms");
+            endWithFailure ("the file list was not applied within " + juce::String (host.getFileLists().getWaitLimit()) + " ms");
             failed = true;
-            manager.sendMessage ("flash:failed:" + juce::String (productId));
+            host.getEvents().downloadFailed (productId, host.getWorkQueue().getFailureReason (productId));
         }
         return false;
     }
 
     product.lastSummedBytes = 0;
-    manager.checkFiles (product, false, true, [this] { return shouldExit(); });
+    host.getFileCheck().check (product, false, true, [this] { return shouldExit(); });
 
     int count = 0;
-    const juce::ScopedLock sl (manager.queueLock);
+    auto& queue = host.getWorkQueue();
+    const juce::ScopedLock sl (queue.getLock());
     for (auto& file : product.files)
     {
         if (! isInstaller (file.path) && file.ok)
@@ -545,7 +539,7 @@ bool ProductManager::DownloadJob::processFileList (const nlohmann::json& documen
 
         if (! file.ok)
         {
-            file.batchMark = manager.batchNumber;
+            file.batchMark = queue.getBatchNumber();
             ++count;
         }
     }
@@ -556,18 +550,12 @@ bool ProductManager::DownloadJob::processFileList (const nlohmann::json& documen
     return true;
 }
 
-bool ProductManager::DownloadJob::downloadFiles()
+bool DownloadJob::downloadFiles()
 {
-    if (manager.transfers == nullptr)
-    {
-        manager.transfers = std::make_unique<Solvi::MultiplexedCurl> (8);
-        manager.transfers->userAgent = "depot/" SOLVI_APP_VERSION;
-        manager.transfers->bandwidthLimit = manager.bandwidthLimit;
-    }
-
-    auto& transfers = *manager.transfers;
+    auto& queue = host.getWorkQueue();
+    auto& transfers = queue.getTransfers();
     httpGaveUp = false;
-    transfers.onSpeed = [this] (double bytesPerSecond) { manager.currentSpeed = bytesPerSecond; };
+    transfers.onSpeed = [&queue] (double bytesPerSecond) { queue.setCurrentSpeed (bytesPerSecond); };
     transfers.onHttpError = [this] (int status)
     {
         if (status != 404 && status < 499)
@@ -606,7 +594,7 @@ bool ProductManager::DownloadJob::downloadFiles()
 
     transfersRunning = (int) list.size();
     creationMask = readCreationMask();
-    PathLooks looks;
+    PathCheckCache cache;
     size_t next = 0;
     transfers.refill = [&]
     {
@@ -616,14 +604,14 @@ bool ProductManager::DownloadJob::downloadFiles()
 
             // A path that would leave its folder is refused (and logged) here, so it is
             // never fetched; the path checked is the one written to.
-            const auto target = manager.resolveServerPath (file->path, &looks);
+            const auto target = host.getContentFolders().resolveServerPath (file->path, &cache);
             if (target == juce::File())
             {
                 --transfersRunning;
                 continue;
             }
 
-            addUrl (*file, url, target, looks.last.kind == PathLooks::FileLook::folderAbsent);
+            addUrl (*file, url, target, cache.lastFile.kind == PathCheckCache::FileStatus::folderAbsent);
             ++added;
         }
     };
@@ -636,20 +624,19 @@ bool ProductManager::DownloadJob::downloadFiles()
     if (const auto error = transfers.takeErrorText(); error.isNotEmpty())
         log (error, Solvi::logError);
 
-    if (manager.downloadPool.getNumJobs() <= 1)
-        manager.transfers.reset();
+    queue.releaseTransfersAfterLastDownload();
 
     return ! httpGaveUp;
 }
 
-void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target,
+void DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target,
                                           bool folderAbsent)
 {
     auto sink = std::make_shared<FileSink> (target, file.size, folderAbsent, creationMask);
 
-    manager.transfers->add (url, [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
+    host.getWorkQueue().getTransfers().add (url, [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
-                                if (sink->takeTooLong())
+                                if (sink->takeOversizeFlag())
                                     log ("wrong size: " + url.upToFirstOccurrenceOf ("?", false, false) + " (expected: "
                                              + juce::String (file.size) + " / actual: more)",
                                          Solvi::logError);
@@ -692,13 +679,13 @@ void ProductManager::DownloadJob::addUrl (product::Filesystem::File& file, const
                                 if (lastEnded || now - lastProgressUpdate >= 20)
                                 {
                                     lastProgressUpdate = now;
-                                    manager.updateProgress (product);
+                                    host.getProgress().downloadProgressed (product);
                                 }
                             },
                             {}, sink);
 }
 
-void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file, FileSink& sink, const juce::String& url)
+void DownloadJob::completeFile (product::Filesystem::File& file, FileSink& sink, const juce::String& url)
 {
     const auto shownUrl = url.upToFirstOccurrenceOf ("?", false, false);
 
@@ -715,7 +702,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
 
     file.ok = false;
 
-    if (isInstaller (file.path) && isPluginInstalledInVersion (manager, product))
+    if (isInstaller (file.path) && isPluginInstalledInVersion (product, host.getContentFolders().getVst2Folder()))
     {
         sink.discard();
         file.downloaded = file.size;
@@ -745,7 +732,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
         {
             file.ok = true;
             file.localSize = file.size;
-            manager.installerPool.addJob (new StartInstallerJob (manager, productId, target), true);
+            host.getWorkQueue().addInstallerJob (new StartInstallerJob (host, productId, target));
         }
         else
         {
@@ -765,7 +752,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
         return;
     }
 
-    manager.setContentDamaged (productId, file.path, false);
+    host.getFileCheck().setContentDamaged (productId, file.path, false);
     if (! dateSet)
         log ("Set date failed: " + target.getFullPathName(), Solvi::logError);
 
@@ -775,7 +762,7 @@ void ProductManager::DownloadJob::completeFile (product::Filesystem::File& file,
     file.downloaded = file.size;
 }
 
-void ProductManager::DownloadJob::failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason)
+void DownloadJob::failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason)
 {
     // One failure report per download: later faults of the same job add nothing.
     if (failed)
@@ -784,7 +771,7 @@ void ProductManager::DownloadJob::failDownload (bool cancelAllDownloads, bool pe
     failed = true;
     endWithFailure (reason);
 
-    if (manager.findProduct (productId) == nullptr)
+    if (host.getProducts().find (productId) == nullptr)
     {
         log ("Invalid product id: " + juce::String (productId), Solvi::logError);
         return;
@@ -794,40 +781,17 @@ void ProductManager::DownloadJob::failDownload (bool cancelAllDownloads, bool pe
     {
         if (permissionError)
         {
-            const auto folder = manager.getStoredLibraryFolder (product.family);
-            manager.sendMessage ("permission_error:" + folder + ":Failed to download *" + product.name
-                                 + "*.\n\nSolvi Depot can not create files in *" + folder
-                                 + "*.\n\nEnsure you have write access to this folder and try again.");
+            const auto folder = ContentFolders::getStoredLibraryFolder (product.family);
+            host.getEvents().writeRefused (folder, product.name);
         }
         else
         {
-            manager.sendError ("Failed to download " + product.name.quoted() + ".");
+            host.getEvents().errorReported ("Failed to download " + product.name.quoted() + ".");
         }
     }
 
-    const auto id = productId;
     if (cancelAllDownloads)
-    {
-        std::vector<int> ids;
-        {
-            const juce::ScopedLock sl (manager.queueLock);
-            for (const auto& entry : manager.queue)
-                ids.push_back (entry.product->id);
-        }
-
-        const auto why = "stopped: the download of " + productName + " failed";
-        manager.postToMessageThread ([ids, why] (ProductManager& m)
-                                     {
-                                         for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-                                             m.cancelDownload (*it, false, why);
-                                     });
-    }
+        host.stopDownloads (host.getWorkQueue().getIds(), "stopped: the download of " + productName + " failed");
     else
-    {
-        manager.postToMessageThread ([id] (ProductManager& m)
-                                     {
-                                         m.cancelDownload (id, false);
-                                         m.sendMessage ("flash:failed:" + juce::String (id));
-                                     });
-    }
+        host.downloadFailed (productId);
 }

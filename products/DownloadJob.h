@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "products/ProductManager.h"
+#include "products/JobHost.h"
+#include "products/ProductRules.h"
+#include "products/ProductStates.h"
+
+#include <juce_events/juce_events.h>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
+
+#include <sys/types.h>
 
 /** Fetches one product: its file list, then every missing or wrong file through the
     shared multiplexed transfer object, at most five attempts, then a quick verification.
@@ -14,11 +22,14 @@
     that ended early (a dropped connection, a cancel that keeps files, a quit, a kill) is
     continued by the next attempt or run with a Range request.
 */
-class ProductManager::DownloadJob final : public juce::ThreadPoolJob
+class DownloadJob final : public juce::ThreadPoolJob,
+                          private ProductStates,
+                          private ProductRules
 {
 public:
-    /** Queues the product (message thread, inside ProductManager::download). */
-    DownloadJob (ProductManager& manager, int productId);
+    /** Queues the product (message thread, inside ProductManager::download); the
+        requests carry the session's cookies. */
+    DownloadJob (JobHost& host, int productId, const juce::String& cookieHeader);
 
     /** Posts the download end to the message thread. */
     ~DownloadJob() override;
@@ -36,13 +47,6 @@ public:
 
     /** Attempts per file list, and per file inside the transfer object. */
     static constexpr int maxAttempts = 5;
-
-    /** The hidden part file beside `target` that a body is written to before it
-        replaces the target. */
-    static juce::File temporaryFileFor (const juce::File& target);
-
-    /** The same part file's path, put together as text. */
-    static std::string partPathFor (const juce::File& target);
 
     /** Requests for the file list: a reply lost on the way is asked for again. */
     static constexpr int fileListAttempts = 3;
@@ -64,7 +68,7 @@ private:
     juce::String stopReasonOr (const juce::String& fallback) const;
     bool shouldStop() const { return cancelled || shouldExit(); }
 
-    ProductManager& manager;
+    JobHost& host;
     const int productId;
     product::Instance& product;
     const juce::String productName;

@@ -4,9 +4,18 @@
 #include "diagnostics/Logging.h"
 #include "platform/ElevatedFileOperation.h"
 #include "platform/Paths.h"
-#include "products/DownloadJob.h"
+#include "common/ServerJson.h"
+#include "products/ContentFolders.h"
+#include "products/PartFiles.h"
+#include "products/PluginChecks.h"
 #include "products/PluginLocations.h"
+#include "products/ProductEvents.h"
+#include "products/ProductSet.h"
+#include "products/ProgressReports.h"
+#include "products/WorkQueue.h"
 #include "settings/JsonFile.h"
+
+#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -14,36 +23,35 @@
 
 using Solvi::log;
 
-ProductManager::StartInstallerJob::StartInstallerJob (ProductManager& owner, int id, const juce::File& file)
-    : juce::ThreadPoolJob ("StartInstallerJob"), manager (owner), productId (id), installer (file)
+StartInstallerJob::StartInstallerJob (JobHost& owner, int id, const juce::File& file)
+    : juce::ThreadPoolJob ("StartInstallerJob"), host (owner), productId (id), installer (file)
 {
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
+juce::ThreadPoolJob::JobStatus StartInstallerJob::runJob()
 {
-    auto* product = manager.findProduct (productId);
+    auto* product = host.getProducts().find (productId);
     if (product == nullptr)
         return jobHasFinished;
 
     const auto name = displayName (*product);
 
-    if (manager.isPluginRunning (product->family))
+    if (host.getPluginChecks().isPluginRunning (product->family))
     {
-        manager.reportFailure (productId, product->name, "not installed: the plug-in is open in a host program");
-        manager.sendError (name + " is currently running. Please exit your DAW before installing.");
-        const auto id = productId;
-        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyDeeplyWhenIdle (id); });
+        host.getWorkQueue().reportFailure (productId, product->name, "not installed: the plug-in is open in a host program");
+        host.getEvents().errorReported (name + " is currently running. Please exit your DAW before installing.");
+        host.verifyLater (productId, true);
         return jobHasFinished;
     }
 
-    manager.sendMessage ("install:start:" + name);
+    host.getEvents().installerStarted (name);
 
     if (! installer.existsAsFile())
         log ("Installer is missing: " + installer.getFullPathName(), Solvi::logError);
 
     // An argument vector, never a shell: no folder name can change what runs.
     juce::StringArray command { installer.getFullPathName() };
-    command.addArray (installerArguments (productId, manager.getVst2Folder().getFullPathName()));
+    command.addArray (installerArguments (productId, host.getContentFolders().getVst2Folder().getFullPathName()));
 
     bool succeeded = false;
     juce::String failure = "the installer is missing";
@@ -62,7 +70,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
         }
     }
 
-    manager.sendMessage ("install:finished");
+    host.getEvents().installerFinished();
 
     if (succeeded)
     {
@@ -70,49 +78,45 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
         if (lock.lockWasGained())
         {
             Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (product->family));
-            familySettings.set ("/vst2path", manager.getVst2Folder().getFullPathName());
+            familySettings.set ("/vst2path", host.getContentFolders().getVst2Folder().getFullPathName());
             familySettings.set ("/version", product->version);
             familySettings.save();
 
             // Under the lock: the migrations write the application settings.
-            manager.migrateInstalledContent (productId);
+            host.migrateInstalledContent (productId);
         }
     }
     else
     {
-        manager.reportFailure (productId, product->name, "not installed: " + failure);
-        const auto id = productId;
-        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyDeeplyWhenIdle (id); });
-        manager.sendError (name + " failed to install.");
+        host.getWorkQueue().reportFailure (productId, product->name, "not installed: " + failure);
+        host.verifyLater (productId, true);
+        host.getEvents().errorReported (name + " failed to install.");
     }
 
     if (! shouldExit())
-    {
-        const auto id = productId;
-        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyProduct (id, false, false); });
-    }
+        host.verifyLater (productId, false);
 
     return jobHasFinished;
 }
 
 //==============================================================================
-ProductManager::DeleteProductJob::DeleteProductJob (ProductManager& owner, int id)
-    : juce::ThreadPoolJob ("DeleteProductJob"), manager (owner), productId (id)
+DeleteProductJob::DeleteProductJob (JobHost& owner, int id)
+    : juce::ThreadPoolJob ("DeleteProductJob"), host (owner), productId (id)
 {
 }
 
-void ProductManager::DeleteProductJob::animate (product::Instance& product)
+void DeleteProductJob::animate (product::Instance& product)
 {
     const auto previous = product.jobState;
     product.jobState = deleting;
-    manager.sendStateUpdate (productId);
+    host.getEvents().productStateChanged (productId);
     product.verifyProgress = 0;
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     for (int step = 1; step <= 20 && ! shouldExit(); ++step)
     {
         const auto d = step * 0.05;
-        manager.updateVerifyProgress (product, d);
+        host.getProgress().checkProgressed (product, d);
 
         const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
         if (d > elapsedMs / 333.0)
@@ -120,12 +124,12 @@ void ProductManager::DeleteProductJob::animate (product::Instance& product)
     }
 
     product.jobState = previous;
-    manager.sendStateUpdate (productId);
+    host.getEvents().productStateChanged (productId);
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
+juce::ThreadPoolJob::JobStatus DeleteProductJob::runJob()
 {
-    auto* found = manager.findProduct (productId);
+    auto* found = host.getProducts().find (productId);
     if (found == nullptr)
         return jobHasFinished;
 
@@ -144,14 +148,14 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
         {
             log ("Requesting admin access to uninstall plugin", Solvi::logWarning);
             Solvi::ElevatedFileOperation operation;
-            for (const auto& candidate : pluginCandidateFiles (product, manager.getVst2Folder()))
+            for (const auto& candidate : pluginCandidateFiles (product, host.getContentFolders().getVst2Folder()))
                 if (candidate.exists())
                     operation.addDelete (candidate.getFullPathName());
             operation.execute (true);
             continue;
         }
 
-        const auto target = manager.resolveServerPath (file.path);
+        const auto target = host.getContentFolders().resolveServerPath (file.path);
         if (target == juce::File())
             continue;
 
@@ -160,7 +164,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
             incomplete = true;
 
         // With the product goes what an interrupted download of it left.
-        ::unlink (DownloadJob::temporaryFileFor (target).getFullPathName().toRawUTF8());
+        ::unlink (partFileFor (target).getFullPathName().toRawUTF8());
     }
 
     for (const auto& folder : folders)
@@ -169,10 +173,9 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
 
     if (incomplete)
     {
-        manager.sendError ("Unable to delete all files in " + product.name.quoted());
+        host.getEvents().errorReported ("Unable to delete all files in " + product.name.quoted());
         product.installState = outdated;
-        const auto id = productId;
-        manager.postToMessageThread ([id] (ProductManager& m) { m.verifyProduct (id, false, false); });
+        host.verifyLater (productId, false);
     }
     else
     {
@@ -180,40 +183,41 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
         product.progress = 0;
     }
 
-    manager.sendStateUpdate (productId);
-    manager.sendMessage ("flash:delete:" + juce::String (productId));
+    host.getEvents().productStateChanged (productId);
+    host.getEvents().productUninstalled (productId);
     return jobHasFinished;
 }
 
 //==============================================================================
-ProductManager::DeleteFilesJob::DeleteFilesJob (ProductManager& owner, const juce::StringArray& list)
-    : juce::ThreadPoolJob ("DeleteFilesJob"), manager (owner), paths (list)
+DeleteFilesJob::DeleteFilesJob (JobHost& owner, const juce::StringArray& list)
+    : juce::ThreadPoolJob ("DeleteFilesJob"), host (owner), paths (list)
 {
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::DeleteFilesJob::runJob()
+juce::ThreadPoolJob::JobStatus DeleteFilesJob::runJob()
 {
     for (const auto& path : paths)
-        if (const auto target = manager.resolveServerPath (path); target.existsAsFile())
+        if (const auto target = host.getContentFolders().resolveServerPath (path); target.existsAsFile())
             target.deleteFile();
 
     return jobHasFinished;
 }
 
 //==============================================================================
-ProductManager::UpdateFileListJob::UpdateFileListJob (ProductManager& owner, product::Instance& instance, const juce::File& cached)
-    : juce::ThreadPoolJob ("UpdateFileListJob"), manager (owner), product (instance), file (cached)
+UpdateFileListJob::UpdateFileListJob (JobHost& owner, product::Instance& instance, const juce::File& cached)
+    : juce::ThreadPoolJob ("UpdateFileListJob"), host (owner), product (instance), file (cached)
 {
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::UpdateFileListJob::runJob()
+juce::ThreadPoolJob::JobStatus UpdateFileListJob::runJob()
 {
-    manager.updateFileList (product, file.loadFileAsString(), true);
+    if (const auto text = file.loadFileAsString(); text.isNotEmpty())
+        host.handOverFileList (product, std::make_shared<const nlohmann::json> (Solvi::parseServerJson (text)), true);
     return jobHasFinished;
 }
 
 //==============================================================================
-juce::ThreadPoolJob::JobStatus ProductManager::QuitJob::runJob()
+juce::ThreadPoolJob::JobStatus QuitJob::runJob()
 {
     juce::Timer::callAfterDelay (50, []
                                  {

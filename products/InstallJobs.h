@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "products/ProductManager.h"
+#include "products/JobHost.h"
+#include "products/ProductRules.h"
+#include "products/ProductStates.h"
+
+#include <juce_events/juce_events.h>
 
 /** Runs a downloaded installer silently, one at a time on the installer pool. */
-class ProductManager::StartInstallerJob final : public juce::ThreadPoolJob
+class StartInstallerJob final : public juce::ThreadPoolJob,
+                                private ProductStates,
+                                private ProductRules
 {
 public:
-    StartInstallerJob (ProductManager& manager, int productId, const juce::File& installer);
+    StartInstallerJob (JobHost& host, int productId, const juce::File& installer);
     JobStatus runJob() override;
 
 private:
-    ProductManager& manager;
+    JobHost& host;
     const int productId;
     const juce::File installer;
 
@@ -19,44 +25,50 @@ private:
 };
 
 /** Uninstalls a product: its content files, the folders they leave empty, its plug-in. */
-class ProductManager::DeleteProductJob final : public juce::ThreadPoolJob
+class DeleteProductJob final : public juce::ThreadPoolJob,
+                               private ProductStates,
+                               private ProductRules
 {
 public:
-    DeleteProductJob (ProductManager& manager, int productId);
+    DeleteProductJob (JobHost& host, int productId);
     JobStatus runJob() override;
 
 private:
     void animate (product::Instance& product);
 
-    ProductManager& manager;
+    JobHost& host;
     const int productId;
 
     JUCE_DECLARE_NON_COPYABLE (DeleteProductJob)
 };
 
 /** Deletes the files the server lists for deletion; silent. */
-class ProductManager::DeleteFilesJob final : public juce::ThreadPoolJob
+class DeleteFilesJob final : public juce::ThreadPoolJob,
+                             private ProductStates,
+                             private ProductRules
 {
 public:
-    DeleteFilesJob (ProductManager& manager, const juce::StringArray& paths);
+    DeleteFilesJob (JobHost& host, const juce::StringArray& paths);
     JobStatus runJob() override;
 
 private:
-    ProductManager& manager;
+    JobHost& host;
     const juce::StringArray paths;
 
     JUCE_DECLARE_NON_COPYABLE (DeleteFilesJob)
 };
 
 /** Hands a product's cached file list to the manager. */
-class ProductManager::UpdateFileListJob final : public juce::ThreadPoolJob
+class UpdateFileListJob final : public juce::ThreadPoolJob,
+                                private ProductStates,
+                                private ProductRules
 {
 public:
-    UpdateFileListJob (ProductManager& manager, product::Instance& product, const juce::File& file);
+    UpdateFileListJob (JobHost& host, product::Instance& product, const juce::File& file);
     JobStatus runJob() override;
 
 private:
-    ProductManager& manager;
+    JobHost& host;
     product::Instance& product;
     const juce::File file;
 
@@ -64,7 +76,9 @@ private:
 };
 
 /** Asks the application to quit, once the general work queued before it has ended. */
-class ProductManager::QuitJob final : public juce::ThreadPoolJob
+class QuitJob final : public juce::ThreadPoolJob,
+                      private ProductStates,
+                      private ProductRules
 {
 public:
     QuitJob() : juce::ThreadPoolJob ("QuitJob") {}

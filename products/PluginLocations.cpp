@@ -6,6 +6,7 @@
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
+#include "products/ProductRules.h"
 
 namespace
 {
@@ -97,12 +98,10 @@ std::vector<PluginComponent> pluginComponents (const product::Instance& product,
     return components;
 }
 
-PluginInstallState pluginInstallState (const ProductManager& manager, const product::Instance& product)
+PluginInstallState pluginInstallState (const product::Instance& product, const juce::File& vst2Folder)
 {
-    const auto vst2Folder = manager.getVst2Folder();
-
     const auto candidates = pluginCandidateFiles (product, vst2Folder);
-    const auto installedAtAll = product.id == ProductManager::standaloneAppId
+    const auto installedAtAll = product.id == ProductRules::standaloneAppId
                                     ? quessaExecutable().existsAsFile()
                                     : std::any_of (candidates.begin(), candidates.end(),
                                                    [] (const juce::File& f) { return f.exists(); });

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "products/ProductManager.h"
+#include "catalog/ProductInstance.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
 
 /** Where a family's plug-in lives: "Zorvan" for "ZORVAN" or "zorvan". */
 juce::String pluginBaseName (const juce::String& family);
@@ -30,9 +34,9 @@ enum class PluginInstallState
 
 /** Whether the product's plug-in is installed, and whether every component that is
     present carries exactly the product's version. */
-PluginInstallState pluginInstallState (const ProductManager& manager, const product::Instance& product);
+PluginInstallState pluginInstallState (const product::Instance& product, const juce::File& vst2Folder);
 
-inline bool isPluginInstalledInVersion (const ProductManager& manager, const product::Instance& product)
+inline bool isPluginInstalledInVersion (const product::Instance& product, const juce::File& vst2Folder)
 {
-    return pluginInstallState (manager, product) == PluginInstallState::inVersion;
+    return pluginInstallState (product, vst2Folder) == PluginInstallState::inVersion;
 }

@@ -24,12 +24,9 @@ using Solvi::log;
 ProductManager::ProductManager (Solvi::ServerLogin& login, Solvi::JsonFile& settingsFile)
     : serverLogin (login), settings (settingsFile)
 {
-    downloadManager.setBandwidthLimit (bandwidthLimit);
-    vst2Folder = Solvi::Paths::defaultVst2Folder().getFullPathName();
-    userFolder = Solvi::Paths::defaultUserContentFolder().getFullPathName();
-    migrateLegacyUserFolders();
-    resetPathVariables();
-    readLastKnownStates();
+    downloadManager.setBandwidthLimit (workQueue.getBandwidthLimit());
+    migrations.migrateLegacyUserFolders();
+    productSet.readLastKnownStates();
 }
 
 ProductManager::~ProductManager()
@@ -37,40 +34,13 @@ ProductManager::~ProductManager()
     // The jobs end first: a verification still running would change the states as they
     // are written.
     stopAll();
-    writeLastKnownStates();
+    productSet.writeLastKnownStates ([this] (const juce::String& path) { return folders.expandPath (path); });
     Solvi::hideAllNotifications();
     masterReference.clear();
     cancelPendingUpdate();
 }
 
 //==============================================================================
-void ProductManager::addListener (Listener* listener)
-{
-    listeners.add (listener);
-}
-
-void ProductManager::removeListener (Listener* listener)
-{
-    listeners.remove (listener);
-}
-
-void ProductManager::notifyListeners (const std::function<void (Listener&)>& call)
-{
-    listeners.call (call);
-}
-
-void ProductManager::callListeners (std::function<void (Listener&)> call)
-{
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        notifyListeners (call);
-        return;
-    }
-
-    postToMessageThread ([call] (ProductManager& manager) { manager.notifyListeners (call); });
-}
-
 void ProductManager::postToMessageThread (std::function<void (ProductManager&)> work)
 {
     juce::MessageManager::callAsync ([weak = juce::WeakReference<ProductManager> (this), work = std::move (work)]
@@ -80,139 +50,19 @@ void ProductManager::postToMessageThread (std::function<void (ProductManager&)> 
                                      });
 }
 
-void ProductManager::sendStateUpdate (int id)
-{
-    callListeners ([id] (Listener& l) { l.productStateChanged (id); });
-}
-
-void ProductManager::sendFileListUpdated (int id)
-{
-    callListeners ([id] (Listener& l) { l.fileListUpdated (id); });
-}
-
-void ProductManager::sendProgressUpdate (int id)
-{
-    callListeners ([id] (Listener& l) { l.productProgressChanged (id); });
-}
-
-void ProductManager::sendQueueSizeChange (int size)
-{
-    callListeners ([size] (Listener& l) { l.queueSizeChanged (size); });
-}
-
-void ProductManager::sendError (const juce::String& text)
-{
-    callListeners ([text] (Listener& l) { l.errorReported (text); });
-}
-
-void ProductManager::sendTaskState (Task task, State state, float progress)
-{
-    callListeners ([task, state, progress] (Listener& l) { l.taskStateChanged (task, state, progress); });
-}
-
-void ProductManager::sendMessage (const juce::String& message)
-{
-    // The broadcaster posts the message itself, so this is safe from any thread.
-    sendActionMessage (message);
-}
-
-//==============================================================================
-juce::File ProductManager::lastKnownStateFile()
-{
-    return Solvi::Paths::appDataFolder().getChildFile ("lastKnownState.json");
-}
-
-void ProductManager::readLastKnownStates()
-{
-    const auto file = lastKnownStateFile();
-    if (! file.existsAsFile())
-        return;
-
-    const auto document = nlohmann::json::parse (file.loadFileAsString().toStdString(), nullptr, false);
-    if (! document.is_array())
-        return;
-
-    for (const auto& element : document)
-    {
-        if (! element.is_object())
-            continue;
-
-        const auto number = [&element] (const char* key) -> double
-        {
-            const auto it = element.find (key);
-            return it != element.end() && it->is_number() ? it->get<double>() : 0.0;
-        };
-        const auto text = [&element] (const char* key) -> juce::String
-        {
-            const auto it = element.find (key);
-            return it != element.end() && it->is_string() ? juce::String (it->get<std::string>()) : juce::String();
-        };
-
-        LastKnownState state;
-        state.installState = (int) number ("status");
-        state.progress = number ("completion");
-        state.presetFolder = text ("presetFolder");
-        state.sampleFolder = text ("sampleFolder");
-        lastKnownStates[(int) number ("id")] = state;
-    }
-}
-
-void ProductManager::writeLastKnownStates()
-{
-    juce::Array<juce::var> records;
-
-    for (const auto id : productIds)
-    {
-        const auto& product = *products.at (id);
-        auto* record = new juce::DynamicObject();
-        record->setProperty ("id", product.id);
-        record->setProperty ("status", product.installState.get());
-        record->setProperty ("completion", product.progress.get());
-
-        const auto firstExisting = [this, &product] (const char* extension) -> juce::String
-        {
-            for (const auto& file : product.files)
-            {
-                const auto path = expandPath (file.path);
-                if (path.endsWithIgnoreCase (extension) && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
-                    return juce::File (path).getParentDirectory().getFullPathName();
-            }
-            return {};
-        };
-
-        if (const auto folder = firstExisting (".fxp"); folder.isNotEmpty())
-            record->setProperty ("presetFolder", folder);
-        if (const auto folder = firstExisting (".zvs"); folder.isNotEmpty())
-            record->setProperty ("sampleFolder", folder);
-
-        records.add (juce::var (record));
-    }
-
-    // No products means the catalog never arrived (no network, signed out): the states of
-    // the run before are still the best knowledge, so they are kept.
-    if (records.isEmpty())
-        return;
-
-    lastKnownStateFile().getParentDirectory().createDirectory();
-    if (! lastKnownStateFile().replaceWithText (juce::JSON::toString (juce::var (records), true, 15)))
-        log ("Write failed: " + lastKnownStateFile().getFullPathName(), Solvi::logError);
-}
-
 //==============================================================================
 void ProductManager::reset()
 {
     ++productSetGeneration;
     downloadManager.cancelAllDownloads();
-    currentSpeed = 0;
+    workQueue.setCurrentSpeed (0);
     emptyPoolsAndQueue ("stopped: the product list was loaded again");
 
     autoDownloads.clear();
-    families.clear();
-    resetPathVariables();
-    products.clear();
-    productIds.clear();
+    folders.resetPathVariables();
+    productSet.clear();
     deepVerificationsAfterDownload.clear();
-    notifyListeners ([] (Listener& l) { l.productsChanged(); });
+    events.productsChanged();
     noFamilies = false;
 }
 
@@ -225,7 +75,7 @@ void ProductManager::refreshProducts()
                                if (manager == nullptr)
                                    return;
 
-                               manager->sendMessage ("data_loaded");
+                               manager->events.catalogAnswered();
                                if (result.ok)
                                    manager->processOwnedProducts (result.data.toString());
                            });
@@ -301,7 +151,7 @@ void ProductManager::processOwnedProducts (const juce::String& body)
                             break;
                         }
 
-                        addProduct (std::move (instance));
+                        productSet.add (std::move (instance));
                     }
                 }
             }
@@ -339,51 +189,16 @@ void ProductManager::processOwnedProducts (const juce::String& body)
             for (const auto& path : member ("delete-list"))
                 if (path.is_string())
                     paths.add (path.get<std::string>());
-            generalPool.addJob (new DeleteFilesJob (*this, paths), true);
+            workQueue.addGeneralJob (new DeleteFilesJob (*this, paths));
         }
 
-        migrateOwnedContent();
+        migrations.migrateOwnedContent();
         startFirstRunOrAutoUpdates();
-        applyRenameList (member ("rename-list"));
+        migrations.applyRenameList (member ("rename-list"));
     }
 
-    noFamilies = families.isEmpty();
-    notifyListeners ([] (Listener& l) { l.productsChanged(); });
-}
-
-void ProductManager::addProduct (std::unique_ptr<product::Instance> instance)
-{
-    // Jobs may hold the product already there: it is never replaced.
-    const auto id = instance->id;
-    if (products.count (id) > 0)
-    {
-        log ("Duplicate product id skipped: " + juce::String (id) + " (" + instance->name + ")", Solvi::logError);
-        return;
-    }
-
-    productIds.add (id);
-
-    if (const auto it = lastKnownStates.find (id); it != lastKnownStates.end())
-    {
-        const auto& record = it->second;
-        const auto folderGone = [] (const juce::String& folder)
-        {
-            return folder.isNotEmpty() && ! juce::File (folder).isDirectory();
-        };
-
-        if (folderGone (record.presetFolder) || folderGone (record.sampleFolder))
-        {
-            instance->installState = notInstalled;
-            instance->progress = 0;
-        }
-        else
-        {
-            instance->installState = record.installState;
-            instance->progress = record.progress;
-        }
-    }
-
-    products[id] = std::move (instance);
+    noFamilies = productSet.getFamilies().isEmpty();
+    events.productsChanged();
 }
 
 void ProductManager::stopAll()
@@ -391,9 +206,7 @@ void ProductManager::stopAll()
     downloadManager.cancelAllDownloads();
     serverLogin.cancelRequests();
     emptyPoolsAndQueue ("stopped: all work was stopped");
-
-    const juce::ScopedLock sl (queueLock);
-    sendQueueSizeChange (0);
+    workQueue.tellSize();
 }
 
 namespace
@@ -402,14 +215,14 @@ namespace
     job looked at then cannot be finishing and deleted at the same moment. */
 struct StoppedDownloads final : juce::ThreadPool::JobSelector
 {
-    StoppedDownloads (std::function<bool (ProductManager::DownloadJob&)> pick, juce::String why)
+    StoppedDownloads (std::function<bool (DownloadJob&)> pick, juce::String why)
         : picks (std::move (pick)), reason (std::move (why))
     {
     }
 
     bool isJobSuitable (juce::ThreadPoolJob* job) override
     {
-        auto* download = dynamic_cast<ProductManager::DownloadJob*> (job);
+        auto* download = dynamic_cast<DownloadJob*> (job);
         if (download == nullptr || ! picks (*download))
             return false;
 
@@ -417,51 +230,23 @@ struct StoppedDownloads final : juce::ThreadPool::JobSelector
         return true;
     }
 
-    std::function<bool (ProductManager::DownloadJob&)> picks;
+    std::function<bool (DownloadJob&)> picks;
     juce::String reason;
 };
 } // namespace
 
 void ProductManager::emptyPoolsAndQueue (const juce::String& reason)
 {
-    // Running jobs are interrupted; each pool waits up to 5 s for its job to end.
     StoppedDownloads downloads ([] (DownloadJob&) { return true; }, reason);
-    generalPool.removeAllJobs (true, 5000);
-    downloadPool.removeAllJobs (true, 5000, &downloads);
-    downloadPool.removeAllJobs (true, 5000);
-    installerPool.removeAllJobs (true, 5000);
-
-    const juce::ScopedLock sl (queueLock);
-    finishedNames.clear();
-    queue.clear();
+    workQueue.stopAllJobs (downloads);
 }
 
 void ProductManager::quit()
 {
-    generalPool.addJob (new QuitJob(), true);
+    workQueue.addGeneralJob (new QuitJob());
 }
 
 //==============================================================================
-product::Instance& ProductManager::getProduct (int id)
-{
-    if (auto* product = findProduct (id))
-        return *product;
-
-    log ("Unknown product id: " + juce::String (id), Solvi::logError);
-    return unknownProduct;
-}
-
-bool ProductManager::hasProduct (int id) const
-{
-    return products.find (id) != products.end();
-}
-
-product::Instance* ProductManager::findProduct (int id)
-{
-    const auto it = products.find (id);
-    return it != products.end() ? it->second.get() : nullptr;
-}
-
 void ProductManager::fileListRequestsChanged (int) {}
 
 void ProductManager::cachedFileListArrived (int id)
@@ -492,20 +277,16 @@ void ProductManager::download (int id, bool withAllExpansions)
     if (! checkFreeSpace (id))
         return;
 
-    if (downloadPool.getNumJobs() == 0)
-    {
-        batchStartTime = juce::Time::getCurrentTime();
-        transfers.reset();
-        downloadPool.addJob (new UpdateDepotJob (*this), true);
-    }
+    if (workQueue.startBatchIfIdle())
+        workQueue.addDownloadJob (new UpdateDepotJob (*this));
 
-    downloadPool.addJob (new DownloadJob (*this, id), true);
+    workQueue.addDownloadJob (new DownloadJob (*this, id, serverLogin.getCookieHeader()));
 
     if (withAllExpansions)
     {
-        for (const auto otherId : productIds)
+        for (const auto otherId : productSet.getIds())
         {
-            const auto& other = *products.at (otherId);
+            const auto& other = *productSet.find (otherId);
             if (otherId != id && other.family == product->family && other.category == "exp" && ! other.inDevelopment
                 && other.installState == notInstalled && getQueuePosition (otherId) < 0)
                 download (otherId, false);
@@ -521,12 +302,12 @@ void ProductManager::download (int id, bool withAllExpansions)
 
 bool ProductManager::checkFreeSpace (int id)
 {
-    const auto& product = *products.at (id);
+    const auto& product = *productSet.find (id);
     const auto folder = getLibraryFolder (product.family);
 
     if (folder.isEmpty())
     {
-        sendError ("Library folder can not be found.");
+        events.errorReported ("Library folder can not be found.");
         return false;
     }
 
@@ -539,8 +320,8 @@ bool ProductManager::checkFreeSpace (int id)
     };
 
     auto required = outstanding (product);
-    for (const auto& [otherId, other] : products)
-        if (other->jobState == queued || other->jobState == downloading)
+    for (const auto otherId : productSet.getIds())
+        if (const auto* other = productSet.find (otherId); other->jobState == queued || other->jobState == downloading)
             required += outstanding (*other);
 
     // The folder may not exist yet: ask the nearest existing parent about its volume.
@@ -552,16 +333,16 @@ bool ProductManager::checkFreeSpace (int id)
     if (required <= 0 || freeBytes >= required)
         return true;
 
-    sendError ("Insufficent free space on content drive. " + Solvi::formatBytes (freeBytes, 1000, 1, true) + " avaliable. "
+    events.errorReported ("Insufficent free space on content drive. " + Solvi::formatBytes (freeBytes, 1000, 1, true) + " avaliable. "
                + Solvi::formatBytes (required, 1000, 1, true) + " required.");
     return false;
 }
 
 void ProductManager::removeVerifyJobsOf (int id)
 {
-    for (int i = generalPool.getNumJobs(); --i >= 0;)
-        if (auto* verify = dynamic_cast<VerifyJob*> (generalPool.getJob (i)); verify != nullptr && verify->getProductId() == id)
-            generalPool.removeJob (verify, true, 5000);
+    for (int i = workQueue.getGeneralJobCount(); --i >= 0;)
+        if (auto* verify = dynamic_cast<VerifyJob*> (workQueue.getGeneralJob (i)); verify != nullptr && verify->getProductId() == id)
+            workQueue.removeGeneralJob (verify);
 }
 
 void ProductManager::cancelDownload (int id, bool removeFiles, const juce::String& reason)
@@ -586,7 +367,7 @@ void ProductManager::cancelDownload (int id, bool removeFiles, const juce::Strin
                                     return true;
                                 },
                                 reason);
-    downloadPool.removeAllJobs (true, 5000, &downloads);
+    workQueue.removeDownloadJobs (&downloads);
 
     if (found)
         for (auto& file : product->files)
@@ -594,27 +375,20 @@ void ProductManager::cancelDownload (int id, bool removeFiles, const juce::Strin
 
     removeVerifyJobsOf (id);
 
-    const juce::ScopedLock sl (queueLock);
+    const juce::ScopedLock sl (workQueue.getLock());
     if (isVerifying (id))
     {
         product->jobState = idle;
-        removeQueueEntry (*product, 1);
-        sendQueueSizeChange (queueSizeLocked());
+        workQueue.remove (*product, WorkQueue::Work::verification);
+        workQueue.tellSize();
     }
 }
 
 void ProductManager::cancelAll (bool removeFiles, const juce::String& reason)
 {
-    std::vector<QueueEntry> copy;
-    {
-        const juce::ScopedLock sl (queueLock);
-        copy = queue;
-        queue.clear();
-        sendQueueSizeChange (0);
-    }
-
-    for (auto it = copy.rbegin(); it != copy.rend(); ++it)
-        cancelDownload (it->product->id, removeFiles, reason);
+    const auto ids = workQueue.takeAll();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        cancelDownload (*it, removeFiles, reason);
 }
 
 void ProductManager::verifyProduct (int id, bool deep, bool autoRepair)
@@ -633,19 +407,18 @@ void ProductManager::verifyProduct (int id, bool deep, bool autoRepair)
     if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! juce::File (folder).exists())
     {
         product->installState = notInstalled;
-        sendStateUpdate (id);
+        events.productStateChanged (id);
         return;
     }
 
     if (deep)
     {
-        const juce::ScopedLock sl (queueLock);
+        const juce::ScopedLock sl (workQueue.getLock());
         product->jobState = queued;
-        queue.push_back ({ product, 1 });
-        sendQueueSizeChange (queueSizeLocked());
+        workQueue.add (*product, WorkQueue::Work::verification);
     }
 
-    generalPool.addJob (new VerifyJob (*this, id, deep, autoRepair), true);
+    workQueue.addGeneralJob (new VerifyJob (*this, id, deep, autoRepair));
 }
 
 bool ProductManager::deleteProduct (int id)
@@ -661,7 +434,7 @@ bool ProductManager::deleteProduct (int id)
     if (product->installState < notInstalled || product->jobState != idle)
         return false;
 
-    generalPool.addJob (new DeleteProductJob (*this, id), true);
+    workQueue.addGeneralJob (new DeleteProductJob (*this, id));
     return true;
 }
 
@@ -669,7 +442,7 @@ void ProductManager::loadCachedFileList (product::Instance& product)
 {
     const auto file = Metadata::fileListCacheFile (product.id);
     if (file.existsAsFile())
-        generalPool.addJob (new UpdateFileListJob (*this, product, file), true);
+        workQueue.addGeneralJob (new UpdateFileListJob (*this, product, file));
 }
 
 bool ProductManager::updateFileList (product::Instance& product, const juce::String& text, bool fromCache)
@@ -677,89 +450,26 @@ bool ProductManager::updateFileList (product::Instance& product, const juce::Str
     if (text.isEmpty())
         return false;
 
-    return updateFileList (product, std::make_shared<const nlohmann::json> (Solvi::parseServerJson (text)), fromCache);
+    return handOverFileList (product, std::make_shared<const nlohmann::json> (Solvi::parseServerJson (text)), fromCache);
 }
 
-bool ProductManager::updateFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache)
+bool ProductManager::handOverFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache)
 {
     if (document == nullptr || ! document->is_object())
         return false;
 
-    {
-        const juce::ScopedLock sl (fileListLock);
-        ++fileListsInFlight[product.id];
-        product.fileListPending = true;
-    }
+    fileLists.sent (product);
 
     const auto id = product.id;
     postToMessageThread ([document = std::move (document), id, fromCache] (ProductManager& manager)
                          {
                              if (auto* target = manager.findProduct (id))
-                                 if (! (fromCache && manager.hasDownloadEntry (*target)))
+                                 if (! (fromCache && manager.workQueue.contains (*target, WorkQueue::Work::download)))
                                      manager.applyFileList (*target, *document);
 
-                             manager.fileListHandled (id);
+                             manager.fileLists.handled (id, manager.findProduct (id));
                          });
     return true;
-}
-
-void ProductManager::fileListHandled (int id)
-{
-    const juce::ScopedLock sl (fileListLock);
-    auto& count = fileListsInFlight[id];
-    count = juce::jmax (0, count - 1);
-
-    if (auto* product = findProduct (id))
-        product->fileListPending = count > 0;
-
-    if (count == 0)
-        fileListsInFlight.erase (id);
-
-    fileListHandledEvent.signal();
-}
-
-bool ProductManager::hasDownloadEntry (const product::Instance& product) const
-{
-    const juce::ScopedLock sl (queueLock);
-    return std::any_of (queue.begin(), queue.end(), [&product] (const QueueEntry& e) { return e.product == &product && e.kind == 0; });
-}
-
-bool ProductManager::waitForFileList (const product::Instance& product, const std::function<bool()>& shouldStop) const
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fileListWaitMs;
-
-    while (product.fileListPending)
-    {
-        if (shouldStop() || juce::Time::getMillisecondCounterHiRes() > deadline)
-            return false;
-
-        // Each handled list wakes one waiter; another one looks again within 10 ms.
-        fileListHandledEvent.wait (10);
-    }
-
-    return true;
-}
-
-//==============================================================================
-void ProductManager::reportFailure (int id, const juce::String& name, const juce::String& reason)
-{
-    log (name + ": " + reason, Solvi::logError);
-
-    const juce::ScopedLock sl (failureLock);
-    failureReasons[id] = reason;
-}
-
-juce::String ProductManager::getFailureReason (int id) const
-{
-    const juce::ScopedLock sl (failureLock);
-    const auto it = failureReasons.find (id);
-    return it != failureReasons.end() ? it->second : juce::String();
-}
-
-void ProductManager::forgetFailure (int id)
-{
-    const juce::ScopedLock sl (failureLock);
-    failureReasons.erase (id);
 }
 
 void ProductManager::applyFileList (product::Instance& product, const nlohmann::json& document)
@@ -774,55 +484,52 @@ void ProductManager::applyFileList (product::Instance& product, const nlohmann::
 
     // A file list applied while a download waits marks what it must fetch in this batch.
     {
-        const juce::ScopedLock sl (queueLock);
+        const juce::ScopedLock sl (workQueue.getLock());
         if (product.jobState == queued || product.jobState == downloading)
             for (auto& file : product.files)
                 if (! file.ok)
                 {
-                    file.batchMark = batchNumber;
+                    file.batchMark = workQueue.getBatchNumber();
                     file.downloaded = 0;
                 }
     }
 
-    sendFileListUpdated (product.id);
+    events.fileListUpdated (product.id);
 }
 
 //==============================================================================
-void ProductManager::removeQueueEntry (product::Instance& product, int kind)
+void ProductManager::downloadEnded (int id, bool cancelled, bool removeFiles)
 {
-    const juce::ScopedLock sl (queueLock);
-    queue.erase (std::remove_if (queue.begin(), queue.end(),
-                                 [&product, kind] (const QueueEntry& e) { return e.product == &product && e.kind == kind; }),
-                 queue.end());
+    postToMessageThread ([id, cancelled, removeFiles] (ProductManager& manager) { manager.endDownload (id, cancelled, removeFiles); });
 }
 
-void ProductManager::downloadEnded (int id, bool cancelled, bool removeFiles)
+void ProductManager::endDownload (int id, bool cancelled, bool removeFiles)
 {
     auto* product = findProduct (id);
     if (product == nullptr)
         return;
 
-    const juce::ScopedLock sl (queueLock);
-    removeQueueEntry (*product, 0);
+    const juce::ScopedLock sl (workQueue.getLock());
+    workQueue.remove (*product, WorkQueue::Work::download);
     product->jobState = idle;
 
     if (cancelled)
     {
-        sendMessage ("flash:cancel:" + juce::String (id));
+        events.downloadCancelled (id, workQueue.getFailureReason (id));
         if (removeFiles)
             deleteProduct (id);
     }
     else
     {
-        sendMessage ("flash:finished:" + juce::String (id));
-        finishedNames.add (product->name);
-        notifications->send ("com.solvi." + product->family.toLowerCase() + ".new_content");
+        events.downloadFinished (id);
+        workQueue.addFinished (product->name);
+        pluginChecks.announceNewContent (product->family);
     }
 
-    sendStateUpdate (id);
-    sendQueueSizeChange (queueSizeLocked());
+    events.productStateChanged (id);
+    workQueue.tellSize();
     triggerAsyncUpdate();
-    currentSpeed = 0;
+    workQueue.setCurrentSpeed (0);
 
     // A plug-in's state comes from the verification its installer posts; an installer
     // that ended before this download did found the product busy, so verify it now, as
@@ -841,167 +548,95 @@ void ProductManager::verifyDeeplyWhenIdle (int id)
         verifyProduct (id, true, false);
 }
 
-juce::String ProductManager::completionText (const juce::StringArray& names)
+//==============================================================================
+void ProductManager::downloadFailed (int id)
 {
-    const auto n = names.size();
-    if (n == 0)
-        return {};
-    if (n == 1)
-        return names[0] + " has completed downloading.";
-    if (n == 2)
-        return names[0] + " and " + names[1] + " have completed downloading.";
-    if (n == 3)
-        return names[0] + ", " + names[1] + " and 1 other have completed downloading.";
-    return names[0] + ", " + names[1] + " and " + juce::String (n - 2) + " others have completed downloading.";
+    postToMessageThread ([id] (ProductManager& manager)
+                         {
+                             manager.cancelDownload (id, false);
+                             manager.events.downloadFailed (id, manager.getFailureReason (id));
+                         });
+}
+
+void ProductManager::stopDownloads (std::vector<int> ids, const juce::String& reason)
+{
+    postToMessageThread ([ids = std::move (ids), reason] (ProductManager& manager)
+                         {
+                             for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+                                 manager.cancelDownload (*it, false, reason);
+                         });
+}
+
+void ProductManager::verificationEnded (int id, std::vector<int> repairs)
+{
+    postToMessageThread ([id, repairs = std::move (repairs)] (ProductManager& manager)
+                         {
+                             if (auto* product = manager.findProduct (id))
+                             {
+                                 manager.workQueue.remove (*product, WorkQueue::Work::verification);
+                                 manager.workQueue.tellSize();
+                             }
+                             for (const auto repair : repairs)
+                                 manager.download (repair, false);
+                         });
+}
+
+void ProductManager::verifyLater (int id, bool deep)
+{
+    postToMessageThread ([id, deep] (ProductManager& manager)
+                         {
+                             if (deep)
+                                 manager.verifyDeeplyWhenIdle (id);
+                             else
+                                 manager.verifyProduct (id, false, false);
+                         });
+}
+
+void ProductManager::runAutoUpdatesOf (int generation)
+{
+    postToMessageThread ([generation] (ProductManager& manager)
+                         {
+                             if (manager.productSetGeneration == generation)
+                                 manager.runAutoUpdates();
+                         });
+}
+
+void ProductManager::stopForSelfUpdate()
+{
+    cancelAll (false, "stopped: Solvi Depot is updating itself");
+}
+
+void ProductManager::firstRunJobEnded (bool stopped)
+{
+    if (--firstRunJobsRunning != 0 || stopped)
+        return;
+
+    const juce::MessageManagerLock lock (juce::ThreadPoolJob::getCurrentThreadPoolJob());
+    if (lock.lockWasGained())
+        startFirstRunOrAutoUpdates();
 }
 
 void ProductManager::handleAsyncUpdate()
 {
-    const juce::ScopedLock sl (queueLock);
-    if (! queue.empty())
-        return;
-
-    if (showNotifications)
-        if (const auto text = completionText (finishedNames); text.isNotEmpty())
-            Solvi::showNotification ("Solvi Depot", "Download Complete", text);
-
-    if (! finishedNames.isEmpty())
-    {
-        finishedNames.clear();
-        ++batchNumber;
-    }
+    const auto finished = workQueue.endBatchIfDone();
+    if (showNotifications && ! finished.isEmpty())
+        Solvi::showNotification ("Solvi Depot", "Download Complete", completionText (finished));
 }
 
 //==============================================================================
-int ProductManager::getQueueSize() const
+void ProductManager::isPluginRunning (const juce::String& family, std::function<void (bool)> callback)
 {
-    const juce::ScopedLock sl (queueLock);
-    return queueSizeLocked();
+    pluginChecks.isPluginRunning (family, std::move (callback));
 }
 
-int ProductManager::getQueuePosition (int id) const
+void ProductManager::isAnyPluginRunning (std::function<void (const juce::String&, bool)> callback)
 {
-    const juce::ScopedLock sl (queueLock);
-    for (size_t i = 0; i < queue.size(); ++i)
-        if (queue[i].product->id == id)
-            return (int) i;
-    return -1;
-}
-
-bool ProductManager::isVerifying (int id) const
-{
-    const juce::ScopedLock sl (queueLock);
-    return std::any_of (queue.begin(), queue.end(), [id] (const QueueEntry& e) { return e.product->id == id && e.kind == 1; });
-}
-
-bool ProductManager::hasWaitingDownloads() const
-{
-    const juce::ScopedLock sl (queueLock);
-    return std::any_of (queue.begin(), queue.end(), [] (const QueueEntry& e) { return e.kind == 0; });
-}
-
-bool ProductManager::hasNoJobs() const
-{
-    return generalPool.getNumJobs() == 0 && downloadPool.getNumJobs() == 0 && installerPool.getNumJobs() == 0;
-}
-
-bool ProductManager::hasWaitingInstallers() const
-{
-    const juce::ScopedLock sl (queueLock);
-    return std::any_of (queue.begin(), queue.end(), [] (const QueueEntry& e)
-                        {
-                            return e.kind == 0
-                                   && std::any_of (e.product->files.begin(), e.product->files.end(),
-                                                   [] (const auto& f) { return isInstaller (f.path); });
-                        });
-}
-
-namespace
-{
-template <typename Value, typename Function>
-Value sumOverBatch (const std::unordered_map<int, std::unique_ptr<product::Instance>>& products, int batch, Function f)
-{
-    Value total = 0;
-    for (const auto& [id, product] : products)
-        for (const auto& file : product->files)
-            if (file.batchMark == batch)
-                total += f (file);
-    return total;
-}
-} // namespace
-
-juce::int64 ProductManager::getBatchTotalBytes() const
-{
-    const juce::ScopedLock sl (queueLock);
-    return sumOverBatch<juce::int64> (products, batchNumber, [] (const auto& f) { return f.size; });
-}
-
-juce::int64 ProductManager::getBatchDoneBytes() const
-{
-    const juce::ScopedLock sl (queueLock);
-    return sumOverBatch<juce::int64> (products, batchNumber, [] (const auto& f) { return f.downloaded; });
-}
-
-int ProductManager::getBatchFileCount() const
-{
-    const juce::ScopedLock sl (queueLock);
-    return sumOverBatch<int> (products, batchNumber, [] (const auto&) { return 1; });
-}
-
-int ProductManager::getBatchFilesDone() const
-{
-    const juce::ScopedLock sl (queueLock);
-    return sumOverBatch<int> (products, batchNumber, [] (const auto& f) { return f.downloaded == f.size ? 1 : 0; });
-}
-
-juce::int64 ProductManager::getDownloadedBytes() const
-{
-    const juce::ScopedLock sl (listenerLock);
-    return downloadedBytes;
-}
-
-juce::int64 ProductManager::getFamilyInstalledBytes (const juce::String& family) const
-{
-    juce::int64 total = 0;
-    for (const auto& [id, product] : products)
-        if (product->family.equalsIgnoreCase (family))
-            total += (juce::int64) ((double) product->totalSize * product->progress);
-    return total;
-}
-
-bool ProductManager::canUninstall (int id) const
-{
-    const auto it = products.find (id);
-    if (it == products.end())
-        return false;
-
-    const auto isPresent = [] (int state) { return state == installed || state == outdated; };
-    if (! isPresent (it->second->installState))
-        return false;
-
-    for (const auto parent : it->second->parents)
-        if (const auto p = products.find ((int) parent); p != products.end() && isPresent (p->second->installState))
-            return false;
-
-    return true;
+    pluginChecks.isAnyPluginRunning (getFamilies(), std::move (callback));
 }
 
 std::pair<int, juce::int64> ProductManager::getMissingExpansions (int id) const
 {
-    std::pair<int, juce::int64> result { 0, 0 };
-    const auto it = products.find (id);
-    if (it == products.end())
-        return result;
-
-    for (const auto& [otherId, other] : products)
-        if (otherId != id && other->family == it->second->family && other->category == "exp" && ! other->inDevelopment
-            && other->installState == notInstalled && getQueuePosition (otherId) < 0)
-        {
-            ++result.first;
-            result.second += other->totalSize;
-        }
-
-    return result;
+    return productSet.missingExpansions (id, [this] (int otherId) { return getQueuePosition (otherId) >= 0; });
 }
 
 void ProductManager::filterProducts (const juce::String& searchText, int mode)
@@ -1009,8 +644,9 @@ void ProductManager::filterProducts (const juce::String& searchText, int mode)
     const auto pattern = "*" + searchText.trimCharactersAtStart ("*") + "*";
     const auto today = juce::Time::getCurrentTime();
 
-    for (const auto& [id, product] : products)
+    for (const auto id : productSet.getIds())
     {
+        auto* product = productSet.find (id);
         const auto name = product->name.replaceCharacter ((juce::juce_wchar) 0x00a0, ' ');
         if (! name.matchesWildcard (pattern, true))
         {
@@ -1032,78 +668,3 @@ void ProductManager::filterProducts (const juce::String& searchText, int mode)
     }
 }
 
-//==============================================================================
-void ProductManager::updateProgress (product::Instance& product)
-{
-    const auto n = (int) product.files.size();
-    juce::int64 total = 0, done = 0;
-    int complete = 0;
-
-    for (const auto& file : product.files)
-    {
-        total += file.size;
-        done += file.downloaded;
-        complete += file.downloaded == file.size ? 1 : 0;
-    }
-
-    if (done > product.lastSummedBytes)
-    {
-        const juce::ScopedLock sl (listenerLock);
-        downloadedBytes += done - product.lastSummedBytes;
-    }
-    product.lastSummedBytes = done;
-
-    const auto bytesFraction = n > 0 && total > 0 ? juce::jmin (1.0, (double) done / (double) total) : 0.0;
-    const auto filesFraction = n > 0 ? juce::jmin (1.0, (double) complete / (double) n) : 0.0;
-    const auto now = juce::Time::currentTimeMillis();
-
-    if (bytesFraction >= 0.999
-        || (bytesFraction - product.progress >= 0.001 && now - product.lastProgressTime >= 50))
-    {
-        product.lastProgressTime = now;
-        product.progress = bytesFraction;
-        product.fileFraction = filesFraction;
-        sendProgressUpdate (product.id);
-    }
-}
-
-void ProductManager::updateVerifyProgress (product::Instance& product, double fraction)
-{
-    const auto now = juce::Time::currentTimeMillis();
-    if (fraction >= 0.999 || (fraction - product.verifyProgress >= 0.001 && now - product.lastProgressTime >= 50))
-    {
-        product.lastProgressTime = now;
-        product.verifyProgress = fraction;
-        sendProgressUpdate (product.id);
-    }
-}
-
-void ProductManager::setContentDamaged (int id, const juce::String& path, bool damaged)
-{
-    const juce::ScopedLock sl (damagedLock);
-    if (damaged)
-        damagedFiles[id].insert (path);
-    else if (const auto it = damagedFiles.find (id); it != damagedFiles.end())
-        it->second.erase (path);
-}
-
-bool ProductManager::isContentDamaged (int id, const juce::String& path) const
-{
-    const juce::ScopedLock sl (damagedLock);
-    const auto it = damagedFiles.find (id);
-    return it != damagedFiles.end() && it->second.count (path) > 0;
-}
-
-//==============================================================================
-juce::String ProductManager::displayName (const product::Instance& product)
-{
-    return product.name.trimCharactersAtEnd ("0123456789") + " " + product.version;
-}
-
-juce::StringArray ProductManager::installerArguments (int productId, const juce::String& folder)
-{
-    juce::StringArray arguments { "/verysilent", "/sp-" };
-    if (productId != standaloneAppId)
-        arguments.add ("/DIR=" + folder.quoted());
-    return arguments;
-}

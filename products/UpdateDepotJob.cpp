@@ -1,24 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "products/UpdateDepotJob.h"
 
-ProductManager::UpdateDepotJob::UpdateDepotJob (ProductManager& owner)
+#include "products/ProductEvents.h"
+
+UpdateDepotJob::UpdateDepotJob (JobHost& owner)
     : UpdateDepotJob (owner, std::make_unique<AutoUpdater>())
 {
 }
 
-ProductManager::UpdateDepotJob::UpdateDepotJob (ProductManager& owner, std::unique_ptr<AutoUpdater> autoUpdater)
-    : juce::ThreadPoolJob ("UpdateDepotJob"), manager (owner), updater (std::move (autoUpdater))
+UpdateDepotJob::UpdateDepotJob (JobHost& owner, std::unique_ptr<AutoUpdater> autoUpdater)
+    : juce::ThreadPoolJob ("UpdateDepotJob"), host (owner), updater (std::move (autoUpdater))
 {
 }
 
-juce::ThreadPoolJob::JobStatus ProductManager::UpdateDepotJob::runJob()
+juce::ThreadPoolJob::JobStatus UpdateDepotJob::runJob()
 {
     if (! updater->isUpdateAvailable())
         return jobHasFinished;
 
-    manager.sendError ("Solvi Depot is out of date and will now update.");
+    host.getEvents().errorReported ("Solvi Depot is out of date and will now update.");
     juce::Thread::sleep (noticeMs);
     updater->updateNow();
-    manager.cancelAll (false, "stopped: Solvi Depot is updating itself");
+    host.stopForSelfUpdate();
     return jobHasFinished;
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "products/ProductManager.h"
+#include "products/JobHost.h"
+#include "products/ProductRules.h"
+#include "products/ProductStates.h"
+
+#include <juce_events/juce_events.h>
 #include "update/AutoUpdater.h"
 
 #include <memory>
@@ -9,11 +13,13 @@
 /** Runs first in an idle download pool: when a newer build of the application exists,
     the user is told, the installer is fetched and started, the application ends and the
     downloads queued behind this job are dropped. */
-class ProductManager::UpdateDepotJob final : public juce::ThreadPoolJob
+class UpdateDepotJob final : public juce::ThreadPoolJob,
+                             private ProductStates,
+                             private ProductRules
 {
 public:
-    explicit UpdateDepotJob (ProductManager& manager);
-    UpdateDepotJob (ProductManager& manager, std::unique_ptr<AutoUpdater> updater);
+    explicit UpdateDepotJob (JobHost& host);
+    UpdateDepotJob (JobHost& host, std::unique_ptr<AutoUpdater> updater);
 
     JobStatus runJob() override;
 
@@ -21,7 +27,7 @@ public:
     static constexpr int noticeMs = 1000;
 
 private:
-    ProductManager& manager;
+    JobHost& host;
     std::unique_ptr<AutoUpdater> updater;
 
     JUCE_DECLARE_NON_COPYABLE (UpdateDepotJob)

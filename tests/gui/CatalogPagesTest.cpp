@@ -106,7 +106,7 @@ TEST_F (CatalogPagesTest, ACardSaysWhyItsLastAttemptFailed)
     EXPECT_EQ (c->getTooltip(), "");
 
     manager.reportFailure (101, "Zorvan Pack 1", "download failed: the server refused a file");
-    manager.sendStateUpdate (101);
+    manager.getEvents().productStateChanged (101);
     EXPECT_TRUE (pumpMessagesUntil ([&c] { return c->getTooltip().isNotEmpty(); }, 5000));
     EXPECT_EQ (c->getTooltip(), "The last attempt failed: download failed: the server refused a file");
     EXPECT_EQ (card (102)->getTooltip(), "") << "only its own";
@@ -342,7 +342,7 @@ TEST_F (CatalogPagesTest, ThePluginHeaderOffersWhatThePluginsStateAllows)
     for (const auto& c : cases)
     {
         manager.getProduct (100).installState = c.state;
-        manager.sendStateUpdate (100);
+        manager.getEvents().productStateChanged (100);
         EXPECT_EQ (header.getActionButton().getButtonText(), c.button) << c.state;
         EXPECT_EQ (header.getActionButton().isEnabled(), c.enabled) << c.state;
         EXPECT_EQ (menuTexts (header.createMenu()).joinIntoString (" | "), c.menu.joinIntoString (" | ")) << c.state;

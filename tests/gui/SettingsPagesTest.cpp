@@ -274,7 +274,7 @@ TEST_F (SettingsPagesTest, FamiliesShareTheBarOfTheirDrive)
     // Installed content counts in the bar and its tooltip, updated by the product's events.
     auto& zorvanProduct = manager.getProduct (100);
     zorvanProduct.progress = 1.0;
-    manager.sendProgressUpdate (100);
+    manager.getEvents().productProgressChanged (100);
     ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel->getDriveBars()[0]->getDiskSpace().getFamilyBytes().at ("Zorvan") == 1000000; }, 2000));
     const auto tooltip = panel->getDriveBars()[0]->getDiskSpace().getTooltip();
     EXPECT_TRUE (tooltip.startsWith ("Tramor: 0\nZorvan: 1 MB\nOther Files: ")) << tooltip;

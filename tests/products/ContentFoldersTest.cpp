@@ -35,7 +35,7 @@ TEST (MoveProgress, NeverFullBeforeTheEnd)
         { 0, 10, 0.0f }, { 5, 10, 0.5f }, { 9, 10, 0.9f }, { 10, 10, 1.0f }, { 12, 10, 0.99f }, { 0, 0, 1.0f },
     };
     for (const auto& [arrived, total, fraction] : cases)
-        EXPECT_FLOAT_EQ (ProductManager::MoveContentFolderJob::progressFraction (arrived, total), fraction) << arrived << "/" << total;
+        EXPECT_FLOAT_EQ (MoveContentFolderJob::progressFraction (arrived, total), fraction) << arrived << "/" << total;
 }
 
 TEST (UserFolderMerge, IdenticalFilesMergeDifferentOnesBecomeNumberedSiblings)
@@ -136,7 +136,7 @@ TEST_F (ContentFoldersTest, MoveContentFolderWithProgress)
     }
     EXPECT_TRUE (events.errors.isEmpty()) << events.errors.joinIntoString ("\n");
     EXPECT_FALSE (source.exists());
-    EXPECT_EQ (ProductManager::MoveContentFolderJob::countFiles (destination), 41);
+    EXPECT_EQ (MoveContentFolderJob::countFiles (destination), 41);
     EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), destination.getFullPathName());
     EXPECT_EQ (manager->getLibraryFolder ("Zorvan"), destination.getFullPathName());
 

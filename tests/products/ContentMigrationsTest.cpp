@@ -367,7 +367,7 @@ TEST (CleanupZorvanContent, PresetNamesFollowTheCurrentCategoryCodes)
     };
 
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ (ProductManager::CleanupZorvanContentJob::currentPresetName (name), expected) << name;
+        EXPECT_EQ (CleanupZorvanContentJob::currentPresetName (name), expected) << name;
 }
 
 TEST (CleanupZorvanContent, FactoryListHasSixSingleLayerPresetsAndNoDuplicates)
@@ -416,10 +416,10 @@ TEST (CleanupZorvanContent, TidiesTheLibraryOnceAndLeavesWhatIsNotItsOwn)
     write (library.getChildFile ("Skins/Carbon Fiber [real].zip"), "retired");
     write (library.getChildFile ("Skins/Mine [real].zip"), "mine");
 
-    ProductManager::CleanupZorvanContentJob job (presets.getFullPathName() + "/");
+    CleanupZorvanContentJob job (presets.getFullPathName() + "/");
     EXPECT_EQ (job.runJob(), juce::ThreadPoolJob::jobHasFinished);
 
-    const auto bpmName = ProductManager::CleanupZorvanContentJob::currentPresetName (plain.fromFirstOccurrenceOf ("/", false, false));
+    const auto bpmName = CleanupZorvanContentJob::currentPresetName (plain.fromFirstOccurrenceOf ("/", false, false));
     const Snapshot expected {
         { "Presets/Factory Presets/" + singleLayer.fromFirstOccurrenceOf ("/", false, false) + " SL.fxp", "single layer" },
         { "Presets/Factory Presets/" + bpmName + ".fxp", "plain" },
@@ -436,13 +436,13 @@ TEST (CleanupZorvanContent, TidiesTheLibraryOnceAndLeavesWhatIsNotItsOwn)
     EXPECT_FALSE (bpmName.contains ("(")) << bpmName;
     EXPECT_FALSE (presets.getChildFile ("Arpeggios").exists()) << "an emptied category folder goes";
 
-    ProductManager::CleanupZorvanContentJob again (presets.getFullPathName() + "/");
+    CleanupZorvanContentJob again (presets.getFullPathName() + "/");
     again.runJob();
     EXPECT_EQ (snapshot (library), expected);
 
     // A library that does not exist (a drive that is not there) is not created.
     const auto missing = sandbox.root().getChildFile ("unplugged/Zorvan library");
-    ProductManager::CleanupZorvanContentJob elsewhere (missing.getFullPathName() + "/Presets/");
+    CleanupZorvanContentJob elsewhere (missing.getFullPathName() + "/Presets/");
     elsewhere.runJob();
     EXPECT_FALSE (missing.exists());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Crc32c.h"
 #include "products/DownloadJob.h"
+#include "products/PartFiles.h"
 #include "products/ProductFixture.h"
 #include "support/ChildProcess.h"
 
@@ -421,7 +422,7 @@ TEST_F (DownloadJobTest, APartInTheWayIsReplacedAndNeverFollowed)
     // Links where the bodies are about to be written, as a stale part or another user could leave them.
     for (const auto& entry : manager->getProduct (1002).files)
     {
-        const auto part = ProductManager::DownloadJob::temporaryFileFor (manager->resolveServerPath (entry.path));
+        const auto part = partFileFor (manager->resolveServerPath (entry.path));
         ASSERT_TRUE (part.getParentDirectory().createDirectory());
         ASSERT_TRUE (victim.createSymbolicLink (part, true));
     }

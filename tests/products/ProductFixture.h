@@ -6,6 +6,7 @@
 #include "modules/Network/ServerLogin.h"
 #include "network/NetworkFixture.h"
 #include "platform/Paths.h"
+#include "products/ProductActionTexts.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
 #include "support/Sandbox.h"
@@ -18,9 +19,14 @@
 namespace Solvi::test
 {
 /** Everything the manager says, in the order it arrives on the message thread. */
-struct EventRecorder final : ProductManager::Listener, juce::ActionListener
+struct EventRecorder final : ProductManager::Listener
 {
-    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+    /** Each event also as the action text the window reads. */
+    void recordActionTexts (ProductEvents& events)
+    {
+        actionTexts = std::make_unique<ProductActionTexts> (events, [this] (const juce::String& text) { messages.add (text); });
+    }
+
     void productStateChanged (int id) override { states.push_back (id); }
     void productProgressChanged (int id) override { progressEvents.push_back (id); }
     void queueSizeChanged (int size) override { queueSizes.push_back (size); }
@@ -61,6 +67,7 @@ struct EventRecorder final : ProductManager::Listener, juce::ActionListener
     juce::StringArray messages, errors;
     std::vector<int> states, progressEvents, queueSizes, fileLists;
     std::vector<std::pair<int, float>> tasks;
+    std::unique_ptr<ProductActionTexts> actionTexts;
 };
 
 /** A signed-in session against the reference server, a sandboxed HOME whose families
@@ -104,7 +111,7 @@ protected:
         manager = std::make_unique<ProductManager> (*login, settings);
         manager->setShowNotifications (false);
         manager->addListener (&events);
-        manager->addActionListener (&events);
+        events.recordActionTexts (manager->getEvents());
         manager->refreshProducts();
         ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("data_loaded") && manager->hasProduct (1000); }, 20000));
     }
@@ -113,7 +120,7 @@ protected:
     {
         if (manager == nullptr)
             return;
-        manager->removeActionListener (&events);
+        events.actionTexts.reset();
         manager->removeListener (&events);
         manager.reset();
         pumpMessagesFor (50);

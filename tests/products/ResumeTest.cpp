@@ -3,6 +3,7 @@
 // the total download speed.
 #include "common/Crc32c.h"
 #include "products/DownloadJob.h"
+#include "products/PartFiles.h"
 #include "products/ProductFixture.h"
 #include "support/ChildProcess.h"
 
@@ -102,7 +103,7 @@ protected:
                && std::memcmp (bytes.getData(), file.body.data(), bytes.getSize()) == 0;
     }
 
-    static juce::File partOf (const Offered& file) { return ProductManager::DownloadJob::temporaryFileFor (file.target); }
+    static juce::File partOf (const Offered& file) { return partFileFor (file.target); }
 
     juce::int64 bodyBytesSent() { return server->stats().value ("bodyBytes", (juce::int64) -1); }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Crc32c.h"
 #include "products/DownloadJob.h"
+#include "products/PartFiles.h"
 #include "products/ProductFixture.h"
 
 #include <sys/stat.h>
@@ -96,7 +97,7 @@ TEST_F (VerifyJobTest, ACheckRemovesOnlyThePartsOfRightFilesAndFollowsALinkInsid
     useLocalFileList (1002, files);
 
     const auto fileAt = [this] (const juce::String& path) { return manager->resolveServerPath (path); };
-    const auto partOf = [&fileAt] (const juce::String& path) { return ProductManager::DownloadJob::temporaryFileFor (fileAt (path)); };
+    const auto partOf = [&fileAt] (const juce::String& path) { return partFileFor (fileAt (path)); };
     for (const auto& entry : files)
         ASSERT_TRUE (partOf (entry.first).replaceWithText ("part"));
 

@@ -53,7 +53,7 @@ TEST_F (UpdateDepotJobTest, AnUpdateIsAnnouncedThenInstalledAndTheApplicationQui
     int quits = 0;
     // The reference server's build is newer than this one claims to be; its installer
     // stand-in accepts the silent argument and does nothing.
-    ProductManager::UpdateDepotJob job (*manager, std::make_unique<AutoUpdater> ("3.0.0", [&quits] { ++quits; }));
+    UpdateDepotJob job (manager->jobHost(), std::make_unique<AutoUpdater> ("3.0.0", [&quits] { ++quits; }));
 
     EXPECT_EQ (job.runJob(), juce::ThreadPoolJob::jobHasFinished);
     EXPECT_EQ (quits, 1);
@@ -68,7 +68,7 @@ TEST_F (UpdateDepotJobTest, AnUpdateIsAnnouncedThenInstalledAndTheApplicationQui
 TEST_F (UpdateDepotJobTest, NoUpdateLeavesEverythingAlone)
 {
     int quits = 0;
-    ProductManager::UpdateDepotJob job (*manager, std::make_unique<AutoUpdater> (SOLVI_APP_VERSION, [&quits] { ++quits; }));
+    UpdateDepotJob job (manager->jobHost(), std::make_unique<AutoUpdater> (SOLVI_APP_VERSION, [&quits] { ++quits; }));
 
     EXPECT_EQ (job.runJob(), juce::ThreadPoolJob::jobHasFinished);
     pumpMessagesFor (100);

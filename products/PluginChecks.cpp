@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Asking plug-ins open in a host program whether they run, before an installer replaces
-// them or their content moves: a question event per family, one answer event for all.
-#include "products/ProductManager.h"
+#include "products/PluginChecks.h"
 
 #include <atomic>
 #include <thread>
@@ -44,16 +42,16 @@ bool askIsRunning (Solvi::GlobalNotifications& notifications, const juce::String
 }
 } // namespace
 
-bool ProductManager::isPluginRunning (const juce::String& family)
+bool PluginChecks::isPluginRunning (const juce::String& family)
 {
     return askIsRunning (*notifications, family);
 }
 
-// The checking threads hold the event service, not the manager, so that a manager
-// destroyed meanwhile is never touched; their callbacks go to the message thread.
+// The checking threads hold the event service, not this object, so that checks
+// destroyed meanwhile are never touched; their callbacks go to the message thread.
 // Plain detached threads: a thread of the framework's launch() deletes itself when it
 // ends, and may do so while its starter is still releasing the thread's own lock.
-void ProductManager::isPluginRunning (const juce::String& family, std::function<void (bool)> callback)
+void PluginChecks::isPluginRunning (const juce::String& family, std::function<void (bool)> callback)
 {
     std::thread ([events = notifications, family, callback = std::move (callback)]
                  {
@@ -63,7 +61,7 @@ void ProductManager::isPluginRunning (const juce::String& family, std::function<
         .detach();
 }
 
-void ProductManager::isAnyPluginRunning (std::function<void (const juce::String&, bool)> callback)
+void PluginChecks::isAnyPluginRunning (const juce::StringArray& families, std::function<void (const juce::String&, bool)> callback)
 {
     std::thread ([events = notifications, names = families, callback = std::move (callback)]
                  {
@@ -77,4 +75,9 @@ void ProductManager::isAnyPluginRunning (std::function<void (const juce::String&
                      juce::MessageManager::callAsync ([callback] { callback ({}, false); });
                  })
         .detach();
+}
+
+void PluginChecks::announceNewContent (const juce::String& family)
+{
+    notifications->send ("com.solvi." + family.toLowerCase() + ".new_content");
 }
