@@ -232,7 +232,7 @@ juce::File ContentFolders::resolveServerPath (const juce::String& path, PathChec
     }
 
     // The common path, one variable and plain parts below it, goes straight to the check
-    // of what lies on the way; it ends as the text passes below would.
+    // of the folders above the file; it ends as the text passes below would.
     const auto tokenEnd = path.indexOfChar (1, '$');
     const auto rest = path.substring (tokenEnd + 1);
     if (tokenEnd > 0 && ! rest.containsChar ('$'))

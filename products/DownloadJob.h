@@ -2,6 +2,7 @@
 #pragma once
 
 #include "products/JobHost.h"
+#include "products/PartFileSink.h"
 #include "products/ProductRules.h"
 #include "products/ProductStates.h"
 
@@ -53,13 +54,12 @@ public:
     static constexpr int fileListRetryPauseMs = 300;
 
 private:
-    class FileSink;
 
     std::shared_ptr<const nlohmann::json> fetchFileList();
     bool processFileList (const nlohmann::json& document);
     bool downloadFiles();
     void addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target, bool folderAbsent);
-    void completeFile (product::Filesystem::File& file, FileSink& sink, const juce::String& url);
+    void completeFile (product::Filesystem::File& file, PartFileSink& sink, const juce::String& url);
     void failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason);
     juce::String brokenFilesReason() const;
 

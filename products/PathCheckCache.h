@@ -8,8 +8,8 @@
 
 struct stat;
 
-/** What one pass over many server paths has learned of the disk, so that each folder on
-    the way to a file is checked once in that pass: the folders below a path variable's
+/** What one pass over many server paths has learned of the disk, so that each folder
+    above a file is checked once in that pass: the folders below a path variable's
     folder that are no links, and those that do not exist. It holds while nothing but the
     pass itself writes there: a file check, or the paths of a download batch, whose own
     transfers add only what was not there when the batch began. */
@@ -18,7 +18,7 @@ struct PathCheckCache
     std::set<std::string> plainFolders, missingFolders;
 
     /** The last resolved path's own file, when the check of the folders above it had to
-        look at it anyway (a link is followed, so it is never described here). */
+        ask for its status anyway (a link is followed, so it is never described here). */
     struct FileStatus
     {
         enum Kind

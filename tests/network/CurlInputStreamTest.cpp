@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlInputStream.h"
+#include "modules/Network/UrlReads.h"
 #include "modules/Network/JsonReply.h"
 #include "network/NetworkFixture.h"
 #include "support/Sandbox.h"

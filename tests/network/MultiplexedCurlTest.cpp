@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Crc32c.h"
 #include "modules/Network/CurlInputStream.h"
+#include "modules/Network/UrlReads.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "network/NetworkFixture.h"
 #include "support/ChildProcess.h"

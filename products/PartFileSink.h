@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common/Crc32c.h"
+#include "modules/Network/MultiplexedCurl.h"
+#include "products/PartFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+/** A transfer's body on its way to disk: written to a hidden part file beside the target
+    with a running CRC-32C, and renamed over the target only when it is complete and right.
+    A part that an earlier attempt or an earlier run left behind is continued: its bytes
+    are read through the checksum first, so that a resumed file passes exactly the check
+    a whole one does. A write error (no access, disk full) is remembered, not retried. A
+    body that grows past the size the file list gives ends its attempt at once, before
+    the disk sees more of it, and the next attempt starts from the first byte. */
+class PartFileSink final : public Solvi::MultiplexedCurl::BodySink
+{
+public:
+    /** `folderAbsent`: the target's folder did not exist when the batch began, so there
+        is no earlier part to look for. `mask`: the process's file-creation mask. */
+    PartFileSink (const juce::File& targetFile, juce::int64 listedSize, bool folderAbsent, mode_t mask)
+        : target (targetFile), partPath (partPathFor (targetFile)), expectedSize (listedSize), creationMask (mask),
+          examined (folderAbsent), noPart (folderAbsent)
+    {
+    }
+
+    /** What was received stays in the part file for the next attempt or run. */
+    ~PartFileSink() override
+    {
+        if (descriptor >= 0 && flush())
+            ::close (descriptor);
+    }
+
+    bool write (const void* bytes, size_t size) override
+    {
+        if (received + (juce::int64) size > expectedSize)
+        {
+            grewPastListedSize = restartNeeded = true;
+            return false;
+        }
+
+        if (writeFailed || (descriptor < 0 && ! openFresh()))
+            return false;
+
+        checksum.update (bytes, size);
+        received += (juce::int64) size;
+
+        // Bodies arrive in small pieces; they go to disk in large ones.
+        auto* data = static_cast<const char*> (bytes);
+        if (pending.size() + size > bufferSize && ! flush())
+            return false;
+        if (size >= bufferSize)
+            return writeAll (data, size);
+        pending.insert (pending.end(), data, data + size);
+        return true;
+    }
+
+    void reset() override
+    {
+        pending.clear();
+        discard();
+        checksum.reset();
+        received = 0;
+    }
+
+    juce::int64 resumePoint() override
+    {
+        if (writeFailed || std::exchange (restartNeeded, false))
+            return 0;
+
+        if (descriptor < 0 && ! examined)
+            continueEarlierPart();
+        examined = true;
+
+        // The last byte is always fetched: a complete body then ends with a transfer that
+        // says so, like any other.
+        return descriptor >= 0 && flush() && received < expectedSize ? received : 0;
+    }
+
+    /** Moves the finished body over the target, with the given mode and modification
+        time (0 keeps the time of writing). False when the file could not be written. */
+    bool commit (mode_t mode, juce::int64 modificationTime, bool& dateSet)
+    {
+        dateSet = true;
+        if (descriptor < 0 && ! openFresh())
+            return false;
+
+        if (! finishFile (mode, modificationTime, dateSet))
+        {
+            ::unlink (partPath.c_str());
+            return false;
+        }
+
+        if (std::rename (partPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+        {
+            writeFailed = true;
+            ::unlink (partPath.c_str());
+            return false;
+        }
+
+        return true;
+    }
+
+    /** Writes what is left, sets the file's time (through the open file: no second lookup
+        of its path) and mode, and closes it. */
+    bool finishFile (mode_t mode, juce::int64 modificationTime, bool& dateSet)
+    {
+        if (! flush())
+            return false;
+
+        if (modificationTime != 0)
+        {
+            const auto milliseconds = modificationTime % 1000 < 0 ? modificationTime % 1000 + 1000 : modificationTime % 1000;
+            const timespec times[2] = { { 0, UTIME_OMIT },
+                                        { (time_t) ((modificationTime - milliseconds) / 1000), (long) milliseconds * 1000000L } };
+            dateSet = ::futimens (descriptor, times) == 0;
+        }
+
+        // A part made here already has the mode when the mask takes nothing from it; one
+        // taken over from an earlier run may have any. Closed whatever the mode's fate: a
+        // failed fchmod must not leak the descriptor.
+        const auto modeSet = (createdHere && (createdMode & ~creationMask) == mode) || ::fchmod (descriptor, mode) == 0;
+        const auto closed = ::close (descriptor) == 0 && modeSet;
+        descriptor = -1;
+        writeFailed = writeFailed || ! closed;
+        return closed;
+    }
+
+    /** Removes the part file: its bytes are of no further use. */
+    void discard()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+        descriptor = -1;
+        ::unlink (partPath.c_str());
+    }
+
+    juce::int64 size() const noexcept { return received; }
+    juce::uint32 crc() const noexcept { return checksum.value(); }
+
+    /** Whether an attempt was stopped for growing past the listed size since last asked. */
+    bool takeOversizeFlag() noexcept { return std::exchange (grewPastListedSize, false); }
+
+    bool hasWriteFailed() const noexcept { return writeFailed; }
+    const juce::File& getTarget() const noexcept { return target; }
+
+private:
+    static constexpr size_t bufferSize = 256 * 1024;
+    static constexpr mode_t createdMode = 0644;
+
+    bool flush()
+    {
+        const auto ok = writeAll (pending.data(), pending.size());
+        pending.clear();
+        return ok;
+    }
+
+    bool writeAll (const char* data, size_t size)
+    {
+        for (size_t done = 0; done < size;)
+        {
+            const auto written = ::write (descriptor, data + done, size - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+            {
+                writeFailed = true;
+                discard();
+                return false;
+            }
+            done += (size_t) written;
+        }
+        return true;
+    }
+
+    /** Takes over a part file an earlier attempt or run left: only a plain file of our
+        own, reached without a link, and never more of it than the body can hold. */
+    void continueEarlierPart()
+    {
+        const auto fd = ::open (partPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+        {
+            noPart = errno == ENOENT;
+            return;
+        }
+
+        struct stat info {};
+        const auto usable = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+        const auto keep = usable ? juce::jmin ((juce::int64) info.st_size, expectedSize - 1) : 0;
+
+        const auto read = keep > 0 ? checksum.updateFromFile (fd, keep, 1 << 20) : 0;
+
+        if (keep <= 0 || read != keep || ::ftruncate (fd, (off_t) keep) != 0 || ::lseek (fd, (off_t) keep, SEEK_SET) != (off_t) keep)
+        {
+            // Not a part to continue: the first write replaces it.
+            ::close (fd);
+            checksum.reset();
+            return;
+        }
+
+        descriptor = fd;
+        createdHere = false;
+        received = keep;
+        reserveBuffer();
+    }
+
+    bool openFresh()
+    {
+        // Whatever is in the way is removed, and the part is made afresh: never written
+        // through a link or into a file someone else prepared. Its folder is made only
+        // when it is missing; for thousands of small files each lookup counts.
+        if (! std::exchange (noPart, false))
+            ::unlink (partPath.c_str());
+
+        const auto create = [this] { return ::open (partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createdMode); };
+        descriptor = create();
+        if (descriptor < 0 && errno == EEXIST && ::unlink (partPath.c_str()) == 0)
+            descriptor = create();
+        if (descriptor < 0 && errno == ENOENT && target.getParentDirectory().createDirectory())
+            descriptor = create();
+
+        writeFailed = descriptor < 0;
+        createdHere = ! writeFailed;
+        reserveBuffer();
+        return ! writeFailed;
+    }
+
+    /** A small body is gathered whole and written at once; a large one in blocks. */
+    void reserveBuffer()
+    {
+        pending.reserve ((size_t) juce::jlimit<juce::int64> (0, (juce::int64) bufferSize, expectedSize - received));
+    }
+
+    const juce::File target;
+    const std::string partPath;
+    const juce::int64 expectedSize;
+    const mode_t creationMask;
+    int descriptor = -1;
+    std::vector<char> pending;
+    Solvi::Crc32c checksum;
+    juce::int64 received = 0;
+    bool writeFailed = false, grewPastListedSize = false, restartNeeded = false, examined = false, createdHere = false;
+    /** The last check found no part file: there is nothing to remove before making one. */
+    bool noPart = false;
+};
