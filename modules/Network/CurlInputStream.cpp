@@ -3,6 +3,7 @@
 
 #include "common/OutsideText.h"
 #include "diagnostics/Logging.h"
+#include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/HttpHeaders.h"
 #include "modules/Network/TlsVerification.h"
