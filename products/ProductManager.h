@@ -209,7 +209,6 @@ public:
     juce::int64 getFamilyInstalledBytes (const juce::String& family) const;
     bool canUninstall (int id) const;
     std::pair<int, juce::int64> getMissingExpansions (int id) const;
-    void filterProducts (const juce::String& searchText, int mode);
 
     //==============================================================================
     /** What one pass over many server paths has learned of the disk, so that each folder

@@ -9,6 +9,8 @@
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/Palette.h"
 
+#include <set>
+
 GUI_ContentArea::GUI_ContentArea (ProductManager& manager, Controller& c, Metadata& m, ProgressFormatter& f,
                                   GUI_IconLoader& loader, const juce::String& familyName)
     : productManager (manager), controller (c), metadata (m), formatter (f), iconLoader (loader), family (familyName)
@@ -43,7 +45,10 @@ GUI_PluginHeader* GUI_ContentArea::getPluginHeader() const
 //==============================================================================
 void GUI_ContentArea::refresh()
 {
-    productManager.filterProducts (searchText, filterMode);
+    const auto& ids = productManager.getProductIds();
+    const auto passing = ProductFilters::passingIds ({ ids.begin(), ids.end() }, ProductFilters::lookupIn (productManager),
+                                                     searchText, filterMode, juce::Time::getCurrentTime());
+    const std::set<int> passes (passing.begin(), passing.end());
 
     plugins.clear();
     expansions.clear();
@@ -58,10 +63,10 @@ void GUI_ContentArea::refresh()
         if (product.category == "exp")
         {
             hasExpansions = true;
-            if (product.visible)
+            if (passes.count (id) > 0)
                 expansions.push_back (id);
         }
-        else if (product.category == "main" && (! queueMode || product.visible))
+        else if (product.category == "main" && (! queueMode || passes.count (id) > 0))
         {
             plugins.push_back (id);
         }
