@@ -8,6 +8,7 @@
 #include "modules/Network/ServerAddresses.h"
 #include "platform/Paths.h"
 #include "products/StoredOptions.h"
+#include "ui/toolkit/DocumentStyle.h"
 #include "ui/toolkit/Icons.h"
 #include "ui/toolkit/Palette.h"
 #include "SolviVersion.h"
@@ -42,12 +43,10 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
     setSize (1113, 1113);
     addAndMakeVisible (sidebar);
 
-    acceptToggle.setComponentID ("accept");
     login.setName ("Sign in to Solvi");
     login.submitButton.setIconName (Solvi::Icons::loginSignUp);
     login.submitButton.setButtonText ("Sign in");
     login.setWaitText ("Logging you in.\n\nPlease wait.");
-    login.onSubmit = [this] { submitLogin(); };
 
     avatar.onClick = [this] { showUserMenu(); };
     addAndMakeVisible (avatar);
@@ -57,11 +56,7 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
     settingsFrame = PageFactory::settingsPage ({ productManager, metadata, progressFormatter, controller, iconLoader }, settings);
     addChildComponent (*settingsFrame);
 
-    if (checkWriteAccess())
-    {
-        Solvi::log ("Checking for updates of Solvi Depot", Solvi::logInfo);
-        checkForUpdates();
-    }
+    startup.start();
 
     crashReporter = std::make_unique<Solvi::CrashReporter>();
     crashReporter->setup ("depot", SOLVI_APP_NAME, SOLVI_APP_VERSION, Solvi::Paths::crashFolder(), 999999,
@@ -110,6 +105,34 @@ void MainComponent::hideDialog()
     });
 }
 
+void MainComponent::showMarkdownInDialog (const juce::String& title, const juce::String& markdown,
+                                          const juce::String& buttons, std::function<void (int)> callback)
+{
+    markdownViewer.setStyle (Solvi::documentStyle (getLookAndFeel()));
+    markdownViewer.setText (markdown);
+
+    showDialog (title, {}, buttons, [this, callback = std::move (callback)] (int answer)
+    {
+        auto& dialog = getDialog();
+        dialog.onLayout = nullptr;
+        dialog.clearComponents();
+        callback (answer);
+    });
+
+    auto& dialog = getDialog();
+    dialog.clearComponents();
+    dialog.setMargins (50, 50);
+    dialog.addComponent (&markdownViewer, true);
+    dialog.onLayout = [this] { layoutDialogExtras(); };
+    layoutDialogExtras();
+}
+
+void MainComponent::layoutDialogExtras()
+{
+    markdownViewer.setSize (juce::jmax (0, getWidth() - 400), juce::jmax (0, getHeight() - 400));
+    startup.layOutAgreement (getWidth());
+}
+
 bool MainComponent::hasWorkInProgress() const
 {
     return ! productManager.hasNoJobs();
@@ -153,42 +176,11 @@ void MainComponent::productsChanged()
 
     resized();
     avatar.toFront (false);
-    checkPaths();
+    startup.checkContentFolders();
     loadingScreen.setNoProducts (productManager.hasNoFamilies());
 
     if (currentPage.has_value())
         showPage (*currentPage);
-}
-
-void MainComponent::checkPaths()
-{
-    const auto resetToDefault = [this] (const juce::StringArray& families)
-    {
-        return [this, families] (int answer)
-        {
-            if (answer == 0)
-            {
-                quitApplication();
-                return;
-            }
-
-            for (const auto& family : families)
-                productManager.setLibraryFolder (family, productManager.defaultLibraryFolder (family, true), true);
-        };
-    };
-
-    // Nothing on this system moves folders away as an upgrade does elsewhere, so the first
-    // question is whether a library's drive has gone.
-    const auto [allDrivesPresent, missing] = productManager.getFamiliesOnMissingDrives();
-    if (! allDrivesPresent)
-    {
-        showDialog ("Setup", "Content drive not available. Please reconnect external drive and restart or reset to default location?",
-                    " Quit | Reset ", resetToDefault (missing));
-        return;
-    }
-
-    if (! productManager.verifyContentFolders())
-        showDialog ("Setup", "Creating library folders", {});
 }
 
 void MainComponent::showPage (int index)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/StartupSequence.h"
 #include "ui/screens/Controller.h"
 #include "catalog/Metadata.h"
 #include "diagnostics/upload/CrashReporter.h"
@@ -23,16 +24,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The main window's content. It owns the long-lived services and the pages, runs the
-    start-up sequence (write access, self-update, agreement, sign-in, catalog, content
-    folders), receives the application's action messages and shows every question and error
-    through its one dialog.
+/** The main window's content. It owns the long-lived services and the pages and routes
+    between the pages; it drives the start-up sequence, receives the application's action
+    messages and shows every question and error through its one dialog.
 
     Everything here runs on the message thread. */
 class MainComponent final : public juce::Component,
                             public juce::ActionBroadcaster,
                             private juce::ActionListener,
-                            private juce::AsyncUpdater,
                             private ProductManager::Listener,
                             public Solvi::DialogHost::Owner
 {
@@ -57,6 +56,15 @@ public:
 
     /** Whether a quit must ask first: products are queued or being worked on. */
     bool hasWorkInProgress() const;
+
+    /** The viewer of the agreement and the licensing text, sized to the window. */
+    void showMarkdownInDialog (const juce::String& title, const juce::String& markdown, const juce::String& buttons,
+                               std::function<void (int)> callback);
+
+    /** Shows an error in the dialog. */
+    void errorReported (const juce::String& message) override;
+
+    void quitApplication();
 
     //==============================================================================
     // What tests and the pages reach.
@@ -87,17 +95,6 @@ public:
     void resized() override;
 
 private:
-    // The start-up sequence, in order.
-    bool checkWriteAccess();
-    void checkForUpdates();
-    void installUpdates (const juce::String& version);
-    void loginUser();
-    void signInWithStoredCookies();
-    void showEulaDialog();
-    void showEulaError();
-    void submitLogin();
-    void checkPaths();
-
     // The user menu.
     void showUserMenu();
     void showVersionHistory();
@@ -112,19 +109,11 @@ private:
     /** Shows `progressBar` in the dialog for a long task. */
     void showProgressDialog (const juce::String& title, const juce::String& text);
     void hideProgressDialog();
-    /** The viewer of the agreement and the licensing text, sized to the window. */
-    void showMarkdownInDialog (const juce::String& title, const juce::String& markdown, const juce::String& buttons,
-                               std::function<void (int)> callback);
     void layoutDialogExtras();
-
-    void handleAsyncUpdate() override;
 
     // Listener of the product manager.
     void productsChanged() override;
-    void errorReported (const juce::String& message) override;
     void taskStateChanged (ProductManager::Task task, ProductManager::State state, float value) override;
-
-    void quitApplication();
 
     //==============================================================================
     std::shared_ptr<Solvi::CurlManager> curlShare = Solvi::CurlManager::getInstance();
@@ -139,7 +128,6 @@ private:
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };
     Solvi::MarkdownViewerComponent markdownViewer;
-    juce::ToggleButton acceptToggle { "I accept the terms in the License Agreement" };
     ProductManager productManager;
     ProgressFormatter progressFormatter { productManager };
     ProductActionTexts productActionTexts { productManager.getEvents(), [this] (const juce::String& text) { actionListenerCallback (text); } };
@@ -152,8 +140,8 @@ private:
     std::unique_ptr<juce::Component> mainArea;
     std::unique_ptr<juce::Component> settingsFrame;
     GUI_LoadingScreen loadingScreen;
-    bool eulaPending = false;
     std::optional<int> currentPage;
+    StartupSequence startup { *this, settings, serverLogin, autoUpdater };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

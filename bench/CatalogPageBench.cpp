@@ -16,7 +16,7 @@
 #include "support/Sandbox.h"
 #include "ui/toolkit/DialogHost.h"
 #include "ui/screens/GUI_Background.h"
-#include "ui/screens/GUI_ContentArea.h"
+#include "ui/screens/GUI_FamilyPage.h"
 #include "ui/screens/GUI_ExpHeader.h"
 #include "ui/screens/GUI_IconLoader.h"
 #include "ui/screens/GUI_LookAndFeel.h"
@@ -126,7 +126,7 @@ int main()
             ++n;
         }
 
-        GUI_ContentArea page (manager, controller, metadata, formatter, iconLoader, "Zorvan");
+        GUI_FamilyPage page (manager, controller, metadata, formatter, iconLoader, "Zorvan");
         page.setBounds (0, 0, windowWidth - 168 - 14, windowHeight - 42);
         juce::Image frame (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
 

@@ -48,7 +48,6 @@ struct Instance
     Solvi::SharedValue<double> fileFraction = 0.0;
     Solvi::SharedValue<double> progress = 0.0;
     Solvi::SharedValue<double> verifyProgress = 0.0;
-    bool visible = true;
     juce::int64 lastProgressTime = 0;
 
     // From the catalog

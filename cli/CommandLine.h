@@ -38,6 +38,6 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments);
 /** The help text printed by "depot --help" and after a usage error. */
 juce::String usageText();
 
-/** The filterProducts mode of a --filter word, or -1 when there is none of that name. */
+/** The ProductFilters mode of a --filter word, or -1 when there is none of that name. */
 int filterModeFor (const juce::String& word);
 } // namespace cli

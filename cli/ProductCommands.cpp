@@ -234,14 +234,14 @@ int runList (DepotSession& session, const Arguments& arguments)
     auto& manager = session.getManager();
     const auto filter =
         arguments.values.count ("--filter") > 0 ? filterModeFor (arguments.value ("--filter")) : 0;
-    manager.filterProducts (arguments.value ("--search"), filter);
+    const auto& ids = manager.getProductIds();
 
     std::vector<const product::Instance*> shown;
-    for (const auto id : manager.getProductIds())
+    for (const auto id : ProductFilters::passingIds ({ ids.begin(), ids.end() }, ProductFilters::lookupIn (manager),
+                                                     arguments.value ("--search"), filter, juce::Time::getCurrentTime()))
     {
         const auto& product = manager.getProduct (id);
-        if (product.visible && (!arguments.values.count ("--family") ||
-                                product.family.equalsIgnoreCase (arguments.value ("--family"))))
+        if (!arguments.values.count ("--family") || product.family.equalsIgnoreCase (arguments.value ("--family")))
             shown.push_back (&product);
     }
 

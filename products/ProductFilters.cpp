@@ -67,6 +67,45 @@ juce::String comparableName (const juce::String& name)
     return name.replaceCharacter ((juce::juce_wchar) 0x00a0, ' ');
 }
 
+ProductLookup lookupIn (ProductManager& manager)
+{
+    return [&manager] (int id) -> const product::Instance& { return manager.getProduct (id); };
+}
+
+namespace
+{
+bool fitsMode (const product::Instance& product, int mode, juce::Time now)
+{
+    const auto state = product.installState.get();
+    const auto job = product.jobState.get();
+    switch (mode)
+    {
+        case installedOnly:    return state == ProductManager::installed || state == ProductManager::outdated;
+        case notInstalledOnly: return state != ProductManager::installed && state != ProductManager::outdated;
+        case outdatedOnly:     return state == ProductManager::outdated;
+        case queuedOrBusy:     return job >= ProductManager::queued && job <= ProductManager::verifying;
+        case freeOnly:         return product.free;
+        case newOnly:          return isNew (product, now);
+        default:               return true;
+    }
+}
+} // namespace
+
+std::vector<int> passingIds (const std::vector<int>& ids, const ProductLookup& productOf, const juce::String& searchText,
+                             int mode, juce::Time now)
+{
+    const auto pattern = "*" + searchText.trimCharactersAtStart ("*") + "*";
+
+    std::vector<int> passing;
+    for (const auto id : ids)
+    {
+        const auto& product = productOf (id);
+        if (comparableName (product.name).matchesWildcard (pattern, true) && fitsMode (product, mode, now))
+            passing.push_back (id);
+    }
+    return passing;
+}
+
 bool comesBefore (const product::Instance& a, const product::Instance& b, int sortMode,
                   const std::function<int (int id)>& positionInQueue)
 {

@@ -9,11 +9,12 @@
 class ProductManager;
 
 /** How a product list is narrowed and ordered: the same modes and the same order in the
-    application's pages and in `depot list`. Narrowing is the product manager's
-    `filterProducts`, which sets each product's visible flag for a mode below. */
+    application's pages and in `depot list`. Narrowing answers with the ids that pass and
+    leaves the products as they are, so that two pages, or a page and `depot list`, each
+    narrow the shared products their own way. */
 namespace ProductFilters
 {
-/** The modes of ProductManager::filterProducts. */
+/** The modes of `passingIds`. */
 enum FilterMode
 {
     owned = 0,
@@ -59,6 +60,18 @@ bool isNew (const product::Instance& product, juce::Time now);
 
 /** A product name as it is matched and compared: every no-break space made a plain one. */
 juce::String comparableName (const juce::String& name);
+
+/** How a product is found by its id. */
+using ProductLookup = std::function<const product::Instance& (int id)>;
+
+/** The manager's products, by id. */
+ProductLookup lookupIn (ProductManager& manager);
+
+/** The ids among `ids` whose product's name holds `searchText` (case-blind, a `*` stands
+    for any text, a no-break space matches a space) and whose state fits `mode`, in the
+    order given. `now` is the day a product's newness is counted to. */
+std::vector<int> passingIds (const std::vector<int>& ids, const ProductLookup& productOf, const juce::String& searchText,
+                             int mode, juce::Time now);
 
 /** Whether `a` comes before `b`. `positionInQueue` answers for a product id in the queue's
     order and is asked nothing otherwise; an unknown mode sorts by name. */

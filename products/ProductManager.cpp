@@ -12,7 +12,6 @@
 #include "platform/Paths.h"
 #include "products/DownloadJob.h"
 #include "products/InstallJobs.h"
-#include "products/ProductFilters.h"
 #include "products/UpdateDepotJob.h"
 #include "products/VerifyJob.h"
 #include "settings/JsonFile.h"
@@ -638,33 +637,3 @@ std::pair<int, juce::int64> ProductManager::getMissingExpansions (int id) const
 {
     return productSet.missingExpansions (id, [this] (int otherId) { return getQueuePosition (otherId) >= 0; });
 }
-
-void ProductManager::filterProducts (const juce::String& searchText, int mode)
-{
-    const auto pattern = "*" + searchText.trimCharactersAtStart ("*") + "*";
-    const auto today = juce::Time::getCurrentTime();
-
-    for (const auto id : productSet.getIds())
-    {
-        auto* product = productSet.find (id);
-        const auto name = product->name.replaceCharacter ((juce::juce_wchar) 0x00a0, ' ');
-        if (! name.matchesWildcard (pattern, true))
-        {
-            product->visible = false;
-            continue;
-        }
-
-        const auto state = product->installState;
-        switch (mode)
-        {
-            case ProductFilters::installedOnly:    product->visible = state == installed || state == outdated; break;
-            case ProductFilters::notInstalledOnly: product->visible = state != installed && state != outdated; break;
-            case ProductFilters::outdatedOnly:     product->visible = state == outdated; break;
-            case ProductFilters::queuedOrBusy:     product->visible = product->jobState >= queued && product->jobState <= verifying; break;
-            case ProductFilters::freeOnly:         product->visible = product->free; break;
-            case ProductFilters::newOnly:          product->visible = ProductFilters::isNew (*product, today); break;
-            default: product->visible = true; break;
-        }
-    }
-}
-

@@ -138,7 +138,6 @@ public:
     juce::int64 getFamilyInstalledBytes (const juce::String& family) const { return productSet.familyInstalledBytes (family); }
     bool canUninstall (int id) const { return productSet.canUninstall (id); }
     std::pair<int, juce::int64> getMissingExpansions (int id) const;
-    void filterProducts (const juce::String& searchText, int mode);
 
     //==============================================================================
     /** Replaces every path variable in the path (see ContentFolders). Any thread. */

@@ -2,6 +2,7 @@
 // The rules the application's pages and `depot` share: the order of products, the words
 // of the filter and sort choices, and the questions asked before work starts.
 #include "products/ProductFilters.h"
+#include "products/ProductManager.h"
 #include "products/ProductQuestions.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,38 @@ TEST (ProductOrder, NewMeansBoughtOrReleasedWithinThirtyOneDays)
     };
     for (const auto& c : cases)
         EXPECT_EQ (ProductFilters::isNew (*makeProduct (1, "P", c.paid, c.released), now), c.isNew) << c.paid << " " << c.released;
+}
+
+TEST (ProductOrder, PassingIdsKeepTheOrderGivenAndCountNewnessToTheDayGiven)
+{
+    const juce::String nbsp = juce::String::charToString ((juce::juce_wchar) 0x00a0);
+    std::map<int, std::unique_ptr<product::Instance>> products;
+    products[1] = makeProduct (1, "Bass" + nbsp + "Pads", "2026-12-01");
+    products[2] = makeProduct (2, "Arps", "2020-01-01");
+    products[3] = makeProduct (3, "Bass Keys", "2026-11-01");
+    products[1]->jobState = ProductManager::verifying;
+    products[2]->jobState = ProductManager::deleting;
+    products[3]->jobState = ProductManager::queued;
+    const auto lookup = [&products] (int id) -> const product::Instance& { return *products.at (id); };
+
+    const juce::Time now (2026, 11, 13, 12, 0); // 13 December 2026
+    const struct
+    {
+        std::vector<int> ids;
+        const char* search;
+        int mode;
+        std::vector<int> expected;
+        const char* why;
+    } cases[] = {
+        { { 3, 2, 1 }, "", ProductFilters::owned, { 3, 2, 1 }, "the order given, not the ids' order" },
+        { { 3, 2, 1 }, "bass pads", ProductFilters::owned, { 1 }, "a no-break space matches a space" },
+        { { 1, 2, 3 }, "*b*s", ProductFilters::owned, { 1, 3 }, "a star stands for any text" },
+        { { 2 }, "bass", ProductFilters::owned, {}, "only among the ids given" },
+        { { 1, 2, 3 }, "", ProductFilters::newOnly, { 1 }, "new as of the day given" },
+        { { 1, 2, 3 }, "", ProductFilters::queuedOrBusy, { 1, 3 }, "queued up to verifying; deleting is not the queue's" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ProductFilters::passingIds (c.ids, lookup, c.search, c.mode, now), c.expected) << c.why;
 }
 
 TEST (ProductQuestionsTexts, WordedOnceWithTheirButtonsAndWhetherTheSettingSilencesThem)

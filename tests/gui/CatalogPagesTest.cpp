@@ -3,10 +3,11 @@
 // family page's items and flow, the sticky expansions header, the download queue's page,
 // and the sidebar's remembered family.
 #include "gui/CatalogFixture.h"
-#include "ui/screens/GUI_ContentArea.h"
 #include "ui/screens/GUI_ExpHeader.h"
+#include "ui/screens/GUI_FamilyPage.h"
 #include "ui/screens/GUI_PluginHeader.h"
 #include "ui/screens/GUI_ProductCard.h"
+#include "ui/screens/GUI_QueuePage.h"
 #include "ui/screens/GUI_Sidebar.h"
 
 namespace
@@ -30,9 +31,9 @@ class CatalogPagesTest : public CatalogTest
 protected:
     void SetUp() override { loadCatalog(); }
 
-    std::unique_ptr<GUI_ContentArea> page (const juce::String& family, int width = 1000, int height = 800)
+    std::unique_ptr<GUI_FamilyPage> page (const juce::String& family, int width = 1000, int height = 800)
     {
-        auto area = std::make_unique<GUI_ContentArea> (manager, controller, metadata, formatter, iconLoader, family);
+        auto area = std::make_unique<GUI_FamilyPage> (manager, controller, metadata, formatter, iconLoader, family);
         area->setSize (width, height);
         return area;
     }
@@ -279,12 +280,11 @@ TEST_F (CatalogPagesTest, TheFilterMenuAndTheBulkMenu)
 
 TEST_F (CatalogPagesTest, TheQueuePageListsQueuedAndBusyProductsOrSaysItIsEmpty)
 {
-    auto queue = page ({});
-    queue->setQueueMode (true);
-    queue->setModes (4, 4);
+    auto queue = std::make_unique<GUI_QueuePage> (manager, controller, formatter, iconLoader);
+    queue->setSize (1000, 800);
     EXPECT_EQ (queue->getNumItems(), 1);
     EXPECT_TRUE (queue->showsEmptyQueue());
-    EXPECT_EQ (juce::String (GUI_ContentArea::emptyQueueText), "The download queue is currently empty.");
+    EXPECT_EQ (juce::String (GUI_QueuePage::emptyQueueText), "The download queue is currently empty.");
 
     manager.download (103, false);
     manager.download (200, false);

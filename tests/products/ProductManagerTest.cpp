@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/ByteFormat.h"
+#include "products/ProductFilters.h"
 #include "products/ProductFixture.h"
 
 #include <set>
@@ -128,34 +129,27 @@ TEST_F (ProductManagerTest, FilterByNameAndMode)
     manager->getProduct (1003).installState = ProductManager::outdated;
     manager->getProduct (1004).installState = ProductManager::installed;
 
-    const auto visible = [this]
+    const auto& allIds = manager->getProductIds();
+    const std::vector<int> all (allIds.begin(), allIds.end());
+    const auto passing = [&] (const juce::String& searchText, int mode)
+    { return ProductFilters::passingIds (all, ProductFilters::lookupIn (*manager), searchText, mode, juce::Time::getCurrentTime()); };
+    const auto passingSet = [&] (const juce::String& searchText, int mode)
     {
-        std::set<int> ids;
-        for (const auto id : manager->getProductIds())
-            if (manager->getProduct (id).visible)
-                ids.insert (id);
-        return ids;
+        const auto ids = passing (searchText, mode);
+        return std::set<int> (ids.begin(), ids.end());
     };
 
-    manager->filterProducts ("", 0);
-    EXPECT_EQ (visible().size(), (size_t) manager->getProductIds().size());
+    EXPECT_EQ (passing ("", 0), all) << "everything, in the order given";
 
-    manager->filterProducts ("**bass found", 0);
-    EXPECT_EQ (visible(), (std::set<int> { 1001, 1012 }));
+    EXPECT_EQ (passingSet ("**bass found", 0), (std::set<int> { 1001, 1012 }));
+    EXPECT_EQ (passingSet ("", 1), (std::set<int> { 1003, 1004 }));
+    EXPECT_EQ (passingSet ("", 3), (std::set<int> { 1003 }));
+    EXPECT_EQ (passingSet ("", 5), (std::set<int> { 1009 }));
 
-    manager->filterProducts ("", 1);
-    EXPECT_EQ (visible(), (std::set<int> { 1003, 1004 }));
-
-    manager->filterProducts ("", 3);
-    EXPECT_EQ (visible(), (std::set<int> { 1003 }));
-
-    manager->filterProducts ("", 5);
-    EXPECT_EQ (visible(), (std::set<int> { 1009 }));
-
-    manager->filterProducts ("zorvan", 2);
-    EXPECT_EQ (visible().count (1003), 0u);
-    EXPECT_EQ (visible().count (2000), 0u);
-    EXPECT_EQ (visible().count (1001), 1u);
+    const auto notInstalledZorvan = passingSet ("zorvan", 2);
+    EXPECT_EQ (notInstalledZorvan.count (1003), 0u);
+    EXPECT_EQ (notInstalledZorvan.count (2000), 0u);
+    EXPECT_EQ (notInstalledZorvan.count (1001), 1u);
 }
 } // namespace
 

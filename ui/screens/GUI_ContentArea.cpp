@@ -1,141 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/screens/GUI_ContentArea.h"
 
-#include "products/ProductFilters.h"
-#include "ui/screens/GUI_ExpHeader.h"
-#include "ui/screens/GUI_PluginHeader.h"
 #include "ui/screens/GUI_ProductCard.h"
-#include "ui/screens/GUI_QueueHeader.h"
-#include "ui/toolkit/LookAndFeel.h"
-#include "ui/toolkit/Palette.h"
 
-GUI_ContentArea::GUI_ContentArea (ProductManager& manager, Controller& c, Metadata& m, ProgressFormatter& f,
-                                  GUI_IconLoader& loader, const juce::String& familyName)
-    : productManager (manager), controller (c), metadata (m), formatter (f), iconLoader (loader), family (familyName)
+GUI_ContentArea::GUI_ContentArea (ProductManager& manager, Controller& c, ProgressFormatter& f, GUI_IconLoader& loader)
+    : productManager (manager), controller (c), formatter (f), iconLoader (loader)
 {
     grid.horizontalSpacing = spacing;
     grid.verticalSpacing = spacing;
     grid.setWantsKeyboardFocus (false);
     grid.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     grid.getViewport().setScrollBarThickness (12);
-    grid.setModel (this);
     addAndMakeVisible (grid);
 
     productManager.addListener (this);
-    refresh();
 }
 
 GUI_ContentArea::~GUI_ContentArea()
 {
     productManager.removeListener (this);
+    // The page that answered the grid's questions is gone already; the grid, let go below,
+    // must not ask any more.
+    grid.setModel (nullptr);
 }
 
-GUI_ExpHeader* GUI_ContentArea::getExpHeader() const
+void GUI_ContentArea::startShowing()
 {
-    return expHeader.getComponent();
-}
-
-GUI_PluginHeader* GUI_ContentArea::getPluginHeader() const
-{
-    return pluginHeader.getComponent();
+    grid.setModel (this);
+    refresh();
 }
 
 //==============================================================================
 void GUI_ContentArea::refresh()
 {
-    productManager.filterProducts (searchText, filterMode);
+    auto shown = chooseProducts();
+    plugins = std::move (shown.plugins);
+    expansions = std::move (shown.expansions);
 
-    plugins.clear();
-    expansions.clear();
-    hasExpansions = false;
-
-    for (const auto id : productManager.getProductIds())
-    {
-        const auto& product = productManager.getProduct (id);
-        if (family.isNotEmpty() && ! product.family.equalsIgnoreCase (family))
-            continue;
-
-        if (product.category == "exp")
-        {
-            hasExpansions = true;
-            if (product.visible)
-                expansions.push_back (id);
-        }
-        else if (product.category == "main" && (! queueMode || product.visible))
-        {
-            plugins.push_back (id);
-        }
-    }
-
-    ProductFilters::sortIds (expansions, sortMode, productManager);
     cardPictures.reshuffle ([this] { grid.updateContent(); });
-    pinExpHeader();
+    pinHeader();
     repaint();
-}
-
-void GUI_ContentArea::setQueueMode (bool shouldShowQueue)
-{
-    queueMode = shouldShowQueue;
-    // Cards fade out under the queue's header, which is lower than the expansions header.
-    if (queueMode)
-        grid.getViewport().getProperties().set ("fadeStart", 40);
-    refresh();
-}
-
-void GUI_ContentArea::setModes (int newFilterMode, int newSortMode)
-{
-    filterMode = newFilterMode;
-    sortMode = newSortMode;
-
-    if (expHeader != nullptr)
-        expHeader->setModes (filterMode, sortMode);
-
-    refresh();
-}
-
-void GUI_ContentArea::setIconView (bool shouldShowIcons)
-{
-    iconView = shouldShowIcons;
-    grid.updateContent();
-    pinExpHeader();
-}
-
-bool GUI_ContentArea::showsEmptyQueue() const
-{
-    return queueMode && plugins.empty() && expansions.empty();
-}
-
-void GUI_ContentArea::productStateChanged (int)
-{
-    // Only a page whose view depends on the states must read them again; cards repaint
-    // themselves.
-    if (queueMode || filterMode != ProductFilters::owned)
-        triggerAsyncUpdate();
-}
-
-void GUI_ContentArea::queueSizeChanged (int)
-{
-    if (queueMode)
-        triggerAsyncUpdate();
-}
-
-//==============================================================================
-int GUI_ContentArea::getNumItems()
-{
-    const auto shown = (int) expansions.size();
-
-    if (queueMode)
-        return (int) plugins.size() + shown + 1;
-
-    if (! plugins.empty())
-        return hasExpansions ? shown + 2 : 1;
-
-    return hasExpansions ? shown + 1 : 0;
-}
-
-int GUI_ContentArea::expHeaderIndex() const
-{
-    return queueMode || ! hasExpansions ? -1 : (plugins.empty() ? 0 : 1);
 }
 
 int GUI_ContentArea::headerWidth()
@@ -144,66 +48,8 @@ int GUI_ContentArea::headerWidth()
     return juce::jmax (0, viewport.getWidth() - viewport.getScrollBarThickness() - 84);
 }
 
-juce::Component* GUI_ContentArea::refreshComponentForItem (int index, bool isSelected, juce::Component* existing)
+juce::Component* GUI_ContentArea::placeHeader (juce::Component* header, juce::Component* existing)
 {
-    if (queueMode)
-    {
-        if (index == 0)
-            return headerFor (index, existing);
-
-        const auto i = (size_t) (index - 1);
-        const auto id = i < plugins.size() ? plugins[i] : expansions[i - plugins.size()];
-        return cardFor (id, isSelected, existing, true);
-    }
-
-    // Without plug-ins the expansions header is the first item.
-    const auto k = index + (plugins.empty() ? 1 : 0);
-    if (k < 2)
-        return headerFor (k, existing);
-
-    return cardFor (expansions[(size_t) (k - 2)], isSelected, existing, iconView);
-}
-
-juce::Component* GUI_ContentArea::headerFor (int kind, juce::Component* existing)
-{
-    juce::Component* header = nullptr;
-
-    if (queueMode)
-    {
-        auto* queueHeader = dynamic_cast<GUI_QueueHeader*> (existing);
-        if (queueHeader == nullptr)
-            queueHeader = new GUI_QueueHeader (productManager, formatter, controller);
-        header = queueHeader;
-    }
-    else if (kind == 0)
-    {
-        auto* plugin = dynamic_cast<GUI_PluginHeader*> (existing);
-        if (plugin == nullptr)
-            plugin = new GUI_PluginHeader (productManager, controller, metadata);
-        plugin->setPlugins (plugins);
-        pluginHeader = plugin;
-        header = plugin;
-    }
-    else
-    {
-        auto* exp = dynamic_cast<GUI_ExpHeader*> (existing);
-        if (exp == nullptr)
-        {
-            exp = new GUI_ExpHeader (productManager, formatter, controller);
-            exp->setModes (filterMode, sortMode);
-            exp->onFilterChange = [this] (int newFilterMode, int newSortMode) { setModes (newFilterMode, newSortMode); };
-            exp->onSearchChange = [this] (const juce::String& text)
-            {
-                searchText = text;
-                refresh();
-            };
-            exp->onViewChange = [this] (bool icons) { setIconView (icons); };
-        }
-        exp->setProductIds (expansions);
-        expHeader = exp;
-        header = exp;
-    }
-
     if (header != existing)
         delete existing;
 
@@ -211,7 +57,7 @@ juce::Component* GUI_ContentArea::headerFor (int kind, juce::Component* existing
     return header;
 }
 
-juce::Component* GUI_ContentArea::cardFor (int productId, bool isSelected, juce::Component* existing, bool iconViewCard)
+juce::Component* GUI_ContentArea::cardFor (int productId, bool isSelected, juce::Component* existing)
 {
     auto* card = dynamic_cast<GUI_ProductCard*> (existing);
     if (card == nullptr)
@@ -220,10 +66,11 @@ juce::Component* GUI_ContentArea::cardFor (int productId, bool isSelected, juce:
         card = new GUI_ProductCard (productManager, controller, iconLoader);
     }
 
-    card->setProduct (productId, isSelected, iconViewCard);
+    const auto icons = showsIcons();
+    card->setProduct (productId, isSelected, icons);
 
     // A row of the list ends where the headers end.
-    if (! iconViewCard)
+    if (! icons)
         card->setSize (headerWidth(), card->getHeight());
 
     return card;
@@ -234,7 +81,7 @@ bool GUI_ContentArea::layoutItems()
 {
     auto& viewport = grid.getViewport();
     const auto limit = viewport.getWidth() - viewport.getScrollBarThickness() - 28;
-    const auto headerIndex = expHeaderIndex();
+    const auto pinned = pinnedIndex();
 
     int x = rowStart, y = 0, rowBottom = 0;
     bool rowEmpty = true, lastWasCard = false;
@@ -247,15 +94,15 @@ bool GUI_ContentArea::layoutItems()
 
         if (! rowEmpty && limit < x + holder->getWidth())
         {
-            const auto gap = ! lastWasCard ? grid.verticalSpacing : (iconView || queueMode ? grid.verticalSpacing - 20 : 5);
+            const auto gap = ! lastWasCard ? grid.verticalSpacing : (showsIcons() ? grid.verticalSpacing - 20 : 5);
             y = rowBottom + gap;
             x = rowStart;
             rowEmpty = true;
         }
 
         holder->setTopLeftPosition (x, y);
-        if (i == headerIndex)
-            expHeaderRowY = y;
+        if (i == pinned)
+            pinnedRowY = y;
 
         x += holder->getWidth() + grid.horizontalSpacing;
         rowBottom = rowEmpty ? holder->getBottom() : juce::jmax (rowBottom, holder->getBottom());
@@ -263,7 +110,7 @@ bool GUI_ContentArea::layoutItems()
         lastWasCard = dynamic_cast<GUI_ProductCard*> (holder->getCustomComponent()) != nullptr;
     }
 
-    pinExpHeader();
+    pinHeader();
     cardPictures.viewChanged();
     return true;
 }
@@ -275,47 +122,31 @@ std::optional<juce::Point<int>> GUI_ContentArea::getContentSize()
         if (auto* holder = grid.getItemComponent (i))
             extent = { juce::jmax (extent.x, holder->getRight()), juce::jmax (extent.y, holder->getBottom()) };
 
-    // Room to scroll the expansions header up to the top, however few cards there are.
-    if (! queueMode && hasExpansions)
-        extent.y = juce::jmax (extent.y, grid.getHeight() + 267);
-
     return extent;
 }
 
 void GUI_ContentArea::gridWasScrolled()
 {
-    pinExpHeader();
+    pinHeader();
     cardPictures.viewChanged();
 }
 
-void GUI_ContentArea::pinExpHeader()
+void GUI_ContentArea::pinHeader()
 {
-    // The queue's header stays too: its cards fade out beneath it.
-    const auto index = queueMode ? 0 : expHeaderIndex();
+    const auto index = pinnedIndex();
     auto* holder = index >= 0 ? grid.getItemComponent (index) : nullptr;
     if (holder == nullptr)
         return;
 
-    const auto rowY = queueMode ? 0 : expHeaderRowY;
-    holder->setTopLeftPosition (holder->getX(), juce::jmax (rowY, grid.getViewport().getViewPositionY()));
+    holder->setTopLeftPosition (holder->getX(), juce::jmax (pinnedRowY, grid.getViewport().getViewPositionY()));
     holder->toFront (false);
 }
 
 //==============================================================================
-void GUI_ContentArea::paint (juce::Graphics& g)
-{
-    if (! showsEmptyQueue())
-        return;
-
-    g.setColour (Palette::text);
-    g.setFont (Solvi::LookAndFeel::fontFor (*this, 500, 14.0f));
-    g.drawText (emptyQueueText, getLocalBounds(), juce::Justification::centred);
-}
-
 void GUI_ContentArea::resized()
 {
     grid.setBounds (getLocalBounds());
     // The headers follow the width; the grid lays out again when its viewport resizes.
     grid.updateContent();
-    pinExpHeader();
+    pinHeader();
 }

@@ -6,90 +6,81 @@
 #include "ui/toolkit/GridView.h"
 
 class Controller;
-class GUI_ExpHeader;
 class GUI_IconLoader;
-class GUI_PluginHeader;
-class GUI_QueueHeader;
-class Metadata;
 class ProgressFormatter;
 
-/** A page of products: a family's (its plug-in header, the expansions header and one card
-    per shown expansion) or, in queue mode, the download queue's (the queue header and one
-    card per queued or busy product). The items flow in rows from the left; the
-    expansions header stays pinned at the top once scrolled past. */
-class GUI_ContentArea final : public juce::Component,
-                              public Solvi::GridViewModel,
-                              private juce::AsyncUpdater,
-                              private ProductManager::Listener
+/** What every page of products is made of: a grid whose items, headers first, flow in rows
+    from the left, one card per shown product, and the cards' pictures kept ready around
+    the view. One header may stay pinned at the top once scrolled past. A page says which
+    products it shows and which headers come before them: see GUI_FamilyPage and
+    GUI_QueuePage. */
+class GUI_ContentArea : public juce::Component,
+                        public Solvi::GridViewModel,
+                        private juce::AsyncUpdater,
+                        private ProductManager::Listener
 {
 public:
     /** Where the flow of items starts, and the distance between items. */
     static constexpr int rowStart = 56, spacing = 35;
 
-    /** An empty family shows every family's products (the queue page's way). */
-    GUI_ContentArea (ProductManager& productManager, Controller& controller, Metadata& metadata,
-                     ProgressFormatter& formatter, GUI_IconLoader& iconLoader, const juce::String& family);
     ~GUI_ContentArea() override;
 
     /** Reads the products again: filters, sorts and updates the grid. */
     void refresh();
 
-    void setQueueMode (bool shouldShowQueue);
-    void setModes (int filterMode, int sortMode);
-    void setIconView (bool shouldShowIcons);
-
-    bool isQueueMode() const noexcept                       { return queueMode; }
-    bool isIconView() const noexcept                        { return iconView; }
-    int getFilterMode() const noexcept                      { return filterMode; }
-    int getSortMode() const noexcept                        { return sortMode; }
-    const juce::String& getFamily() const noexcept          { return family; }
     const std::vector<int>& getShownPlugins() const noexcept    { return plugins; }
     const std::vector<int>& getShownExpansions() const noexcept { return expansions; }
-
-    Solvi::GridView& getGrid() noexcept                     { return grid; }
-    GUI_ExpHeader* getExpHeader() const;
-    GUI_PluginHeader* getPluginHeader() const;
-
-    /** What the page says when nothing is queued. */
-    static constexpr const char* emptyQueueText = "The download queue is currently empty.";
-    bool showsEmptyQueue() const;
+    Solvi::GridView& getGrid() noexcept                         { return grid; }
 
     //==============================================================================
-    int getNumItems() override;
-    juce::Component* refreshComponentForItem (int index, bool isSelected, juce::Component* existing) override;
     bool layoutItems() override;
     std::optional<juce::Point<int>> getContentSize() override;
     void gridWasScrolled() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
 
-private:
+protected:
+    GUI_ContentArea (ProductManager& productManager, Controller& controller, ProgressFormatter& formatter,
+                     GUI_IconLoader& iconLoader);
+
+    /** The plug-ins and the expansions the page shows, each in the order they are shown. */
+    struct Shown
+    {
+        std::vector<int> plugins, expansions;
+    };
+    virtual Shown chooseProducts() = 0;
+
+    /** The grid item that stays at the top once scrolled past, or -1. */
+    virtual int pinnedIndex() const = 0;
+
+    /** Whether cards are drawn as icons, or as the rows of a list. */
+    virtual bool showsIcons() const = 0;
+
+    /** Called by a page once it is whole, since the grid asks the page its questions from
+        then on: reads the products and fills the grid. */
+    void startShowing();
+
+    /** Reads the products again after the current event: a change of state comes from
+        every product a batch touches, and the page reads them once. */
+    void refreshLater()                                         { triggerAsyncUpdate(); }
+
     /** The width the headers take: the viewport's, less its scroll bar and the margins. */
     int headerWidth();
-    juce::Component* headerFor (int index, juce::Component* existing);
-    juce::Component* cardFor (int productId, bool selected, juce::Component* existing, bool iconViewCard);
-    void pinExpHeader();
-    int expHeaderIndex() const;
-
-    void handleAsyncUpdate() override                       { refresh(); }
-    void productStateChanged (int id) override;
-    void queueSizeChanged (int size) override;
+    /** Places `header` in a grid item, in place of `existing` unless it is `existing`. */
+    juce::Component* placeHeader (juce::Component* header, juce::Component* existing);
+    juce::Component* cardFor (int productId, bool selected, juce::Component* existing);
+    void pinHeader();
 
     ProductManager& productManager;
     Controller& controller;
-    Metadata& metadata;
     ProgressFormatter& formatter;
+
+private:
+    void handleAsyncUpdate() override                           { refresh(); }
+
     GUI_IconLoader& iconLoader;
-    const juce::String family;
-    int filterMode = 0, sortMode = 1;
-    bool queueMode = false, iconView = true;
-    juce::String searchText;
     std::vector<int> plugins, expansions;
-    bool hasExpansions = false;
-    int expHeaderRowY = 0;
-    juce::Component::SafePointer<GUI_PluginHeader> pluginHeader;
-    juce::Component::SafePointer<GUI_ExpHeader> expHeader;
+    int pinnedRowY = 0;
     Solvi::GridView grid;
     CardPictures cardPictures { grid };
 
