@@ -145,6 +145,7 @@ public:
                                 bool isMouseDown, int columnFlags) override;
 
     void drawModalBackground (juce::Graphics&, Modal&) override;
+    juce::Font getModalFont (float height, int weight) override { return getFont (weight, height); }
     void drawModalButton (juce::Graphics&, juce::Button&, Modal&,
                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

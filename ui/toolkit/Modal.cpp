@@ -2,7 +2,6 @@
 #include "ui/toolkit/Modal.h"
 
 #include "ui/toolkit/ImageBlur.h"
-#include "ui/toolkit/LookAndFeel.h"
 
 namespace Solvi
 {
@@ -77,8 +76,8 @@ const juce::Array<Modal*>& Modal::getOpenModals()
 
 juce::Font Modal::getBaseFont (float height, int weight) const
 {
-    if (auto* solvi = dynamic_cast<Solvi::LookAndFeel*> (&getLookAndFeel()))
-        return solvi->getFont (weight, height);
+    if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
+        return methods->getModalFont (height, weight);
 
     return juce::Font (height);
 }

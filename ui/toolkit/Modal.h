@@ -17,6 +17,7 @@ public:
         virtual ~LookAndFeelMethods() = default;
 
         virtual void drawModalBackground (juce::Graphics&, Modal&) = 0;
+        virtual juce::Font getModalFont (float height, int weight) = 0;
         virtual void drawModalButton (juce::Graphics&, juce::Button&, Modal&,
                                       bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) = 0;
     };
