@@ -74,11 +74,11 @@ protected:
     ProductManager& productManager;
     Controller& controller;
     ProgressFormatter& formatter;
+    GUI_IconLoader& iconLoader;
 
 private:
     void handleAsyncUpdate() override                           { refresh(); }
 
-    GUI_IconLoader& iconLoader;
     std::vector<int> plugins, expansions;
     int pinnedRowY = 0;
     Solvi::GridView grid;
