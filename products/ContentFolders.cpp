@@ -197,18 +197,29 @@ juce::String ContentFolders::expandPath (const juce::String& path, PathCheckCach
 
     auto result = path;
     juce::String leadingFolder;
+    bool leadingVariable = false;
     {
         const juce::ScopedLock sl (lock);
         for (const auto& [token, folder] : pathVariables)
         {
             if (path.startsWith (token))
+            {
                 leadingFolder = folder;
+                leadingVariable = true;
+            }
             result = result.replace (token, folder);
         }
     }
 
     if (result.containsChar ('$'))
         return {};
+
+    // A variable without a folder would leave the rest of the path standing alone: "/x".
+    if (leadingVariable && leadingFolder.isEmpty())
+    {
+        log ("Refused path of a variable without a folder: " + path, Solvi::logError);
+        return {};
+    }
 
     if (leadingFolder.isNotEmpty() && result != leadingFolder
         && ! isStrictlyInside (result.toStdString(), leadingFolder.toStdString(), cache))
@@ -343,8 +354,16 @@ bool ContentFolders::isUsableLibraryFolder (const juce::File& folder)
             continue;
         }
 
-        const auto usable = sub.createDirectory() && Solvi::isFolderWritable (sub);
-        sub.deleteRecursively();
+        // Something that is no folder where the library needs one (a file, a broken link)
+        // makes the folder unusable, and stays as it is.
+        if (sub.exists() || sub.isSymbolicLink())
+            return false;
+
+        // Only the empty folder made here is removed again, never anything in it.
+        const auto created = sub.createDirectory().wasOk() && sub.isDirectory();
+        const auto usable = created && Solvi::isFolderWritable (sub);
+        if (created)
+            sub.deleteFile();
         if (! usable)
             return false;
     }

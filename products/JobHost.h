@@ -76,6 +76,9 @@ public:
     /** The self-update is under way: every download stops. */
     virtual void stopForSelfUpdate() = 0;
 
+    /** The self-update could not start: no batch checks for one again in this run. Any thread. */
+    virtual void selfUpdateFailed() = 0;
+
     //==============================================================================
     // Steps a job takes while it holds the message-manager lock
     /** The migrations that follow a successful installer run of the product. */

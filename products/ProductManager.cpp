@@ -276,7 +276,7 @@ void ProductManager::download (int id, bool withAllExpansions)
     if (! checkFreeSpace (id))
         return;
 
-    if (workQueue.startBatchIfIdle())
+    if (workQueue.startBatchIfIdle() && ! selfUpdateBroken)
         workQueue.addDownloadJob (new UpdateDepotJob (*this));
 
     workQueue.addDownloadJob (new DownloadJob (*this, id, serverLogin.getCookieHeader()));

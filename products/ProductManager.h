@@ -240,6 +240,7 @@ private:
     void verifyLater (int id, bool deep) override;
     void runAutoUpdatesOf (int generation) override;
     void stopForSelfUpdate() override;
+    void selfUpdateFailed() override { selfUpdateBroken = true; }
     void setDeepVerified (const juce::String& family) override;
     void firstRunJobEnded (bool stopped) override;
     void setLibraryFolder (const juce::String& family, const juce::String& folder) override { setLibraryFolder (family, folder, true); }
@@ -295,6 +296,8 @@ private:
     std::atomic<int> productSetGeneration { 0 };
 
     std::atomic<bool> autoUpdate { true }, showNotifications { true }, stopRequestPending { false };
+    // A self-update that could not start is not tried again before the next start.
+    std::atomic<bool> selfUpdateBroken { false };
     bool noFamilies = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductManager)

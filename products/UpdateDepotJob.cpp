@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "products/UpdateDepotJob.h"
 
+#include "diagnostics/Logging.h"
 #include "products/ProductEvents.h"
 
 UpdateDepotJob::UpdateDepotJob (JobHost& owner)
@@ -20,7 +21,17 @@ juce::ThreadPoolJob::JobStatus UpdateDepotJob::runJob()
 
     host.getEvents().errorReported ("Solvi Depot is out of date and will now update.");
     juce::Thread::sleep (noticeMs);
-    updater->updateNow();
+
+    // An update that cannot start holds nothing up: it is said once, and the downloads
+    // queued behind this job go on. The next start of the program tries again.
+    if (const auto problem = updater->updateNow(); problem.isNotEmpty())
+    {
+        Solvi::log ("Could not start the update: " + problem, Solvi::logError);
+        host.getEvents().errorReported ("Could not start the update: " + problem + ".");
+        host.selfUpdateFailed();
+        return jobHasFinished;
+    }
+
     host.stopForSelfUpdate();
     return jobHasFinished;
 }

@@ -183,22 +183,25 @@ bool AutoUpdater::isUpdateAvailable()
     return updateUrl != juce::URL();
 }
 
-void AutoUpdater::updateNow()
+juce::String AutoUpdater::updateNow()
 {
-    install (updateUrl);
+    return install (updateUrl);
 }
 
-bool AutoUpdater::install (const juce::URL& url)
+juce::String AutoUpdater::install (const juce::URL& url)
 {
     if (! InstallerFile::isAcceptableAddress (url))
-        return false;
+        return "the installer's address is not https";
 
     Solvi::CurlInputStream stream (url, false);
     const auto installer = InstallerFile::save (stream);
 
-    if (installer == juce::File() || ! InstallerFile::start (installer))
-        return false;
+    if (installer == juce::File())
+        return "the installer did not arrive whole";
+
+    if (! InstallerFile::start (installer))
+        return "the installer could not be started";
 
     quit();
-    return true;
+    return {};
 }

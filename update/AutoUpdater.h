@@ -46,8 +46,9 @@ public:
     bool isUpdateAvailable();
 
     /** The update, blocking the calling thread: on success the installer runs and the
-        application is ended; on failure nothing is written or started. */
-    void updateNow();
+        application is ended; on failure nothing is written or started, and the result
+        says why ("the installer could not be started"). Empty on success. */
+    juce::String updateNow();
 
     /** The address of the installer the last check named; empty when it named none. */
     const juce::URL& getUpdateUrl() const noexcept { return updateUrl; }
@@ -66,8 +67,8 @@ public:
 private:
     class InstallerDownload;
 
-    /** Downloads, saves and starts the installer, then quits; false when it did not run. */
-    bool install (const juce::URL& url);
+    /** Downloads, saves and starts the installer, then quits; why it did not run, or empty. */
+    juce::String install (const juce::URL& url);
     void stopRequests();
 
     const juce::String version;

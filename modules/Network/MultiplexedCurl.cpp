@@ -64,14 +64,14 @@ juce::String MultiplexedCurl::takeErrorText()
 }
 
 //==============================================================================
-void MultiplexedCurl::setUpHandle (Transfer& t)
+juce::String MultiplexedCurl::setUpHandle (Transfer& t)
 {
     t.easy = curl_easy_init();
 
     if (t.easy == nullptr)
     {
         lastError = (int) CURLE_OUT_OF_MEMORY;
-        return;
+        return "curl initialization failed";
     }
 
     // Each option that fails is remembered; the rest are still set.
@@ -87,8 +87,15 @@ void MultiplexedCurl::setUpHandle (Transfer& t)
     set (CURLOPT_MAXREDIRS, 5L);
     set (CURLOPT_NOSIGNAL, 1L);
 
+    // A handle without every one of its certificate checks would still connect: it is
+    // never attached.
     if (auto code = applyTlsVerification (t.easy))
+    {
         lastError = (int) code;
+        curl_easy_cleanup (t.easy);
+        t.easy = nullptr;
+        return juce::String ("TLS set-up failed: ") + curl_easy_strerror (code);
+    }
 
     manager->shareSessions (t.easy);
 
@@ -143,6 +150,7 @@ void MultiplexedCurl::setUpHandle (Transfer& t)
     set (CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_2_0);
     set (CURLOPT_PIPEWAIT, 1L);
     set (CURLOPT_PRIVATE, &t);
+    return {};
 }
 
 void MultiplexedCurl::releaseHandle (Transfer& t)
@@ -163,9 +171,9 @@ void MultiplexedCurl::releaseHandle (Transfer& t)
 
 bool MultiplexedCurl::attach (Transfer& t)
 {
-    setUpHandle (t);
+    auto problem = setUpHandle (t);
 
-    if (t.easy != nullptr)
+    if (problem.isEmpty())
     {
         const auto code = curl_multi_add_handle (multi, t.easy);
 
@@ -173,11 +181,12 @@ bool MultiplexedCurl::attach (Transfer& t)
             return true;
 
         lastError = (int) code;
+        problem = "curl initialization failed";
     }
 
     // A transfer that cannot be attached would never complete: it ends here, failed.
     t.ok = false;
-    t.errorText = "curl initialization failed";
+    t.errorText = problem;
     return false;
 }
 

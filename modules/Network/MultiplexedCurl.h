@@ -150,7 +150,8 @@ public:
 
 private:
     void startTransfers();
-    void setUpHandle (Transfer&);
+    /** Makes the transfer's handle; why it could not, or empty. */
+    juce::String setUpHandle (Transfer&);
     bool attach (Transfer&);
     bool acceptReply (Transfer&);
     void waitForBandwidth();

@@ -395,6 +395,23 @@ private:
     std::unique_ptr<test::ChildProcess> process;
 };
 
+TEST_F (MultiplexedCurlTest, AHandleWhoseCertificateChecksCannotBeSetIsNeverAttached)
+{
+    curl.maxAttempts = 1;
+
+    // curl refuses a CA file name longer than it takes, so the trusted CA is not set.
+    const std::string tooLong (9 * 1024 * 1024, 'a');
+    ::setenv ("SOLVI_DEPOT_CA", tooLong.c_str(), 1);
+    add (blobPath (10));
+    curl.run();
+    server->setEnvironment();
+
+    EXPECT_FALSE (seen[blobPath (10)].ok);
+    EXPECT_TRUE (seen[blobPath (10)].errorText.startsWith ("TLS set-up failed")) << seen[blobPath (10)].errorText;
+    for (const auto& entry : server->requests())
+        EXPECT_NE (entry.value ("path", ""), blobPath (10)) << "nothing of it reached the server";
+}
+
 TEST_F (MultiplexedCurlTest, AnUnknownAuthorityAndACertificateForAnotherNameAreRefused)
 {
     curl.maxAttempts = 1;

@@ -59,6 +59,31 @@ TEST (UserFolderMerge, IdenticalFilesMergeDifferentOnesBecomeNumberedSiblings)
     EXPECT_EQ (source.findChildFiles (juce::File::findFiles, true).size(), 0);
 }
 
+TEST (ContentFoldersRules, AVariableWithoutAFolderIsRefused)
+{
+    ContentFolders folders;
+    folders.setPathVariable ("Zorvan", "");
+    EXPECT_EQ (folders.expandPath ("$zorvan$/etc/passwd"), juce::String());
+    EXPECT_EQ (folders.resolveServerPath ("$zorvan$/etc/passwd"), juce::File());
+}
+
+TEST (ContentFoldersRules, TheUsabilityProbeLeavesWhatItDidNotMake)
+{
+    const juce::TemporaryFile scratch;
+    const auto library = scratch.getFile();
+    ASSERT_TRUE (library.createDirectory());
+    ASSERT_TRUE (library.getChildFile ("Samples").replaceWithText ("a user's file"));
+
+    EXPECT_FALSE (ContentFolders::isUsableLibraryFolder (library)) << "no Samples folder can be made there";
+    EXPECT_EQ (library.getChildFile ("Samples").loadFileAsString(), "a user's file");
+    EXPECT_FALSE (library.getChildFile ("NKS").exists()) << "the folders it made for the probe are gone again";
+
+    ASSERT_TRUE (library.getChildFile ("Samples").deleteFile());
+    EXPECT_TRUE (ContentFolders::isUsableLibraryFolder (library));
+    EXPECT_EQ (library.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    library.deleteRecursively();
+}
+
 class ContentFoldersTest : public test::ProductTest
 {
 };

@@ -179,7 +179,7 @@ TEST_F (AutoUpdaterTest, UpdateStagesTheInstallerPrivatelyStartsItSilentlyAndQui
     answerNextCheck (offer ("3.1.0", installerUrl()));
     ASSERT_TRUE (updater->isUpdateAvailable());
 
-    updater->updateNow();
+    EXPECT_EQ (updater->updateNow(), juce::String());
     EXPECT_EQ (quits, 1);
 
     const auto run = installerRun (10000);
@@ -231,7 +231,7 @@ TEST_F (AutoUpdaterTest, AnInstallerThatCannotRunIsReportedAndTheApplicationStay
             }
             else
             {
-                updater->updateNow();
+                EXPECT_EQ (updater->updateNow(), "the installer could not be started");
             }
 
             EXPECT_EQ (quits, 0) << "quitting now would only start the same failed update again";
@@ -300,7 +300,7 @@ TEST_F (AutoUpdaterTest, InstallerIsOnlyRunFromACompleteVerifiedReply)
             }
             else
             {
-                updater->updateNow();
+                EXPECT_NE (updater->updateNow(), juce::String());
             }
 
             // Refused before anything was started, and said why.

@@ -65,6 +65,29 @@ TEST_F (UpdateDepotJobTest, AnUpdateIsAnnouncedThenInstalledAndTheApplicationQui
             folder.deleteRecursively();
 }
 
+TEST_F (UpdateDepotJobTest, AnUpdateThatCannotStartIsSaidOnceAndTheDownloadsGoOn)
+{
+    forgetInstalled ({ 1001, 1002 });
+    const auto before = checks();
+    // A newer build whose installer lies at an address the client refuses.
+    ASSERT_TRUE (server->addFault ({ { "path", std::string ("/update/") + SOLVI_APP_VERSION + "/" },
+                                     { "statuses", { 201 } },
+                                     { "body", nlohmann::json ({ { "version", "9.9.9" },
+                                                                 { "url_linux", "http://127.0.0.1:1/setup.run" } }).dump() } }));
+
+    manager->download (1001, false);
+    waitForEnds ({ 1001 });
+    EXPECT_TRUE (events.has ("flash:finished:1001")) << events.messages.joinIntoString ("\n");
+    EXPECT_EQ (events.errors, (juce::StringArray { "Solvi Depot is out of date and will now update.",
+                                                   "Could not start the update: the installer's address is not https." }));
+
+    // The next batch does not ask again: a fresh start does.
+    manager->download (1002, false);
+    waitForEnds ({ 1002 });
+    EXPECT_TRUE (events.has ("flash:finished:1002"));
+    EXPECT_EQ (checks(), before + 1);
+}
+
 TEST_F (UpdateDepotJobTest, NoUpdateLeavesEverythingAlone)
 {
     int quits = 0;
