@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/Logging.h"
 
+#include "common/OwnerOnlyFile.h"
 #include "diagnostics/LogFileRotation.h"
 #include "diagnostics/SupportInfo.h"
 #include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -97,10 +102,17 @@ void Logging::setLogFolder (const juce::File& folder)
         return;
     }
 
+    // The log names the account, its products and folders: the user's alone, like its folder.
     folder.createDirectory();
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
     deleteOldestFiles (folder, previousFilesKept);
 
     logFileName = folder.getChildFile (logFileNameFor (juce::Time::getCurrentTime()));
+    if (const auto fd = ::open (logFileName.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+    {
+        ::fchmod (fd, 0600);
+        ::close (fd);
+    }
     logFile = std::make_unique<juce::FileOutputStream> (logFileName, 16384);
     logFolder = folder;
 }
@@ -190,9 +202,10 @@ juce::File Logging::saveSupportFile (const juce::String& windowName, bool crlfLi
     if (crlfLineBreaks)
         text = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
 
+    // It holds the log: readable by the user alone, wherever the desktop folder lies.
     const auto file = Paths::desktop().getChildFile (windowName.replace ("logging window", "Support Info") + ".txt");
     file.getParentDirectory().createDirectory();
-    file.replaceWithText (text, false, false, nullptr);
+    writeOwnerOnlyFile (file, text);
     return file;
 }
 

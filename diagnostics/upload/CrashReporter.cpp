@@ -164,20 +164,24 @@ bool CrashReporter::upload (const juce::File& dump)
 
     log ("Uploading crash log: " + dump.getFullPathName(), logInfo);
 
-    // The dump holds stack memory: its archive is the user's alone, and a name someone
-    // else took meanwhile in the shared temporary folder is neither written through nor
-    // deleted.
-    const auto archive = firstFreeFile (Paths::tempFolder(), dump.getFileNameWithoutExtension(), ".zip");
-    const int fd = ::open (archive.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // The dump holds stack memory: its archive is made in a new folder of the user's alone,
+    // so no name in the shared temporary folder that someone else took first (a file, a
+    // link) can stop the report or be written through.
+    auto pattern = (Paths::tempFolder().getFullPathName() + "/solvi-crash-XXXXXX").toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
     {
-        log ("Could not create temp file: " + archive.getFullPathName(), logError);
+        log ("Could not create temp folder in " + Paths::tempFolder().getFullPathName(), logError);
         return false;
     }
-    ::close (fd);
 
-    const bool sent = writeArchive (dump, archive) && postArchive (dump, archive);
-    archive.deleteFile();
+    const auto privateFolder = juce::File (juce::String (pattern));
+    const auto archive = privateFolder.getChildFile (dump.getFileNameWithoutExtension() + ".zip");
+    const int fd = ::open (archive.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool sent = fd >= 0 && ::close (fd) == 0 && writeArchive (dump, archive) && postArchive (dump, archive);
+    if (fd < 0)
+        log ("Could not create temp file: " + archive.getFullPathName(), logError);
+
+    privateFolder.deleteRecursively();
     return sent;
 }
 

@@ -8,6 +8,8 @@
 
 #include <regex>
 
+#include <sys/stat.h>
+
 namespace
 {
 using namespace Solvi;
@@ -90,6 +92,27 @@ TEST_F (LoggingTest, SupportInfoHoldsEarlierRunsAndThisRunFromMemory)
     const auto saved = logging.saveSupportFile ("Solvi Depot logging window", true);
     EXPECT_EQ (saved, Paths::desktop().getChildFile ("Solvi Depot Support Info.txt"));
     EXPECT_TRUE (saved.loadFileAsString().contains ("ERR  - this run\r\n"));
+}
+
+TEST_F (LoggingTest, TheLogAndTheSupportFileAreTheUsersAlone)
+{
+    // Under the usual mask a plain file would be readable by everyone.
+    const auto previousMask = ::umask (022);
+    auto& logging = *Logging::getInstance();
+    logging.setLogFolder (folder);
+    log ("a line", logInfo);
+    const auto saved = logging.saveSupportFile ("Solvi Depot logging window", true);
+    ::umask (previousMask);
+
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ (modeOf (folder), 0700);
+    EXPECT_EQ (modeOf (logging.getLogFile()), 0600);
+    EXPECT_EQ (modeOf (saved), 0600);
+    EXPECT_TRUE (saved.loadFileAsString().contains ("INFO - a line"));
 }
 
 TEST_F (LoggingTest, WithoutALogFileTheSupportInfoHasNoEarlierRuns)

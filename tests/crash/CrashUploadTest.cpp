@@ -117,6 +117,21 @@ TEST_F (CrashUploadTest, WithoutAUserIdNothingIsSent)
     EXPECT_EQ (uploads(), before);
 }
 
+TEST_F (CrashUploadTest, ANameTakenFirstInTheSharedTemporaryFolderStopsNothing)
+{
+    writeDump (folder.getChildFile ("a.dmp"), makeMinidump (3, 0, 23), now - hour);
+    // Another user's dangling link where an archive of that name would go.
+    ASSERT_TRUE (sandbox.root().getChildFile ("elsewhere").createSymbolicLink (temporary.getChildFile ("a.zip"), true));
+    const auto before = uploads();
+
+    const auto result = runPass (0);
+    ASSERT_TRUE (result.has_value());
+    EXPECT_TRUE (result->ok);
+    EXPECT_EQ (uploads(), before + 1);
+    EXPECT_FALSE (sandbox.root().getChildFile ("elsewhere").exists()) << "nothing written through the link";
+    EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "only the link is left";
+}
+
 TEST_F (CrashUploadTest, AnArchiveThatCannotBeCreatedFailsThePass)
 {
     writeDump (folder.getChildFile ("a.dmp"), makeMinidump (3, 0, 23), now - hour);
