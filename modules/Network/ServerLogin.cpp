@@ -329,6 +329,14 @@ void ServerLogin::writeReplyFile (const juce::String& key, const nlohmann::json&
         return;
     }
 
+    // Only the files this program reads are written: any other name could replace one of
+    // its own files in the data folder, such as "settings.json".
+    if (name != credentialsFile.getFileName() && name != "avatar.png")
+    {
+        log ("Refused reply file " + name + ": the program reads no such file", logError);
+        return;
+    }
+
     const auto file = dataFolder.getChildFile (name);
     dataFolder.createDirectory();
     bool written = false;

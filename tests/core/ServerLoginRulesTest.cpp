@@ -84,8 +84,11 @@ TEST_F (ServerLoginRules, SuccessfulReplyWritesOwnerOnlyFilesAndReloadsNames)
     EXPECT_EQ (modeOf (folder.getChildFile ("credentials_depot.json")), 0600);
     EXPECT_EQ (modeOf (login->getAvatarFile()), 0600);
 
-    login->processReply (R"({ "status": "success", "x_json": { "k": 1 }, "nounderscore": "eA==" })");
-    EXPECT_EQ (nlohmann::json::parse (folder.getChildFile ("x.json").loadFileAsString().toStdString())["k"], 1);
+    // Only the files the program reads: a member may not replace its settings, nor add others.
+    ASSERT_TRUE (folder.getChildFile ("settings.json").replaceWithText (R"({ "mine": true })"));
+    login->processReply (R"({ "status": "success", "settings_json": { "k": 1 }, "x_json": { "k": 1 }, "nounderscore": "eA==" })");
+    EXPECT_EQ (folder.getChildFile ("settings.json").loadFileAsString(), R"({ "mine": true })");
+    EXPECT_FALSE (folder.getChildFile ("x.json").exists());
     EXPECT_FALSE (folder.getChildFile ("nounderscore").exists());
 }
 
@@ -112,16 +115,18 @@ TEST_F (ServerLoginRules, ARepliesNestingIsLimitedAndADeepOneIsRefusedWhole)
     // Written out, a value this deep would recurse once per level and overflow the stack.
     const auto nested = [] (int depth) { return std::string ((size_t) depth, '[') + std::string ((size_t) depth, ']'); };
 
-    login->processReply ("{ \"status\": \"success\", \"deep_json\": " + nested (200000) + " }");
-    EXPECT_FALSE (folder.getChildFile ("deep.json").exists());
+    const auto credentials = folder.getChildFile ("credentials_depot.json");
+    login->processReply ("{ \"status\": \"success\", \"credentials_depot_json\": " + nested (200000) + " }");
+    EXPECT_FALSE (credentials.exists());
 
-    login->processReply ("{ \"status\": \"success\", \"nested_json\": " + nested (60) + " }");
-    EXPECT_TRUE (folder.getChildFile ("nested.json").existsAsFile()) << "a nesting far deeper than any reply's still counts";
+    login->processReply ("{ \"status\": \"success\", \"credentials_depot_json\": " + nested (60) + " }");
+    EXPECT_TRUE (credentials.existsAsFile()) << "a nesting far deeper than any reply's still counts";
 
     // Brackets inside strings, after an escaped quote too, are text and nest nothing.
+    ASSERT_TRUE (credentials.deleteFile());
     const auto brackets = std::string (200, '[');
-    login->processReply ("{ \"status\": \"success\", \"text_json\": [\"\\\"" + brackets + "\", \"" + brackets + "\"] }");
-    EXPECT_TRUE (folder.getChildFile ("text.json").existsAsFile());
+    login->processReply ("{ \"status\": \"success\", \"credentials_depot_json\": [\"\\\"" + brackets + "\", \"" + brackets + "\"] }");
+    EXPECT_TRUE (credentials.existsAsFile());
 }
 
 TEST_F (ServerLoginRules, ErrorRepliesSetTheMessageAndEmptyRepliesClearIt)
