@@ -59,6 +59,25 @@ juce::int64 MoveContentFolderJob::countFiles (const juce::File& folder)
     return count;
 }
 
+juce::StringArray MoveContentFolderJob::namesInTheWay (const juce::File& source, const juce::File& destination)
+{
+    juce::StringArray taken;
+    for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        const auto& file = entry.getFile();
+        const auto relative = file.getRelativePathFrom (source);
+        const auto target = destination.getChildFile (relative);
+
+        // A folder may join a folder of the same name; anything else in its place, and any
+        // file or link of the same name as a file, is in the way.
+        const auto folderIntoFolder = entry.isDirectory() && ! file.isSymbolicLink() && target.isDirectory() && ! target.isSymbolicLink();
+        if ((target.exists() || target.isSymbolicLink()) && ! folderIntoFolder)
+            taken.add (relative);
+    }
+    return taken;
+}
+
 float MoveContentFolderJob::progressFraction (juce::int64 arrived, juce::int64 total)
 {
     if (arrived == total)
@@ -78,6 +97,22 @@ juce::ThreadPoolJob::JobStatus MoveContentFolderJob::runJob()
     {
         log ("Refused to move " + source.getFullPathName() + " into itself: " + destination.getFullPathName(), Solvi::logError);
         host.getEvents().errorReported ("Failed to move content folder");
+        host.getEvents().taskStateChanged (ProductEvents::Task::moveContentFolder, ProductEvents::TaskState::finished, 0.0f);
+        return jobHasFinished;
+    }
+
+    // A file of the destination under a name the library uses too would be replaced: the
+    // move stops before it touches anything and says which files are in the way.
+    if (const auto inTheWay = namesInTheWay (source, destination); ! inTheWay.isEmpty())
+    {
+        log ("Refused to move " + source.getFullPathName() + " to " + destination.getFullPathName() + ": "
+                 + juce::String (inTheWay.size()) + " names are taken there: " + inTheWay.joinIntoString (", "),
+             Solvi::logError);
+        host.getEvents().errorReported ("Failed to move content folder: " + destination.getFullPathName() + " already holds "
+                                        + (inTheWay.size() == 1 ? inTheWay[0]
+                                                                : inTheWay[0] + " and " + juce::String (inTheWay.size() - 1)
+                                                                      + (inTheWay.size() == 2 ? " other file" : " other files"))
+                                        + ".");
         host.getEvents().taskStateChanged (ProductEvents::Task::moveContentFolder, ProductEvents::TaskState::finished, 0.0f);
         return jobHasFinished;
     }

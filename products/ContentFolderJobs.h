@@ -22,6 +22,10 @@ public:
     /** Files below a folder, symbolic links not followed. */
     static juce::int64 countFiles (const juce::File& folder);
 
+    /** The names below `source` that `destination` already holds as something they could
+        not join (a file, or a folder in place of a file), relative to `source`. */
+    static juce::StringArray namesInTheWay (const juce::File& source, const juce::File& destination);
+
     /** The fraction reported while a move runs: never 1 before every file is there. */
     static float progressFraction (juce::int64 arrived, juce::int64 total);
 

@@ -170,6 +170,32 @@ TEST_F (ContentFoldersTest, MoveContentFolderWithProgress)
         ::umount2 (destination.getFullPathName().toRawUTF8(), MNT_DETACH);
 }
 
+TEST_F (ContentFoldersTest, AMoveOntoAFolderHoldingAFileOfTheSameNameChangesNothing)
+{
+    const auto source = libraryFolder ("Zorvan");
+    // The catalog's auto-download lands in the library in the background: counted once it is there.
+    ASSERT_TRUE (pumpMessagesUntil ([&source] { return source.getChildFile ("factory-tags.json").existsAsFile(); }, 20000));
+    ASSERT_TRUE (source.getChildFile ("Presets/Pads/a.fxp").create() && source.getChildFile ("Presets/Pads/a.fxp").replaceWithText ("library"));
+    ASSERT_TRUE (source.getChildFile ("Presets/Pads/b.fxp").create());
+
+    // The target already has the folders, and a preset of the same name with other content.
+    const auto destination = sandbox->root().getChildFile ("elsewhere/Zorvan library");
+    ASSERT_TRUE (destination.getChildFile ("Presets/Pads/a.fxp").create()
+                 && destination.getChildFile ("Presets/Pads/a.fxp").replaceWithText ("the user's own"));
+    const auto filesBefore = MoveContentFolderJob::countFiles (source);
+
+    manager->moveContentFolder ("Zorvan", destination.getFullPathName());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! events.tasks.empty() && events.tasks.back().first == 2; }, 30000));
+
+    ASSERT_EQ (events.errors.size(), 1);
+    EXPECT_EQ (events.errors[0], "Failed to move content folder: " + destination.getFullPathName() + " already holds Presets/Pads/a.fxp.");
+    EXPECT_EQ (destination.getChildFile ("Presets/Pads/a.fxp").loadFileAsString(), "the user's own");
+    EXPECT_FALSE (destination.getChildFile ("Presets/Pads/b.fxp").exists());
+    EXPECT_EQ (source.getChildFile ("Presets/Pads/a.fxp").loadFileAsString(), "library");
+    EXPECT_EQ (MoveContentFolderJob::countFiles (source), filesBefore);
+    EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), source.getFullPathName());
+}
+
 TEST_F (ContentFoldersTest, SettingALibraryFolderVerifiesItsProductsAndRecordsIt)
 {
     loadFileLists ({ 1001, 1002 });
