@@ -182,8 +182,9 @@ std::optional<int> ElevatedFileOperation::runElevatedHalf (const juce::StringArr
     const auto path = arguments[index + 1].unquoted();
     const juce::File script (path);
 
+    // No script is no success: the caller asked for work that was not done.
     if (path.isEmpty() || ! path.startsWithChar ('/') || ! script.existsAsFile())
-        return 0;
+        return 1;
 
     // Read once: the bytes that were checked are the bytes that run.
     juce::MemoryBlock bytes;

@@ -290,11 +290,12 @@ TEST (ElevatedFileOperation, TheElevatedHalfRunsTheScriptAndEndsWithItsExitCode)
     EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName(), digest }), 3);
     EXPECT_TRUE (marker.existsAsFile());
 
-    // The quoted form a shell would leave, and scripts that are not there.
+    // The quoted form a shell would leave, and scripts that are not there: failures, since
+    // the work asked for was not done.
     EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName().quoted(), digest }), 3);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "/nonexistent/copy.sh", digest }), 0);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "copy.sh", digest }), 0);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy" }), 0);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "/nonexistent/copy.sh", digest }), 1);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "copy.sh", digest }), 1);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy" }), 1);
 }
 
 TEST (ElevatedFileOperation, AScriptChangedBeforeTheElevatedHalfReadsItIsNotRun)

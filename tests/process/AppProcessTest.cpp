@@ -125,7 +125,7 @@ TEST_F (AppProcessTest, ElevatedCommandLineRunsTheScriptEvenBesideARunningInstan
     EXPECT_EQ (filesByCreationTime (Paths::logFolder(), false).size(), 1) << "no window, no log";
 
     auto missing = start ({ "--elevatedfilecopy", "/nonexistent/copy.sh" });
-    EXPECT_EQ (missing->waitForExit (20000), 0);
+    EXPECT_EQ (missing->waitForExit (20000), 1) << "no script is no success";
 
     quit (*first);
 }
@@ -141,7 +141,7 @@ TEST_F (AppProcessTest, TheElevatedHalfNeedsNoDisplay)
     const auto script = sandbox.root().getChildFile ("copy.sh");
     script.replaceWithText ("touch '" + marker.getFullPathName() + "'\nexit 4\n", false, false, "\n");
 
-    for (const auto& [path, exitCode] : { std::pair<juce::String, int> { script.getFullPathName(), 4 }, { "/nonexistent/copy.sh", 0 } })
+    for (const auto& [path, exitCode] : { std::pair<juce::String, int> { script.getFullPathName(), 4 }, { "/nonexistent/copy.sh", 1 } })
     {
         ChildProcess elevated ({ test::binary ("solvi-depot"), "--elevatedfilecopy", path.toStdString(), digestOf (script) },
                                environment, sandbox.root().getChildFile ("output"));
