@@ -4,7 +4,7 @@
 #include "app/StartupSequence.h"
 #include "ui/screens/Controller.h"
 #include "catalog/Metadata.h"
-#include "diagnostics/upload/CrashReporter.h"
+#include "modules/CrashReports/CrashReporter.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/ServerLogin.h"
 #include "products/ProductActionTexts.h"

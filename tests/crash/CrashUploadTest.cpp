@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MinidumpFixture.h"
 
-#include "diagnostics/upload/CrashReporter.h"
+#include "modules/CrashReports/CrashReporter.h"
 #include "network/NetworkFixture.h"
 #include "support/Sandbox.h"
 

@@ -2,7 +2,7 @@
 // Arms the crash handler as the application does, then crashes in the way the first
 // argument names. Prints "after the crash" only if the faulting code ran on.
 
-#include "diagnostics/upload/CrashReporter.h"
+#include "modules/CrashReports/CrashReporter.h"
 #include "SolviVersion.h"
 
 #include <cstdio>

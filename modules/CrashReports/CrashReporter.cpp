@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "diagnostics/upload/CrashReporter.h"
+#include "modules/CrashReports/CrashReporter.h"
 
 #include "common/ServerJson.h"
 #include "diagnostics/CrashHandler.h"
