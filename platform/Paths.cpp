@@ -117,6 +117,12 @@ juce::File Paths::familySettingsFile (const juce::String& family)
     return publicDocuments().getChildFile ("Solvi").getChildFile (name).getChildFile ("settings.json");
 }
 
+juce::File Paths::runtimeFolder()
+{
+    const auto value = environment ("XDG_RUNTIME_DIR");
+    return juce::File::isAbsolutePath (value) ? juce::File (value) : roamingSolviFolder();
+}
+
 juce::File Paths::tempFolder()
 {
     const auto value = environment ("TMPDIR");

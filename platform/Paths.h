@@ -65,6 +65,10 @@ struct Paths
     /** ~/.vst */
     static juce::File defaultVst2Folder();
 
+    /** $XDG_RUNTIME_DIR, the user's own folder for the session's sockets and locks (the
+        system makes it mode 0700), else roamingSolviFolder(). */
+    static juce::File runtimeFolder();
+
     /** $TMPDIR, else /tmp: what the catalog calls "$tmp$". */
     static juce::File tempFolder();
 

@@ -5,19 +5,26 @@
 
 namespace Solvi
 {
-/** A name that exists machine-wide exactly as long as the process holding it: an
-    abstract Unix socket bound under that name. Plug-ins test for "Solvi_Depot_Mutex"
-    to learn whether the application runs. The kernel removes the name when the process
-    ends, however it ends.
+/** A name that exists for one user exactly as long as the process holding it: an exclusive
+    `flock` on the file of that name in the user's runtime folder (Paths::runtimeFolder).
+    Plug-ins and installers test for "Solvi_Depot_Mutex" to learn whether the application
+    runs for their user. The kernel drops the lock when the process ends, however it ends.
+
+    A name machine-wide (an abstract socket) would be one for every user of a workstation:
+    one user's running copy would read as running to all, and anyone could take the name
+    first. The runtime folder is the user's alone.
 */
 class ProcessMutex
 {
 public:
-    /** Binds `name` for the rest of the process life; false when another process holds it
-        or sockets are unavailable. The socket is deliberately never closed. */
+    /** Holds `name` for the rest of the process life; false when another process holds it
+        or its file cannot be made. The lock is deliberately never released. */
     static bool holdForProcessLife (const juce::String& name);
 
-    /** True when some process holds `name`. */
+    /** True when some process of this user holds `name`. */
     static bool isHeld (const juce::String& name);
+
+    /** The file whose lock stands for `name`. */
+    static juce::File fileFor (const juce::String& name);
 };
 } // namespace Solvi

@@ -9,8 +9,13 @@
 
 namespace Solvi
 {
-SingleInstanceLock::SingleInstanceLock (const juce::String& n)
-    : name (n)
+SingleInstanceLock::SingleInstanceLock (const juce::String& name)
+    : file (fileFor (name))
+{
+}
+
+SingleInstanceLock::SingleInstanceLock (const juce::File& lockFile)
+    : file (lockFile)
 {
 }
 
@@ -29,7 +34,6 @@ bool SingleInstanceLock::tryEnter()
     if (fd >= 0)
         return true;
 
-    const auto file = fileFor (name);
     file.getParentDirectory().createDirectory();
 
     const int handle = open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -15,7 +15,11 @@ namespace Solvi
 class SingleInstanceLock
 {
 public:
+    /** The lock on fileFor (name). */
     explicit SingleInstanceLock (const juce::String& name);
+
+    /** The lock on `lockFile`, made (mode 0600) when it is not there. */
+    explicit SingleInstanceLock (const juce::File& lockFile);
     ~SingleInstanceLock();
 
     /** Takes the lock without waiting; false when another process holds it. */
@@ -30,7 +34,7 @@ public:
     static juce::File fileFor (const juce::String& name);
 
 private:
-    juce::String name;
+    juce::File file;
     int fd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (SingleInstanceLock)

@@ -5,17 +5,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
-TEST (ProcessMutex, ExistsOnceHeld)
+TEST (ProcessMutex, ExistsOnceHeldAndOnlyForItsUser)
 {
-    // A name of this test run only, so parallel runs do not meet.
-    const auto name = "Solvi_Test_Mutex_" + juce::String (juce::Random::getSystemRandom().nextInt64());
+    Solvi::test::Sandbox sandbox;
+    const auto name = juce::String ("Solvi_Depot_Mutex");
 
     EXPECT_FALSE (Solvi::ProcessMutex::isHeld (name));
     EXPECT_TRUE (Solvi::ProcessMutex::holdForProcessLife (name));
     EXPECT_TRUE (Solvi::ProcessMutex::isHeld (name));
     EXPECT_FALSE (Solvi::ProcessMutex::holdForProcessLife (name)) << "a second holder is refused";
+
+    const auto file = Solvi::ProcessMutex::fileFor (name);
+    EXPECT_EQ (file.getParentDirectory(), sandbox.root().getChildFile ("run")) << "the user's runtime folder";
+    EXPECT_EQ (file.getFileName(), name) << "the name installers look for";
+
+    // Another user's session has a runtime folder of its own: our copy is not running there,
+    // and a copy there may run.
+    const auto otherSession = sandbox.root().getChildFile ("other user's run");
+    otherSession.createDirectory();
+    setenv ("XDG_RUNTIME_DIR", otherSession.getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE (Solvi::ProcessMutex::isHeld (name));
+    EXPECT_TRUE (Solvi::ProcessMutex::holdForProcessLife (name));
 }
 
 TEST (SingleInstanceLock, OneHolderAtATime)

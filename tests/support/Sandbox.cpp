@@ -2,6 +2,7 @@
 #include "support/Sandbox.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -12,7 +13,7 @@ namespace
 {
     // The servers a test points the program at are given back with the rest.
     const char* const variables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                                      "XDG_DATA_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR",
+                                      "XDG_DATA_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR",
                                       "SOLVI_DEPOT_SERVER", "SOLVI_DEPOT_ACCOUNT_SERVER", "SOLVI_DEPOT_CA" };
 }
 
@@ -37,6 +38,12 @@ Sandbox::Sandbox()
     set ("XDG_DESKTOP_DIR", h.getChildFile ("Desktop").getFullPathName());
     set ("XDG_DOCUMENTS_DIR", h.getChildFile ("Documents").getFullPathName());
     h.createDirectory();
+
+    // The session's own folder, as the system makes it: the user's alone.
+    const auto runtime = folder.getChildFile ("run");
+    runtime.createDirectory();
+    chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
 }
 
 Sandbox::~Sandbox()
