@@ -2,13 +2,14 @@
 #include "platform/ElevatedFileOperation.h"
 
 #include "platform/Paths.h"
-#include "platform/linux/ElevationScript.h"
+#include "platform/ElevatedRequest.h"
 #include "platform/linux/ProcessRunner.h"
 
 #include <juce_events/juce_events.h>
 
 #include <openssl/evp.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace Solvi
@@ -22,8 +23,8 @@ namespace
     constexpr int elevationDeclined = 126;
     constexpr int elevationNotRun = 127;
 
-    /** A private folder for the script (mode 0700, made by mkdtemp), so nobody else can
-        put a script of their own in its place. */
+    /** A private folder for the request (mode 0700, made by mkdtemp), so nobody else can
+        put a request of their own in its place. */
     juce::File makePrivateFolder()
     {
         auto pattern = Paths::tempFolder().getChildFile ("solvi-elevate-XXXXXX").getFullPathName().toStdString();
@@ -42,6 +43,29 @@ namespace
     juce::File elevatedHalf()
     {
         return juce::File ("/proc/self/exe").getLinkedTarget().getSiblingFile ("solvi-depot");
+    }
+
+    /** Does the request's operations in order, each by its program given an argument
+        vector, so no path is ever read by a shell; stops at the first that fails. */
+    bool perform (const ElevatedRequest& request)
+    {
+        for (const auto& operation : request.operations)
+        {
+            using Operation = ElevatedRequest::Operation;
+
+            const auto outcome = operation.kind == Operation::create
+                                     ? runAndWait ({ "/bin/mkdir", "-p", "--", operation.path })
+                                 : operation.kind == Operation::remove
+                                     ? runAndWait ({ "/bin/rm", "-rf", "--", operation.path })
+                                     // -T: the source takes the target's name even when a folder of
+                                     // that name exists, instead of ending up inside it.
+                                     : runAndWait ({ "/bin/mv", "-f", "-T", "--", operation.path, operation.target });
+
+            if (! outcome.started || ! outcome.exited || outcome.exitCode != 0)
+                return false;
+        }
+
+        return true;
     }
 
     bool deleteWithUserRights (const juce::File& path)
@@ -92,7 +116,7 @@ int ElevatedFileOperation::execute (bool /*viaSelf*/) const
             pendingFolders.add (path);
     }
 
-    std::vector<ElevationScript::Move> pendingMoves;
+    std::vector<std::pair<juce::String, juce::String>> pendingMoves;
     for (const auto& [source, target] : moves)
     {
         const auto parent = juce::File (target).getParentDirectory();
@@ -107,17 +131,25 @@ int ElevatedFileOperation::execute (bool /*viaSelf*/) const
     if (pendingDeletions.isEmpty() && pendingFolders.isEmpty() && pendingMoves.empty())
         return done;
 
-    const auto text = ElevationScript::compose (pendingDeletions, pendingFolders, pendingMoves);
+    // What the root side would refuse is not asked for: the prompt would be for nothing.
+    const auto request = ElevatedRequest::compose (pendingDeletions, pendingFolders, pendingMoves);
+    if (const auto refusal = request.refusal(); refusal.isNotEmpty())
+    {
+        std::fprintf (stderr, "Elevated operation refused: %s\n", refusal.toRawUTF8());
+        return failed;
+    }
+
+    const auto text = request.toText();
     const auto folder = makePrivateFolder();
     if (folder == juce::File())
         return launchFailed;
 
-    const auto script = ElevationScript::write (folder, text);
-    const auto result = script == juce::File()
+    const auto file = ElevatedRequest::write (folder, text);
+    const auto result = file == juce::File()
                             ? launchFailed
                             : runElevated ({ elevationProgram(), elevatedHalf().getFullPathName(),
-                                             elevatedArgument, script.getFullPathName(),
-                                             scriptDigest (text.toRawUTF8(), text.getNumBytesAsUTF8()) });
+                                             elevatedArgument, file.getFullPathName(),
+                                             requestDigest (text.toRawUTF8(), text.getNumBytesAsUTF8()) });
 
     folder.deleteRecursively();
     return result;
@@ -133,15 +165,15 @@ int ElevatedFileOperation::runElevated (const juce::StringArray& command)
     if (outcome.exited && outcome.exitCode == elevationDeclined)
         return declined;
 
-    return outcome.exited && outcome.exitCode == 0 ? done : scriptFailed;
+    return outcome.exited && outcome.exitCode == 0 ? done : failed;
 }
 
-juce::String ElevatedFileOperation::scriptDigest (const void* bytes, size_t size)
+juce::String ElevatedFileOperation::requestDigest (const void* bytes, size_t size)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
 
-    // Nothing matches an empty digest: the caller refuses the script then.
+    // Nothing matches an empty digest: the caller refuses the request then.
     if (EVP_Digest (bytes, size, digest, &length, EVP_sha256(), nullptr) != 1)
         return {};
 
@@ -180,22 +212,35 @@ std::optional<int> ElevatedFileOperation::runElevatedHalf (const juce::StringArr
 
     // The argument arrives as one argv entry; quotes survive only when a shell added them.
     const auto path = arguments[index + 1].unquoted();
-    const juce::File script (path);
+    const juce::File file (path);
 
-    // No script is no success: the caller asked for work that was not done.
-    if (path.isEmpty() || ! path.startsWithChar ('/') || ! script.existsAsFile())
+    // No request is no success: the caller asked for work that was not done.
+    if (path.isEmpty() || ! path.startsWithChar ('/') || ! file.existsAsFile())
         return 1;
 
-    // Read once: the bytes that were checked are the bytes that run.
+    // Read once: the bytes that were checked are the bytes that are done.
     juce::MemoryBlock bytes;
-    if (! script.loadFileAsData (bytes))
+    if (! file.loadFileAsData (bytes))
         return 1;
 
-    const auto digest = scriptDigest (bytes.getData(), bytes.getSize());
+    const auto digest = requestDigest (bytes.getData(), bytes.getSize());
     if (digest.isEmpty() || digest != arguments[index + 2])
         return 1;
 
-    const auto outcome = runAndWait ({ "/bin/sh", "-s" }, &bytes);
-    return outcome.started && outcome.exited ? outcome.exitCode : 1;
+    const auto request = ElevatedRequest::fromText (bytes.toString());
+    if (! request)
+    {
+        std::fprintf (stderr, "Not a request of file operations: %s\n", path.toRawUTF8());
+        return 1;
+    }
+
+    // All or nothing: one operation out of bounds refuses the whole request.
+    if (const auto refusal = request->refusal(); refusal.isNotEmpty())
+    {
+        std::fprintf (stderr, "Refused: %s\n", refusal.toRawUTF8());
+        return 1;
+    }
+
+    return perform (*request) ? 0 : 1;
 }
 } // namespace Solvi

@@ -11,16 +11,17 @@ namespace Solvi
 {
 /** A batch of folder creations, moves and deletions for places a normal user may not be
     allowed to change. Each item is first tried with the user's own rights; only what
-    failed goes into one script that runs after a single elevation prompt.
+    failed goes into one request (see ElevatedRequest) that is done after a single
+    elevation prompt.
 
     The elevation program is the environment variable SOLVI_ELEVATE, else "pkexec". It is
     given the application's executable ("solvi-depot" beside the running program, by its
-    real path) with "--elevatedfilecopy <script> <SHA-256 of the script>": the elevated
-    half, see processCommandLine. That command is what the installed polkit action names,
-    so the prompt is the application's own. What runs with elevated rights is what we
-    wrote: any process of the user could change the script file while the prompt is open,
-    so the elevated half runs the file only when its bytes still have the digest given in
-    the argument vector.
+    real path) with "--elevatedfilecopy <request file> <SHA-256 of the request>": the
+    elevated half, see processCommandLine. That command is what the installed polkit action
+    names, so the prompt is the application's own. The elevated half does only what a
+    request of the program's own making can ask for, and only what was written: any process
+    of the user could change the file while the prompt is open, so it is read only when its
+    bytes still have the digest given in the argument vector.
 */
 class ElevatedFileOperation
 {
@@ -29,7 +30,7 @@ public:
     enum Result
     {
         done = 0,              // everything done, or nothing needed elevation
-        scriptFailed = 1,      // the elevated script ended with a non-zero exit code
+        failed = 1,            // an operation failed, or the request was refused
         declined = 2,          // the user dismissed the prompt or was not authorised
         launchFailed = 3       // the elevation program could not run
     };
@@ -42,26 +43,27 @@ public:
     void addDelete (const juce::String& path);
 
     /** Does the work, asking for elevation only for what failed; blocks the calling thread
-        until the elevated script has ended. The lists are kept. Callers say with `viaSelf`
+        until the elevated half has ended. The lists are kept. Callers say with `viaSelf`
         whether the application's executable should do the elevated work or a plain shell;
         it always is the application's, so that the prompt is the application's own. */
     int execute (bool viaSelf) const;
 
     //==============================================================================
     /** The elevated half, first thing at application start-up. Returns true when the
-        arguments hold "--elevatedfilecopy": the running application then has the script's
+        arguments hold "--elevatedfilecopy": the running application then has its
         exit code as its return value and has been asked to quit. */
     static bool processCommandLine (const juce::StringArray& arguments);
 
     /** The work of processCommandLine without an application: nothing when the arguments
-        hold no "--elevatedfilecopy", else the exit code to end with: the script's own (its
-        bytes as read once, run with /bin/sh), 1 when it could not run, was killed or no
-        longer has the given SHA-256 digest (then nothing runs), 0 when it does not exist. */
+        hold no "--elevatedfilecopy", else the exit code to end with: 0 when every operation
+        of the request was done, 1 when one failed (the rest are not tried) or when nothing
+        was done: no such file, bytes that no longer have the given SHA-256 digest, text
+        that is not a request, or a request that ElevatedRequest::refusal refuses. */
     static std::optional<int> runElevatedHalf (const juce::StringArray& arguments);
 
-    /** The digest the elevated half is given beside a script's path: the SHA-256 of the
-        script's bytes in lower-case hexadecimal. */
-    static juce::String scriptDigest (const void* bytes, size_t size);
+    /** The digest the elevated half is given beside a request's path: the SHA-256 of the
+        request's bytes in lower-case hexadecimal. */
+    static juce::String requestDigest (const void* bytes, size_t size);
 
     /** The elevation program: SOLVI_ELEVATE, else "pkexec". */
     static juce::String elevationProgram();

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ElevatedFileOperation.h"
-#include "platform/linux/ElevationScript.h"
+#include "platform/ElevatedRequest.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 
 namespace
 {
 using Solvi::ElevatedFileOperation;
-using Solvi::ElevationScript;
+using Solvi::ElevatedRequest;
+using Operation = ElevatedRequest::Operation;
 
 /** Writes `text` as it stands: the framework's default would turn each "\n" into "\r\n". */
 void writeText (const juce::File& file, const juce::String& text)
@@ -19,23 +21,38 @@ void writeText (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
 }
 
-/** Names that would do something if a shell read them unquoted. */
+/** `text` as one single-quoted sh word, for the stand-in's own script. */
+juce::String shellWord (const juce::String& text)
+{
+    return "'" + text.replace ("'", "'\\''") + "'";
+}
+
+/** Names that would do something if a shell read them. */
 const juce::StringArray hostileNames {
     "it's", "$(touch pwned)", "`touch pwned`", "two\nlines", "-rf", "a b; touch pwned", "\"quoted\""
 };
 
-/** The digest the elevated half expects beside the script's path. */
+/** The digest the elevated half expects beside the request's path. */
 juce::String sha256Of (const juce::String& text)
 {
-    return ElevatedFileOperation::scriptDigest (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return ElevatedFileOperation::requestDigest (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-/** The body of a stand-in elevation that accepts: the script runs, as in the elevated half. */
-constexpr const char* runScript = "exec /bin/sh \"$script\"";
+/** Writes `text` to `file` and asks the elevated half, in this process, to do it. */
+std::optional<int> runRequest (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    writeText (file, text);
+    return ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", file.getFullPathName(), sha256Of (text) });
+}
+
+/** The body of a stand-in elevation that accepts: the application's elevated half does the
+    request, with the user's rights. */
+constexpr const char* runElevatedHalf = "exec \"$@\"";
 
 /** Puts a stand-in in place of pkexec for the test's life: a sh script that records its
-    arguments and, when it is given our own executable, the script file and its folder's
-    mode, then runs `body` (`runScript` runs the script as the elevated half would). */
+    arguments and, when it is given our own executable, the request file and its folder's
+    mode, then runs `body` (`runElevatedHalf` hands over to the real elevated half). */
 class StandInElevation
 {
 public:
@@ -45,12 +62,11 @@ public:
         record.deleteRecursively();
         record.createDirectory();
         writeText (program, "#!/bin/sh\n"
-                                 "record=" + ElevationScript::quote (record.getFullPathName()) + "\n"
+                                 "record=" + shellWord (record.getFullPathName()) + "\n"
                                  "printf '%s\\n' \"$@\" > \"$record/arguments\"\n"
                                  "if [ \"$2\" = --elevatedfilecopy ]; then\n"
-                                 "    script=\"$3\"\n"
-                                 "    cp \"$script\" \"$record/script\"\n"
-                                 "    stat -c %a \"$(dirname \"$script\")\" > \"$record/folder mode\"\n"
+                                 "    cp \"$3\" \"$record/request\"\n"
+                                 "    stat -c %a \"$(dirname \"$3\")\" > \"$record/folder mode\"\n"
                                  "fi\n"
                                  + body + "\n");
         program.setExecutePermission (true);
@@ -60,7 +76,7 @@ public:
     ~StandInElevation() { unsetenv ("SOLVI_ELEVATE"); }
 
     bool launched() const { return record.getChildFile ("arguments").existsAsFile(); }
-    juce::String script() const { return record.getChildFile ("script").loadFileAsString(); }
+    juce::String request() const { return record.getChildFile ("request").loadFileAsString(); }
     juce::String recorded (const char* name) const { return record.getChildFile (name).loadFileAsString(); }
 
 private:
@@ -70,94 +86,159 @@ private:
 /** A folder the user may not change (mode 0555); the stand-in "elevates" by unlocking it. */
 juce::String unlock (const juce::File& folder)
 {
-    return "chmod u+w " + ElevationScript::quote (folder.getFullPathName());
+    return "chmod u+w " + shellWord (folder.getFullPathName());
 }
 
-TEST (ElevationScript, ListsDeletionsFoldersAndMovesInOrder)
+TEST (ElevatedRequest, ListsRemovalsFoldersAndMovesInOrderAndReadsBackAsWritten)
 {
     Solvi::test::Sandbox sandbox;
     const auto root = sandbox.root();
-    const auto folder = root.getChildFile ("old folder");
-    const auto file = root.getChildFile ("old file");
-    folder.createDirectory();
-    file.replaceWithText ("x");
     const auto p = [&root] (const char* name) { return root.getChildFile (name).getFullPathName(); };
+    root.getChildFile ("old.vst3").createDirectory();
+    root.getChildFile ("old.so").replaceWithText ("x");
 
-    const auto script = ElevationScript::compose (
-        { folder.getFullPathName(), file.getFullPathName(), p ("gone") },
+    const auto request = ElevatedRequest::compose (
+        { p ("old.vst3"), p ("old.so"), p ("gone.so") },
         { p ("made"), p ("made") },
-        { { p ("a"), p ("new/a") }, { p ("b"), p ("new/b") }, { p ("c"), p ("made/c") }, { p ("d"), p ("old folder/d") } });
+        { { p ("a.so"), p ("new/a.so") }, { p ("b.so"), p ("new/b.so") }, { p ("c.so"), p ("made/c.so") } });
 
-    const auto q = [&p] (const char* name) { return ElevationScript::quote (p (name)); };
-    EXPECT_EQ (script,
-               "rm -rf -- " + q ("old folder") + "\n"
-               "rm -f -- " + q ("old file") + "\n"
-               "[ -d " + q ("made") + " ] || mkdir -p -- " + q ("made") + "\n"
-               "[ -d " + q ("made") + " ] || mkdir -p -- " + q ("made") + "\n"
-               "[ -d " + q ("new") + " ] || mkdir -p -- " + q ("new") + "\n"
-               "\n"
-               "mv -f -T -- " + q ("a") + " " + q ("new/a") + " || exit 1\n"
-               "mv -f -T -- " + q ("b") + " " + q ("new/b") + " || exit 1\n"
-               "mv -f -T -- " + q ("c") + " " + q ("made/c") + " || exit 1\n"
-               "mv -f -T -- " + q ("d") + " " + q ("old folder/d") + " || exit 1\n"
-               "exit 0\n")
-        << "a folder listed twice gives two lines, a shared move target's parent one";
+    const std::vector<Operation> expected {
+        { Operation::remove, p ("old.vst3"), {} },
+        { Operation::remove, p ("old.so"), {} },
+        { Operation::create, p ("made"), {} },
+        { Operation::create, p ("made"), {} },
+        { Operation::create, p ("new"), {} },
+        { Operation::move, p ("a.so"), p ("new/a.so") },
+        { Operation::move, p ("b.so"), p ("new/b.so") },
+        { Operation::move, p ("c.so"), p ("made/c.so") },
+    };
+    EXPECT_EQ (request.operations, expected) << "what is gone is not removed; a shared move target's parent is made once";
+    EXPECT_EQ (request.refusal(), "");
+
+    const auto readBack = ElevatedRequest::fromText (request.toText());
+    ASSERT_TRUE (readBack.has_value());
+    EXPECT_EQ (readBack->operations, expected);
 }
 
-TEST (ElevationScript, HostilePathsAreDeletedAndMovedLiterally)
+TEST (ElevatedRequest, OnlyRequestsOfTheProgramsOwnShapeAreRead)
+{
+    const char* notRequests[] {
+        "touch /tmp/pwned\nexit 0\n",
+        "[]",
+        R"({"operations": [{"do": "run", "path": "/bin/sh"}]})",
+        R"({"operations": [{"do": "remove"}]})",
+        R"({"operations": [{"do": "remove", "path": 5}]})",
+        R"({"operations": [{"do": "remove", "path": "/a.so", "target": "/b.so"}]})",
+        R"({"operations": [{"do": "move", "path": "/a.so"}]})",
+        R"({"operations": [], "script": "rm -rf /"})",
+    };
+
+    for (const auto* text : notRequests)
+        EXPECT_FALSE (ElevatedRequest::fromText (text).has_value()) << text;
+
+    EXPECT_TRUE (ElevatedRequest::fromText (R"({"operations": []})").has_value());
+}
+
+TEST (ElevatedRequest, RefusesAnythingButPlugInsAndFoldersOutsideTheSystem)
+{
+    Solvi::test::Sandbox sandbox;
+    const auto root = sandbox.root().getFullPathName();
+    const auto link = sandbox.root().getChildFile ("link to usr lib");
+    ASSERT_TRUE (juce::File ("/usr/lib").createSymbolicLink (link, true));
+
+    struct Case
+    {
+        Operation operation;
+        bool allowed;
+    };
+
+    const Case cases[] {
+        { { Operation::create, root + "/Tramor library", {} }, true },
+        { { Operation::create, "/mnt/data/Solvi/Tramor library", {} }, true },
+        { { Operation::remove, root + "/Zorvan.so", {} }, true },
+        { { Operation::remove, root + "/.vst3/Zorvan.vst3", {} }, true },
+        { { Operation::remove, "/usr/lib/vst/Zorvan.so", {} }, true },
+        { { Operation::remove, "/usr/local/lib/clap/Zorvan.clap", {} }, true },
+        { { Operation::move, root + "/old/Zorvan.so", root + "/new/Zorvan.so" }, true },
+
+        { { Operation::create, "relative/folder", {} }, false },
+        { { Operation::create, "/", {} }, false },
+        { { Operation::create, root + "/../../etc/cron.d", {} }, false },
+        { { Operation::create, root + "//twice", {} }, false },
+        { { Operation::create, root + "/./here", {} }, false },
+        { { Operation::create, root + "/ending/", {} }, false },
+        { { Operation::create, "/etc/solvi", {} }, false },
+        { { Operation::create, "/root/Tramor library", {} }, false },
+        { { Operation::create, "/usr/lib/vst", {} }, true },
+        { { Operation::create, "/usr/lib/vst-not", {} }, false },
+        { { Operation::remove, root + "/Documents", {} }, false },
+        { { Operation::remove, "/usr/lib/x86_64-linux-gnu/libz.so", {} }, false },
+        { { Operation::remove, link.getFullPathName() + "/x86_64-linux-gnu/libz.so", {} }, false },
+        { { Operation::create, link.getFullPathName() + "/new folder", {} }, false },
+        { { Operation::move, "/etc/shadow", root + "/shadow" }, false },
+        { { Operation::move, root + "/Zorvan.so", "/usr/lib/x86_64-linux-gnu/Zorvan.so" }, false },
+        { { Operation::move, root + "/Zorvan.so", root + "/new/libc.so" }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const ElevatedRequest request { { c.operation } };
+        EXPECT_EQ (request.refusal().isEmpty(), c.allowed) << c.operation.path << " " << c.operation.target;
+
+        // One operation out of bounds refuses the whole request.
+        const ElevatedRequest mixed { { { Operation::create, root + "/fine", {} }, c.operation } };
+        EXPECT_EQ (mixed.refusal().isEmpty(), c.allowed);
+    }
+}
+
+TEST (ElevatedRequest, ALeftoverRequestNameTakesTheNextNumber)
+{
+    Solvi::test::Sandbox sandbox;
+    const auto folder = sandbox.root();
+
+    const auto first = ElevatedRequest::write (folder, "first");
+    const auto second = ElevatedRequest::write (folder, "second");
+    EXPECT_EQ (first.getFileName(), "request.json");
+    EXPECT_EQ (second.getFileName(), "request2.json");
+    EXPECT_EQ (first.loadFileAsString(), "first") << "a leftover is never overwritten";
+    EXPECT_EQ (second.loadFileAsString(), "second");
+
+    struct stat info {};
+    ASSERT_EQ (stat (second.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+}
+
+TEST (ElevatedFileOperation, TheElevatedHalfTakesHostileNamesLiterally)
 {
     Solvi::test::Sandbox sandbox;
     const auto work = sandbox.root().getChildFile ("work");
     work.createDirectory();
 
-    juce::StringArray deletions;
-    std::vector<ElevationScript::Move> moves;
+    ElevatedRequest request;
 
     for (const auto& name : hostileNames)
     {
-        const auto doomed = work.getChildFile ("delete " + name);
-        const auto source = work.getChildFile ("move " + name);
-        doomed.createDirectory();
+        const auto doomed = work.getChildFile ("delete " + name + ".vst3");
+        const auto source = work.getChildFile ("move " + name).getChildFile (name + ".so");
         doomed.getChildFile ("inside").replaceWithText ("x");
+        source.getParentDirectory().createDirectory();
         writeText (source, name);
-        deletions.add (doomed.getFullPathName());
-        moves.emplace_back (source.getFullPathName(), work.getChildFile ("to " + name).getChildFile (name).getFullPathName());
+        request.operations.push_back ({ Operation::remove, doomed.getFullPathName(), {} });
+        request.operations.push_back ({ Operation::create, work.getChildFile ("to " + name).getFullPathName(), {} });
+        request.operations.push_back ({ Operation::move, source.getFullPathName(), work.getChildFile ("to " + name).getChildFile (name + ".so").getFullPathName() });
     }
 
-    const auto script = ElevationScript::write (work, ElevationScript::compose (deletions, {}, moves));
-    ASSERT_TRUE (script.existsAsFile());
-
-    juce::ChildProcess shell;
-    ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", script.getFullPathName() }));
-    shell.waitForProcessToFinish (10000);
-    EXPECT_EQ (shell.getExitCode(), 0u);
+    EXPECT_EQ (runRequest (sandbox.root().getChildFile ("request.json"), request.toText()), 0);
 
     for (const auto& name : hostileNames)
     {
-        EXPECT_FALSE (work.getChildFile ("delete " + name).exists()) << name;
-        EXPECT_FALSE (work.getChildFile ("move " + name).exists()) << name;
-        EXPECT_EQ (work.getChildFile ("to " + name).getChildFile (name).loadFileAsString(), name);
+        EXPECT_FALSE (work.getChildFile ("delete " + name + ".vst3").exists()) << name;
+        EXPECT_FALSE (work.getChildFile ("move " + name).getChildFile (name + ".so").exists()) << name;
+        EXPECT_EQ (work.getChildFile ("to " + name).getChildFile (name + ".so").loadFileAsString(), name);
     }
 
     EXPECT_FALSE (work.getChildFile ("pwned").exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
-}
-
-TEST (ElevationScript, ALeftoverScriptNameTakesTheNextNumber)
-{
-    Solvi::test::Sandbox sandbox;
-    const auto folder = sandbox.root();
-
-    const auto first = ElevationScript::write (folder, "exit 0\n");
-    const auto second = ElevationScript::write (folder, "exit 1\n");
-    EXPECT_EQ (first.getFileName(), "copy.sh");
-    EXPECT_EQ (second.getFileName(), "copy2.sh");
-    EXPECT_EQ (first.loadFileAsString(), "exit 0\n") << "a leftover is never overwritten";
-    EXPECT_EQ (second.loadFileAsString(), "exit 1\n");
-
-    struct stat info {};
-    ASSERT_EQ (stat (second.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ (info.st_mode & 0777, 0700u);
 }
 
 TEST (ElevatedFileOperation, WhatTheUserMayDoNeedsNoElevation)
@@ -195,6 +276,7 @@ TEST (ElevatedFileOperation, ReportsHowTheElevationEnded)
 
     Solvi::test::Sandbox sandbox;
     const auto locked = sandbox.root().getChildFile ("locked");
+    const auto plugin = locked.getChildFile ("Zorvan.so");
     locked.createDirectory();
 
     struct Case
@@ -207,29 +289,43 @@ TEST (ElevatedFileOperation, ReportsHowTheElevationEnded)
     const Case cases[] {
         { "exit 126", false, ElevatedFileOperation::declined },
         { "exit 127", false, ElevatedFileOperation::launchFailed },
-        { runScript, true, ElevatedFileOperation::done },
-        { runScript, false, ElevatedFileOperation::scriptFailed },
-        { "kill -9 $$", false, ElevatedFileOperation::scriptFailed },
+        { runElevatedHalf, true, ElevatedFileOperation::done },
+        { runElevatedHalf, false, ElevatedFileOperation::failed },
+        { "kill -9 $$", false, ElevatedFileOperation::failed },
     };
 
     for (const auto& c : cases)
     {
         chmod (locked.getFullPathName().toRawUTF8(), 0755);
-        locked.getChildFile ("file").replaceWithText ("x");
+        plugin.replaceWithText ("x");
         chmod (locked.getFullPathName().toRawUTF8(), 0555);
 
         StandInElevation elevation (sandbox.root(), juce::String (c.unlocks ? unlock (locked) + "\n" : "") + c.elevation);
 
         ElevatedFileOperation operation;
-        operation.addMove (locked.getChildFile ("file").getFullPathName(), sandbox.root().getChildFile ("out").getFullPathName());
+        operation.addMove (plugin.getFullPathName(), sandbox.root().getChildFile ("out/Zorvan.so").getFullPathName());
         EXPECT_EQ (operation.execute (false), c.result) << c.elevation;
         EXPECT_TRUE (elevation.launched());
-        EXPECT_EQ (locked.getChildFile ("file").existsAsFile(), c.result != ElevatedFileOperation::done) << c.elevation;
+        EXPECT_EQ (plugin.existsAsFile(), c.result != ElevatedFileOperation::done) << c.elevation;
+    }
+
+    // What the elevated half would refuse is never asked for.
+    {
+        chmod (locked.getFullPathName().toRawUTF8(), 0755);
+        locked.getChildFile ("notes.txt").replaceWithText ("x");
+        chmod (locked.getFullPathName().toRawUTF8(), 0555);
+
+        StandInElevation elevation (sandbox.root(), runElevatedHalf);
+        ElevatedFileOperation operation;
+        operation.addDelete (locked.getChildFile ("notes.txt").getFullPathName());
+        EXPECT_EQ (operation.execute (false), ElevatedFileOperation::failed);
+        EXPECT_FALSE (elevation.launched());
+        EXPECT_TRUE (locked.getChildFile ("notes.txt").existsAsFile());
     }
 
     setenv ("SOLVI_ELEVATE", sandbox.root().getChildFile ("no such program").getFullPathName().toRawUTF8(), 1);
     ElevatedFileOperation operation;
-    operation.addDelete (locked.getChildFile ("file").getFullPathName());
+    operation.addDelete (plugin.getFullPathName());
     EXPECT_EQ (operation.execute (false), ElevatedFileOperation::launchFailed);
     unsetenv ("SOLVI_ELEVATE");
 
@@ -243,13 +339,13 @@ TEST (ElevatedFileOperation, AMoveIntoAnUncreatableFolderCreatesItThenMoves)
 
     Solvi::test::Sandbox sandbox;
     const auto locked = sandbox.root().getChildFile ("locked");
-    const auto source = sandbox.root().getChildFile ("$(touch pwned) it's");
-    const auto target = locked.getChildFile ("new folder\n-rf/`touch pwned`");
+    const auto source = sandbox.root().getChildFile ("$(touch pwned) it's.so");
+    const auto target = locked.getChildFile ("new folder\n-rf/`touch pwned`").getChildFile (source.getFileName());
     locked.createDirectory();
     source.replaceWithText ("content");
     chmod (locked.getFullPathName().toRawUTF8(), 0555);
 
-    StandInElevation elevation (sandbox.root(), unlock (locked) + "\n" + runScript);
+    StandInElevation elevation (sandbox.root(), unlock (locked) + "\n" + runElevatedHalf);
 
     ElevatedFileOperation operation;
     operation.addMove (source.getFullPathName(), target.getFullPathName());
@@ -259,61 +355,95 @@ TEST (ElevatedFileOperation, AMoveIntoAnUncreatableFolderCreatesItThenMoves)
     EXPECT_FALSE (source.exists());
     EXPECT_FALSE (sandbox.root().getChildFile ("pwned").exists());
 
-    const auto script = elevation.script();
-    const auto made = script.indexOf ("mkdir -p -- " + ElevationScript::quote (target.getParentDirectory().getFullPathName()));
-    EXPECT_GE (made, 0) << script;
-    EXPECT_GT (script.indexOf ("mv -f -T -- "), made) << script;
+    const auto request = ElevatedRequest::fromText (elevation.request());
+    ASSERT_TRUE (request.has_value()) << elevation.request();
+    const std::vector<Operation> expected {
+        { Operation::create, target.getParentDirectory().getFullPathName(), {} },
+        { Operation::move, source.getFullPathName(), target.getFullPathName() },
+    };
+    EXPECT_EQ (request->operations, expected);
 
     // The application beside this program is the elevated half, as the polkit action names
-    // it, told the script's digest; the script sits in a private folder that is gone afterwards.
+    // it, told the request's digest; the request sits in a private folder that is gone afterwards.
     const auto arguments = juce::StringArray::fromLines (elevation.recorded ("arguments").trimEnd());
     ASSERT_EQ (arguments.size(), 4);
     EXPECT_EQ (arguments[0], juce::File (SOLVI_BIN_DIR).getChildFile ("solvi-depot").getFullPathName());
     EXPECT_EQ (arguments[1], "--elevatedfilecopy");
-    EXPECT_EQ (arguments[3], sha256Of (elevation.script()));
+    EXPECT_EQ (arguments[3], sha256Of (elevation.request()));
     EXPECT_EQ (elevation.recorded ("folder mode").trim(), "700");
     EXPECT_FALSE (juce::File (arguments[2]).getParentDirectory().exists());
 }
 
-TEST (ElevatedFileOperation, TheElevatedHalfRunsTheScriptAndEndsWithItsExitCode)
+TEST (ElevatedFileOperation, TheElevatedHalfDoesTheRequestAndSaysWhetherItAllWorked)
 {
     Solvi::test::Sandbox sandbox;
-    const auto script = sandbox.root().getChildFile ("copy dir/copy.sh");
-    const auto marker = sandbox.root().getChildFile ("it ran");
-    const auto text = "touch " + ElevationScript::quote (marker.getFullPathName()) + "\nexit 3\n";
-    script.getParentDirectory().createDirectory();
-    writeText (script, text);
-    const auto digest = sha256Of (text);
+    const auto file = sandbox.root().getChildFile ("request dir/request.json");
+    const auto made = sandbox.root().getChildFile ("made");
+    const auto text = ElevatedRequest { { { Operation::create, made.getFullPathName(), {} } } }.toText();
 
     EXPECT_FALSE (ElevatedFileOperation::runElevatedHalf ({ "--other" }).has_value());
     EXPECT_FALSE (ElevatedFileOperation::processCommandLine ({ "--other" }));
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName(), digest }), 3);
-    EXPECT_TRUE (marker.existsAsFile());
+    EXPECT_EQ (runRequest (file, text), 0);
+    EXPECT_TRUE (made.isDirectory());
 
-    // The quoted form a shell would leave, and scripts that are not there: failures, since
-    // the work asked for was not done.
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName().quoted(), digest }), 3);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "/nonexistent/copy.sh", digest }), 1);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "copy.sh", digest }), 1);
+    // The quoted form a shell would leave; requests that are not there are failures, since
+    // the work asked for was not done; so is an operation that fails.
+    const auto digest = sha256Of (text);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", file.getFullPathName().quoted(), digest }), 0);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "/nonexistent/request.json", digest }), 1);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", "request.json", digest }), 1);
     EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy" }), 1);
+
+    const auto missing = sandbox.root().getChildFile ("missing.so").getFullPathName();
+    EXPECT_EQ (runRequest (file, ElevatedRequest { { { Operation::move, missing, made.getChildFile ("missing.so").getFullPathName() } } }.toText()), 1);
 }
 
-TEST (ElevatedFileOperation, AScriptChangedBeforeTheElevatedHalfReadsItIsNotRun)
+TEST (ElevatedFileOperation, TheElevatedHalfDoesNothingItWasNotMadeFor)
 {
     Solvi::test::Sandbox sandbox;
-    const auto script = sandbox.root().getChildFile ("copy.sh");
-    const auto written = "exit 0\n";
-    const auto marker = sandbox.root().getChildFile ("changed script ran");
-    const auto changed = "touch " + ElevationScript::quote (marker.getFullPathName()) + "\nexit 0\n";
+    const auto file = sandbox.root().getChildFile ("request.json");
+    const auto marker = sandbox.root().getChildFile ("marker");
+    const auto notes = sandbox.root().getChildFile ("notes.txt");
+    const auto made = sandbox.root().getChildFile ("made");
+    notes.replaceWithText ("keep");
+
+    const juce::String asked[] {
+        // A script with the right digest: the elevated half runs no scripts at all.
+        "touch " + shellWord (marker.getFullPathName()) + "\nexit 0\n",
+        R"({"operations": [{"do": "run", "path": "/bin/touch", "target": ")" + marker.getFullPathName() + "\"}]}",
+        // Removing what is not a plug-in, with a harmless creation first: nothing is done.
+        ElevatedRequest { { { Operation::create, made.getFullPathName(), {} },
+                            { Operation::remove, notes.getFullPathName(), {} } } }.toText(),
+        ElevatedRequest { { { Operation::create, made.getFullPathName(), {} },
+                            { Operation::create, "/etc/solvi-test", {} } } }.toText(),
+    };
+
+    for (const auto& text : asked)
+    {
+        EXPECT_EQ (runRequest (file, text), 1) << text;
+        EXPECT_FALSE (marker.exists());
+        EXPECT_FALSE (made.exists()) << "all or nothing";
+        EXPECT_EQ (notes.loadFileAsString(), "keep");
+    }
+    EXPECT_FALSE (juce::File ("/etc/solvi-test").exists());
+}
+
+TEST (ElevatedFileOperation, ARequestChangedBeforeTheElevatedHalfReadsItIsNotDone)
+{
+    Solvi::test::Sandbox sandbox;
+    const auto file = sandbox.root().getChildFile ("request.json");
+    const auto written = ElevatedRequest {}.toText();
+    const auto made = sandbox.root().getChildFile ("made by the changed request");
+    const auto changed = ElevatedRequest { { { Operation::create, made.getFullPathName(), {} } } }.toText();
 
     // Any process of the user may rewrite the file while the prompt is open.
-    writeText (script, changed);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName(), sha256Of (written) }), 1);
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName() }), 1)
-        << "no digest, no run";
-    EXPECT_FALSE (marker.exists());
+    writeText (file, changed);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", file.getFullPathName(), sha256Of (written) }), 1);
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", file.getFullPathName() }), 1)
+        << "no digest, nothing done";
+    EXPECT_FALSE (made.exists());
 
-    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", script.getFullPathName(), sha256Of (changed) }), 0);
-    EXPECT_TRUE (marker.existsAsFile()) << "the same file runs when its digest is the one given";
+    EXPECT_EQ (ElevatedFileOperation::runElevatedHalf ({ "--elevatedfilecopy", file.getFullPathName(), sha256Of (changed) }), 0);
+    EXPECT_TRUE (made.isDirectory()) << "the same file is done when its digest is the one given";
 }
 } // namespace

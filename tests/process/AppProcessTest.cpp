@@ -2,6 +2,7 @@
 // The application started the way a user starts it, as separate processes.
 #include "diagnostics/LogFileRotation.h"
 #include "platform/ElevatedFileOperation.h"
+#include "platform/ElevatedRequest.h"
 #include "platform/Paths.h"
 #include "platform/ProcessMutex.h"
 #include "settings/JsonFile.h"
@@ -23,12 +24,12 @@ using test::DesktopDriver;
 
 constexpr const char* windowTitle = "Solvi Depot " SOLVI_APP_VERSION;
 
-/** What the elevated half is told beside a script's path: the digest of its bytes. */
-std::string digestOf (const juce::File& script)
+/** A request for the elevated half to make `folder`, and the digest it is told beside it. */
+std::string writeRequestToMake (const juce::File& file, const juce::File& folder)
 {
-    juce::MemoryBlock bytes;
-    script.loadFileAsData (bytes);
-    return ElevatedFileOperation::scriptDigest (bytes.getData(), bytes.getSize()).toStdString();
+    const auto text = ElevatedRequest { { { ElevatedRequest::Operation::create, folder.getFullPathName(), {} } } }.toText();
+    file.replaceWithText (text, false, false, "\n");
+    return ElevatedFileOperation::requestDigest (text.toRawUTF8(), text.getNumBytesAsUTF8()).toStdString();
 }
 
 class AppProcessTest : public ::testing::Test
@@ -108,48 +109,64 @@ TEST_F (AppProcessTest, ASecondStartShowsTheRunningWindowAndLeavesSilently)
         << "a quit request from the session saves the window state";
 }
 
-TEST_F (AppProcessTest, ElevatedCommandLineRunsTheScriptEvenBesideARunningInstance)
+TEST_F (AppProcessTest, ElevatedCommandLineDoesItsRequestEvenBesideARunningInstance)
 {
     SOLVI_REQUIRE_DISPLAY();
 
     auto first = start();
     ASSERT_TRUE (waitUntilStarted (*first)) << first->output();
 
-    const auto marker = sandbox.root().getChildFile ("moved");
-    const auto script = sandbox.root().getChildFile ("copy.sh");
-    script.replaceWithText ("touch '" + marker.getFullPathName() + "'\nexit 5\n", false, false, "\n");
+    const auto made = sandbox.root().getChildFile ("made");
+    const auto request = sandbox.root().getChildFile ("request.json");
+    const auto digest = writeRequestToMake (request, made);
 
-    auto elevated = start ({ "--elevatedfilecopy", script.getFullPathName().toStdString(), digestOf (script) });
-    EXPECT_EQ (elevated->waitForExit (20000), 5) << "the script's exit code";
-    EXPECT_TRUE (marker.existsAsFile());
+    auto elevated = start ({ "--elevatedfilecopy", request.getFullPathName().toStdString(), digest });
+    EXPECT_EQ (elevated->waitForExit (20000), 0);
+    EXPECT_TRUE (made.isDirectory());
     EXPECT_EQ (filesByCreationTime (Paths::logFolder(), false).size(), 1) << "no window, no log";
 
-    auto missing = start ({ "--elevatedfilecopy", "/nonexistent/copy.sh" });
-    EXPECT_EQ (missing->waitForExit (20000), 1) << "no script is no success";
+    auto missing = start ({ "--elevatedfilecopy", "/nonexistent/request.json" });
+    EXPECT_EQ (missing->waitForExit (20000), 1) << "no request is no success";
 
     quit (*first);
 }
 
-TEST_F (AppProcessTest, TheElevatedHalfNeedsNoDisplay)
+TEST_F (AppProcessTest, TheElevatedHalfNeedsNoDisplayAndRunsNoScript)
 {
     // pkexec hands over a cleared environment, without DISPLAY.
     auto environment = sandbox.environment();
     environment.erase ("DISPLAY");
     environment.erase ("WAYLAND_DISPLAY");
 
-    const auto marker = sandbox.root().getChildFile ("ran");
-    const auto script = sandbox.root().getChildFile ("copy.sh");
-    script.replaceWithText ("touch '" + marker.getFullPathName() + "'\nexit 4\n", false, false, "\n");
+    const auto made = sandbox.root().getChildFile ("made");
+    const auto request = sandbox.root().getChildFile ("request.json");
+    const auto digest = writeRequestToMake (request, made);
 
-    for (const auto& [path, exitCode] : { std::pair<juce::String, int> { script.getFullPathName(), 4 }, { "/nonexistent/copy.sh", 1 } })
+    // A script of the user's own, with its right digest, as any process of the user could
+    // hand to the elevation program.
+    const auto marker = sandbox.root().getChildFile ("script ran");
+    const auto script = sandbox.root().getChildFile ("copy.sh");
+    const juce::String scriptText = "touch '" + marker.getFullPathName() + "'\nexit 0\n";
+    script.replaceWithText (scriptText, false, false, "\n");
+    const auto scriptDigest = ElevatedFileOperation::requestDigest (scriptText.toRawUTF8(), scriptText.getNumBytesAsUTF8()).toStdString();
+
+    struct Case
     {
-        ChildProcess elevated ({ test::binary ("solvi-depot"), "--elevatedfilecopy", path.toStdString(), digestOf (script) },
+        juce::String path;
+        std::string digest;
+        int exitCode;
+    };
+
+    for (const auto& c : { Case { request.getFullPathName(), digest, 0 }, Case { "/nonexistent/request.json", digest, 1 },
+                           Case { script.getFullPathName(), scriptDigest, 1 } })
+    {
+        ChildProcess elevated ({ test::binary ("solvi-depot"), "--elevatedfilecopy", c.path.toStdString(), c.digest },
                                environment, sandbox.root().getChildFile ("output"));
-        EXPECT_EQ (elevated.waitForExit (20000), exitCode) << elevated.output();
-        EXPECT_EQ (elevated.output(), "");
+        EXPECT_EQ (elevated.waitForExit (20000), c.exitCode) << elevated.output();
     }
 
-    EXPECT_TRUE (marker.existsAsFile());
+    EXPECT_TRUE (made.isDirectory());
+    EXPECT_FALSE (marker.exists()) << "a script is not a request";
     EXPECT_FALSE (Paths::logFolder().exists()) << "no window, no log";
 }
 
