@@ -56,12 +56,13 @@ HangingMount::HangingMount (int hangLimitMs)
         return;
     }
     mountPoint = juce::File (name);
+    outputs = mountPoint.getSiblingFile (mountPoint.getFileName() + "-output");
 
     program = std::make_unique<ChildProcess> (
         std::vector<std::string> { binary ("solvi-hangfs"), "-f", "-s", "-o", "fsname=solvi-hanging",
                                    mountPoint.getFullPathName().toStdString() },
         std::map<std::string, std::string> { { "PATH", "/usr/bin:/bin" } },
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("solvi-hangfs-output"));
+        outputs);
 
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     while (! isMounted (mountPoint) && program->isRunning() && juce::Time::getMillisecondCounter() < deadline)
@@ -69,6 +70,8 @@ HangingMount::HangingMount (int hangLimitMs)
 
     if (! isMounted (mountPoint))
         reason = "solvi-hangfs did not mount: " + program->output();
+    else
+        waitForFirstRequest (deadline);
 
     watchdog = std::thread ([this, hangLimitMs]
     {
@@ -79,6 +82,23 @@ HangingMount::HangingMount (int hangLimitMs)
         forcedOpen = true;
         release();
     });
+}
+
+void HangingMount::waitForFirstRequest (juce::uint32 deadline)
+{
+    // A request the file system has taken waits uninterruptibly, and would keep whoever made
+    // it from ending, even when killed; one still queued gives way to a fatal signal. So the
+    // one taken request is this stand-alone stat's, and the code under test only queues,
+    // as behind a network server that stopped reading.
+    primer = std::make_unique<ChildProcess> (
+        std::vector<std::string> { "/usr/bin/stat", mountPoint.getFullPathName().toStdString() },
+        std::map<std::string, std::string> {}, outputs);
+
+    while (! program->output().contains ("hanging") && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+    if (! program->output().contains ("hanging"))
+        reason = "solvi-hangfs never received a request";
 }
 
 HangingMount::~HangingMount()
@@ -98,6 +118,7 @@ HangingMount::~HangingMount()
 
     if (mountPoint != juce::File())
         rmdir (mountPoint.getFullPathName().toRawUTF8());
+    outputs.deleteRecursively();
 }
 
 void HangingMount::release()
@@ -105,9 +126,10 @@ void HangingMount::release()
     if (mountPoint == juce::File())
         return;
 
-    // Detached first: killing the program then fails every request still waiting in it.
-    runFusermount (mountPoint);
+    // Killed first: that fails every request waiting in it, so that nothing, not even the
+    // unmount, can wait on the mount any more.
     if (program != nullptr)
         program->sendSignal (SIGKILL);
+    runFusermount (mountPoint);
 }
 } // namespace Solvi::test

@@ -11,11 +11,11 @@
 
 namespace Solvi::test
 {
-/** A FUSE file system (solvi-hangfs) mounted on a fresh folder of the temporary folder, whose
-    statfs never returns: from then on statvfs, access and stat of the mount hang in the
-    kernel, as on a stale network mount. Outside every sandbox, so that removing a sandbox
-    never walks into it. Detached (fusermount3 -u -z) and its program killed when the object
-    goes, whatever the test did, so no stuck mount outlives the test.
+/** A FUSE file system (solvi-hangfs) mounted on a fresh folder of the temporary folder that
+    never answers: statvfs, access and stat of the mount hang in the kernel, as on a stale
+    network mount. Outside every sandbox, so that removing a sandbox
+    never walks into it. Its program is killed and the mount detached (fusermount3 -u -z) when
+    the object goes, whatever the test did, so no stuck mount outlives the test.
 
     A test that hangs on it would hang for ever: after `hangLimitMs` the mount is detached and
     its program killed, which fails every request stuck on it, and `hungTooLong` tells the
@@ -34,11 +34,13 @@ public:
     const juce::File& folder() const noexcept { return mountPoint; }
 
 private:
+    void waitForFirstRequest (juce::uint32 deadline);
     void release();
 
-    juce::File mountPoint;
+    juce::File mountPoint, outputs;
     juce::String reason;
     std::unique_ptr<ChildProcess> program;
+    std::unique_ptr<ChildProcess> primer;
 
     std::mutex lock;
     std::condition_variable finished;
