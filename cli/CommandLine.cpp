@@ -166,7 +166,7 @@ juce::String usageText()
            "  repair (ID|NAME... | --all)\n"
            "  uninstall (ID|NAME... | --all)\n"
            "                          --yes goes ahead with products in development\n"
-           "  folders [--json]        the user, VST2 and library folders\n"
+           "  folders [--json]        the user, VST2 and library folders, the drives\n"
            "  folders set-library FAMILY PATH [--move]\n"
            "  folders set-user PATH\n"
            "  folders set-vst2 PATH\n"

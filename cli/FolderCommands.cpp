@@ -3,6 +3,8 @@
 #include "cli/EventLoop.h"
 #include "cli/ExitCodes.h"
 #include "cli/ProgressDisplay.h"
+#include "common/ByteFormat.h"
+#include "platform/Drives.h"
 #include "products/FolderChoices.h"
 
 namespace cli
@@ -59,17 +61,28 @@ int refuse (const juce::String& text)
 
 int showFolders (ProductManager& manager, bool json)
 {
+    // The drives a library could move to, as the settings page's drive picker lists them.
+    const auto drives = Solvi::getDriveChoices();
+
     if (json)
     {
         auto libraries = nlohmann::json::object();
         for (const auto& family : manager.getFamilies())
             libraries[family.toStdString()] = manager.getLibraryFolder (family).toStdString();
 
+        auto driveList = nlohmann::json::array();
+        for (const auto& drive : drives)
+            driveList.push_back ({{"root", drive.root.toStdString()},
+                                  {"label", drive.label.toStdString()},
+                                  {"responding", drive.responding},
+                                  {"freeBytes", drive.freeBytes}});
+
         printLine (juce::String (
             nlohmann::json (
                 {{"userFolder", manager.getUserFolder().getFullPathName().toStdString()},
                  {"vst2Folder", manager.getVst2Folder().getFullPathName().toStdString()},
-                 {"libraryFolders", libraries}})
+                 {"libraryFolders", libraries},
+                 {"drives", driveList}})
                 .dump (2)));
         return exitSuccess;
     }
@@ -79,6 +92,10 @@ int showFolders (ProductManager& manager, bool json)
     for (const auto& family : manager.getFamilies())
         printLine (family +
                    " Content Folder: " + describeLibrary (manager.getLibraryFolder (family)));
+    for (const auto& drive : drives)
+        printLine ("Drive: " + drive.label + " (" + drive.root + ") - " +
+                   (drive.responding ? Solvi::formatBytes (drive.freeBytes, 1000, 1, true) + " free"
+                                     : juce::String ("not responding")));
     return exitSuccess;
 }
 

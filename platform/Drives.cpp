@@ -2,10 +2,8 @@
 #include "platform/Drives.h"
 
 #include "platform/Paths.h"
-#include "platform/SystemInfo.h"
+#include "platform/VolumeProbe.h"
 #include "platform/linux/MountTable.h"
-
-#include <sys/statvfs.h>
 
 namespace Solvi
 {
@@ -16,14 +14,12 @@ namespace
 
     VolumeInfo describeVolume (const juce::File& mountPoint)
     {
-        VolumeInfo info;
-        struct statvfs volume {};
+        const auto facts = probeVolume (mountPoint);
 
-        if (statvfs (mountPoint.getFullPathName().toRawUTF8(), &volume) == 0)
-            info.totalBytes = (juce::uint64) volume.f_blocks * (juce::uint64) volume.f_frsize;
+        if (! facts.responding)
+            return { 0, false, false };
 
-        info.writable = getAccessMask (mountPoint.getFullPathName()) == 15;
-        return info;
+        return { (juce::uint64) facts.totalBytes, facts.accessMask == 15, true };
     }
 
     juce::Array<ContentRoot> contentRoots (juce::uint64 minimumBytes)
@@ -39,20 +35,47 @@ int getDriveCount()
     return contentRoots (0).size();
 }
 
+juce::Array<DriveChoice> getDriveChoices()
+{
+    juce::Array<DriveChoice> offered, notResponding;
+
+    for (const auto& root : contentRoots (minimumDriveBytes))
+    {
+        // Measured again: the home folder's volume is not probed to be chosen.
+        const auto facts = root.responding ? probeVolume (root.root) : VolumeFacts {};
+        const DriveChoice choice { root.root.getFullPathName(), root.label, facts.responding, facts.freeBytes };
+        (choice.responding ? offered : notResponding).add (choice);
+    }
+
+    offered.addArray (notResponding);
+    return offered;
+}
+
 juce::Array<std::pair<juce::String, juce::String>> getDrives()
 {
     juce::Array<std::pair<juce::String, juce::String>> drives;
 
     for (const auto& root : contentRoots (minimumDriveBytes))
-        drives.add ({ root.root.getFullPathName(), root.label });
+        if (root.responding)
+            drives.add ({ root.root.getFullPathName(), root.label });
 
     return drives;
 }
 
 bool isDrivePresent (const juce::File& folder)
 {
+    // A file system that does not answer is not there for anything that would write to it.
+    bool answered = true;
+    const auto isFolder = [&answered] (const juce::File& f)
+    {
+        const auto found = probeWithin<bool> (f, [f] { return f.isDirectory(); });
+        answered = answered && found.has_value();
+        return found.value_or (false);
+    };
+
     return MountTable::isDrivePresent (folder, Paths::home(),
                                        MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString()),
-                                       [] (const juce::File& f) { return f.isDirectory(); });
+                                       isFolder)
+           && answered;
 }
 } // namespace Solvi

@@ -2,10 +2,9 @@
 #include "platform/SystemInfo.h"
 
 #include "platform/Paths.h"
+#include "platform/VolumeProbe.h"
 
-#include <fcntl.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 namespace Solvi
 {
@@ -42,41 +41,47 @@ bool isArm64Machine()
 
 int getAccessMask (const juce::String& path)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
+    if (! juce::File::isAbsolutePath (path))
         return 0;
 
-    const auto* name = path.toRawUTF8();
-    const auto granted = [name] (int mode) { return faccessat (AT_FDCWD, name, mode, AT_EACCESS) == 0; };
-
-    return 8 + (granted (X_OK) ? 1 : 0) + (granted (W_OK) ? 2 : 0) + (granted (R_OK) ? 4 : 0);
+    return probeWithin<int> (juce::File (path), [path] { return readAccessMask (path); }).value_or (0);
 }
+
+namespace
+{
+    bool passesWriteTest (const juce::File& folder)
+    {
+        if (! folder.isDirectory() || ! folder.hasWriteAccess() || readAccessMask (folder.getFullPathName()) != 15)
+            return false;
+
+        const auto number = juce::String (juce::Random::getSystemRandom().nextInt (std::numeric_limits<int>::max()));
+        const auto testFile = folder.getChildFile ("fileTest" + number);
+        const auto testFolder = folder.getChildFile ("folderTest" + number);
+
+        bool written = false;
+        {
+            juce::FileOutputStream stream (testFile);
+            written = stream.openedOk() && stream.writeText ("test" + number, false, false, nullptr);
+            stream.flush();
+            written = written && stream.getStatus().wasOk();
+        }
+
+        // Whatever could be created is removed again, even when a later step failed.
+        const auto fileRemoved = testFile.deleteFile();
+
+        if (! written || ! fileRemoved)
+            return false;
+
+        const auto folderCreated = testFolder.createDirectory().wasOk() && testFolder.isDirectory();
+        const auto folderRemoved = testFolder.deleteFile();
+        return folderCreated && folderRemoved;
+    }
+} // namespace
 
 bool isFolderWritable (const juce::File& folder)
 {
-    if (! folder.isDirectory() || ! folder.hasWriteAccess() || getAccessMask (folder.getFullPathName()) != 15)
-        return false;
-
-    const auto number = juce::String (juce::Random::getSystemRandom().nextInt (std::numeric_limits<int>::max()));
-    const auto testFile = folder.getChildFile ("fileTest" + number);
-    const auto testFolder = folder.getChildFile ("folderTest" + number);
-
-    bool written = false;
-    {
-        juce::FileOutputStream stream (testFile);
-        written = stream.openedOk() && stream.writeText ("test" + number, false, false, nullptr);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-
-    // Whatever could be created is removed again, even when a later step failed.
-    const auto fileRemoved = testFile.deleteFile();
-
-    if (! written || ! fileRemoved)
-        return false;
-
-    const auto folderCreated = testFolder.createDirectory().wasOk() && testFolder.isDirectory();
-    const auto folderRemoved = testFolder.deleteFile();
-    return folderCreated && folderRemoved;
+    // A test that has not returned in time may still finish, and then removes what it made.
+    return probeWithin<bool> (folder, [folder] { return passesWriteTest (folder); }).value_or (false);
 }
 
 bool isSharedDocumentsWritable()

@@ -16,11 +16,13 @@ juce::String versionFromKernelRelease (const juce::String& release);
 bool isArm64Machine();
 
 /** What the effective user may do with a path: 0 when it does not exist, otherwise 8,
-    plus 1 for execute (a folder: traverse), 2 for write and 4 for read; 15 is all. */
+    plus 1 for execute (a folder: traverse), 2 for write and 4 for read; 15 is all. A path
+    on a mount that is not responding (see VolumeProbe.h) gives 0. */
 int getAccessMask (const juce::String& path);
 
 /** The folder write test: the folder exists, passes the access checks, and a test file
-    and a test folder can really be created in it and removed again. Nothing is left. */
+    and a test folder can really be created in it and removed again. Nothing is left. False
+    for a folder on a mount that is not responding. */
 bool isFolderWritable (const juce::File& folder);
 
 /** The "Solvi" folder in the shared documents folder, created when missing, passes the

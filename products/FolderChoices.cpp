@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
+#include "platform/VolumeProbe.h"
 #include "products/ProductManager.h"
 
 namespace
@@ -21,14 +22,6 @@ juce::int64 bytesBelow (const juce::File& folder)
              folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
         total += entry.getFileSize();
     return total;
-}
-
-/** The free space of the volume a folder is on, asked of its nearest existing parent. */
-juce::int64 freeSpaceFor (juce::File folder)
-{
-    while (!folder.exists() && folder.getParentDirectory() != folder)
-        folder = folder.getParentDirectory();
-    return folder.getBytesFreeOnVolume();
 }
 } // namespace
 
@@ -73,7 +66,11 @@ juce::String FolderChoices::folderCreationRefusal (const juce::File& folder)
 juce::String FolderChoices::libraryFolderProblem (const juce::String& path)
 {
     const juce::File folder (juce::File::isAbsolutePath (path) ? path : juce::String());
-    if (folder != juce::File() && ProductManager::isUsableLibraryFolder (folder))
+    if (folder == juce::File())
+        return "Folder does not exist: ";
+    if (! Solvi::probeVolume (folder).responding)
+        return "Drive not responding: ";
+    if (ProductManager::isUsableLibraryFolder (folder))
         return {};
     return folder.isDirectory() ? "No write access: " : "Folder does not exist: ";
 }
@@ -113,10 +110,18 @@ FolderChoices::LibraryPlan FolderChoices::planLibraryChange (const ProductManage
     if (target == juce::File())
         return {};
 
+    const auto quotedTarget = "'" + target.getFullPathName() + "'";
+    const auto targetVolume = Solvi::probeVolume (target);
+    if (!targetVolume.responding)
+        return {LibraryPlan::refuse,
+                "Unable to set library to: " + quotedTarget + ". The drive is not responding."};
+
     const auto currentPath = manager.getLibraryFolder (family);
     const auto current =
         juce::File::isAbsolutePath (currentPath) ? juce::File (currentPath) : juce::File();
-    const bool moving = move && current != juce::File() && current.isDirectory() &&
+    // Content on a drive that does not answer cannot be moved; the family is re-pointed.
+    const auto currentVolume = current != juce::File() ? Solvi::probeVolume (current) : Solvi::VolumeFacts{};
+    const bool moving = move && currentVolume.responding && current.isDirectory() &&
                         current.getFileName().containsIgnoreCase (family);
 
     if (moving)
@@ -128,14 +133,12 @@ FolderChoices::LibraryPlan FolderChoices::planLibraryChange (const ProductManage
             return {LibraryPlan::refuse, "Destination folder can not be inside source folder."};
 
         // The same free space on both sides means the same volume: a rename, no copy.
-        const auto targetFree = freeSpaceFor (target);
-        if (current.getBytesFreeOnVolume() != targetFree && targetFree < bytesBelow (current))
+        if (currentVolume.freeBytes != targetVolume.freeBytes &&
+            targetVolume.freeBytes < bytesBelow (current))
             return {
                 LibraryPlan::refuse,
                 "The destination drive does not have enough free space for the content folder."};
     }
-
-    const auto quotedTarget = "'" + target.getFullPathName() + "'";
 
     if (isUnsuitableForContent (target))
         return {LibraryPlan::refuse, "Unable to set library to: " + quotedTarget +

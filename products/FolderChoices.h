@@ -30,7 +30,8 @@ struct FolderChoices
     /** Why a chosen folder that could not be created is not taken. */
     static juce::String folderCreationRefusal (const juce::File& folder);
 
-    /** What is wrong with a library folder as shown beside its path: "No write access: "
+    /** What is wrong with a library folder as shown beside its path: "Drive not
+        responding: " for one on a mount that does not answer in time, "No write access: "
         for a folder that exists, "Folder does not exist: " for one that does not; empty
         when the folder is usable. */
     static juce::String libraryFolderProblem (const juce::String& path);

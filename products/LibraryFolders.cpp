@@ -9,6 +9,7 @@
 #include "platform/ElevatedFileOperation.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
+#include "platform/VolumeProbe.h"
 #include "products/CleanupZorvanContentJob.h"
 #include "products/ContentFolderJobs.h"
 #include "products/PluginLocations.h"
@@ -102,8 +103,9 @@ juce::String ProductManager::defaultLibraryFolder (const juce::String& family, b
                 siblings.add (getStoredLibraryFolder (other));
 
     std::vector<std::pair<juce::File, juce::int64>> roots;
-    for (const auto& [root, label] : Solvi::getDrives())
-        roots.emplace_back (juce::File (root), juce::File (root).getBytesFreeOnVolume());
+    for (const auto& drive : Solvi::getDriveChoices())
+        if (drive.responding)
+            roots.emplace_back (juce::File (drive.root), drive.freeBytes);
 
     return chooseDefaultLibraryFolder (family, siblings, roots);
 }
@@ -193,6 +195,14 @@ bool ProductManager::verifyContentFolders()
     for (const auto& [token, folder] : folders.getPathVariables())
     {
         const auto file = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+
+        // Nothing can be made or asked of a drive that does not answer; it is left alone.
+        if (file != juce::File() && ! Solvi::probeVolume (file).responding)
+        {
+            log ("Content folder " + folder + " is on a drive that is not responding", Solvi::logError);
+            continue;
+        }
+
         if (file != juce::File())
             file.createDirectory();
 

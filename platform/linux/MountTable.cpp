@@ -181,6 +181,13 @@ juce::Array<ContentRoot> MountTable::contentRoots (const juce::File& home,
             continue;
         const auto volume = describe (mountPoint);
 
+        if (! volume.responding)
+        {
+            devicesSeen.insert (entry.device);
+            roots.add ({ mountPoint, labelOf (entry), false });
+            continue;
+        }
+
         if (! volume.writable || volume.totalBytes <= minimumBytes)
             continue;
 

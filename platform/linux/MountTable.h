@@ -24,6 +24,7 @@ struct VolumeInfo
 {
     juce::uint64 totalBytes = 0;
     bool writable = false;
+    bool responding = true; // false: its probe did not answer in time
 };
 
 /** A folder offered for content: the home folder or a mount point, and its label. */
@@ -31,6 +32,7 @@ struct ContentRoot
 {
     juce::File root;
     juce::String label;
+    bool responding = true;
 };
 
 /** The mounted file systems that can hold content, chosen from the mount table. */
@@ -49,7 +51,9 @@ struct MountTable
 
     /** The home folder first, always; then every other real file system, once per device,
         that is not the home folder's own and that the user can write. `minimumBytes`
-        applies to the others only. The label is the file system's, else "Local Disk". */
+        applies to the others only. The label is the file system's, else "Local Disk". A
+        file system that does not answer is kept, marked as not responding: its size and
+        access are unknown, and the user should see why it is not offered. */
     static juce::Array<ContentRoot> contentRoots (const juce::File& home,
                                                   const std::vector<MountEntry>& mounts,
                                                   const std::map<juce::String, juce::String>& labels,

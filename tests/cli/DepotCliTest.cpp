@@ -9,6 +9,7 @@
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
 #include "support/ChildProcess.h"
+#include "support/HangingMount.h"
 #include "support/Sandbox.h"
 #include "SolviVersion.h"
 
@@ -375,6 +376,41 @@ TEST_F (DepotCli, FoldersChangeAsOnTheSettingsPage)
     EXPECT_EQ (json["libraryFolders"].value ("Zorvan", ""),
                newLibrary.getFullPathName().toStdString())
         << shown.output;
+}
+
+// A drive that stops answering (a stale network mount) costs depot one bounded wait, not
+// the command: it is named as not responding, and so is a library folder on it.
+TEST_F (DepotCli, FoldersNameADriveThatStopsAnsweringAndEnd)
+{
+    test::HangingMount mount;
+    if (mount.unavailableReason().isNotEmpty())
+        GTEST_SKIP() << "FUSE IS NOT USABLE HERE, the hanging mount is not tested: "
+                     << mount.unavailableReason();
+
+    const auto onMount = mount.folder().getChildFile ("Tramor library");
+    JsonFile familySettings (Paths::familySettingsFile ("Tramor"));
+    familySettings.set ("/library_folder", onMount.getFullPathName());
+    ASSERT_TRUE (familySettings.save());
+
+    const auto shown = depot ({"folders"}, 60000);
+    EXPECT_EQ (shown.exitCode, 0) << shown.output;
+    EXPECT_TRUE (shown.output.contains ("Tramor Content Folder: Drive not responding: " +
+                                        onMount.getFullPathName()))
+        << shown.output;
+    EXPECT_TRUE (shown.output.contains ("(" + mount.folder().getFullPathName() + ") - not responding"))
+        << shown.output;
+    EXPECT_TRUE (shown.output.contains ("Zorvan Content Folder: " +
+                                        libraryFolder ("Zorvan").getFullPathName()))
+        << shown.output;
+
+    const auto json = nlohmann::json::parse (depot ({"folders", "--json"}, 60000).output.toStdString(),
+                                             nullptr, false);
+    bool listed = false;
+    for (const auto& drive : json.value ("drives", nlohmann::json::array()))
+        if (drive.value ("root", "") == mount.folder().getFullPathName().toStdString())
+            listed = ! drive.value ("responding", true);
+    EXPECT_TRUE (listed) << json.dump (2);
+    EXPECT_FALSE (mount.hungTooLong());
 }
 
 /** The setting of a content server of another make: HTTP/1.1 only (depot-server speaking

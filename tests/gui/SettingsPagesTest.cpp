@@ -11,6 +11,8 @@
 #include "ui/screens/GUI_SettingsFrame.h"
 #include "ui/screens/GUI_SettingsOptions.h"
 #include "ui/screens/GUI_SettingsPaths.h"
+#include "platform/VolumeProbe.h"
+#include "support/HangingMount.h"
 
 #include <sys/stat.h>
 
@@ -276,6 +278,9 @@ TEST_F (SettingsPagesTest, FamiliesShareTheBarOfTheirDrive)
     zorvanProduct.progress = 1.0;
     manager.getEvents().productProgressChanged (100);
     ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel->getDriveBars()[0]->getDiskSpace().getFamilyBytes().at ("Zorvan") == 1000000; }, 2000));
+    auto& diskSpace = panel->getDriveBars()[0]->getDiskSpace();
+    EXPECT_TRUE (diskSpace.getTooltip().endsWith ("Drive: " + juce::String::fromUTF8 ("\xe2\x80\xa6"))) << "measured on a thread of its own";
+    ASSERT_TRUE (pumpMessagesUntil ([&diskSpace] { return diskSpace.getMeasurement() == GUI_DiskSpace::Measurement::measured; }, 5000));
     const auto tooltip = panel->getDriveBars()[0]->getDiskSpace().getTooltip();
     EXPECT_TRUE (tooltip.startsWith ("Tramor: 0\nZorvan: 1 MB\nOther Files: ")) << tooltip;
     EXPECT_TRUE (tooltip.contains ("\nFree Space: ")) << tooltip;
@@ -288,6 +293,53 @@ TEST_F (SettingsPagesTest, FamiliesShareTheBarOfTheirDrive)
     EXPECT_EQ (panel->getHeight(), 50 * 2 + 55 * 2 + 99);
     EXPECT_EQ (panel->getDriveBars()[0]->getDiskSpace().getFolder(), otherDrive.getChildFile ("Tramor library"));
     writePicture (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f), "settings-two-drives");
+}
+
+// A library on a drive that stopped answering (a stale network mount): the page is built
+// with at most one bounded wait, its bar says "not responding", and the drive picker lists
+// the drive but never offers it as a target.
+TEST_F (SettingsPagesTest, ADriveThatStopsAnsweringIsShownAsNotRespondingAndNeverOffered)
+{
+    HangingMount mount;
+    if (mount.unavailableReason().isNotEmpty())
+        GTEST_SKIP() << "FUSE IS NOT USABLE HERE, the hanging mount is not tested: " << mount.unavailableReason();
+
+    const auto onMount = mount.folder().getChildFile ("Tramor library");
+    manager.setLibraryFolder ("Tramor", onMount.getFullPathName(), false);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto panel = familiesPanel();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, Solvi::probeTimeoutMs + 1500.0);
+    EXPECT_TRUE (row (*panel, "Tramor").getShownPath().startsWith ("Drive not responding: ")) << row (*panel, "Tramor").getShownPath();
+
+    GUI_DiskSpace* tramorBar = nullptr;
+    for (auto* bar : panel->getDriveBars())
+        if (bar->getFamilies().contains ("Tramor"))
+            tramorBar = &bar->getDiskSpace();
+    ASSERT_NE (tramorBar, nullptr);
+    tramorBar->getTooltip();
+    ASSERT_TRUE (pumpMessagesUntil ([tramorBar] { return tramorBar->getMeasurement() != GUI_DiskSpace::Measurement::pending; }, 10000));
+    EXPECT_EQ (tramorBar->getMeasurement(), GUI_DiskSpace::Measurement::notResponding);
+    EXPECT_TRUE (tramorBar->getTooltip().endsWith ("Drive: not responding"));
+    writePicture (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f), "settings-drive-not-responding");
+
+    row (*panel, "Zorvan").changeFamilyPathSimple();
+    auto* picker = findChild<Solvi::ModalDialog> (owner, [] (Solvi::ModalDialog& d) { return d.getTitle() == "Move Content"; });
+    ASSERT_NE (picker, nullptr);
+    auto* drives = picker->findComboBox ("drives");
+    ASSERT_NE (drives, nullptr);
+    const auto shown = mount.folder().getFullPathName();
+    int index = -1;
+    for (int i = 0; i < drives->getNumItems(); ++i)
+        if (drives->getItemText (i).contains ("(" + shown + ")"))
+            index = i;
+    ASSERT_GE (index, 0) << "the drive is listed";
+    EXPECT_TRUE (drives->getItemText (index).endsWith (") - not responding")) << drives->getItemText (index);
+    EXPECT_FALSE (drives->isItemEnabled (drives->getItemId (index))) << "and cannot be chosen";
+    EXPECT_NE (drives->getSelectedItemIndex(), index);
+    picker->pressButton (0);
+
+    EXPECT_FALSE (mount.hungTooLong());
 }
 
 TEST_F (SettingsPagesTest, TheSwitchesStartOnAndKeepTheirStateAcrossARestart)

@@ -2,6 +2,7 @@
 #include "ui/screens/GUI_DiskSpace.h"
 
 #include "common/ByteFormat.h"
+#include "platform/VolumeProbe.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/Palette.h"
 
@@ -10,14 +11,6 @@ namespace
 juce::String sizeText (juce::int64 bytes)
 {
     return Solvi::formatBytes (bytes, 1000, 1, true);
-}
-
-/** A library folder that is not there yet is measured on the drive it will be made on. */
-juce::File nearestExisting (juce::File folder)
-{
-    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
-        folder = folder.getParentDirectory();
-    return folder;
 }
 
 const juce::Colour otherColour = Palette::text.withMultipliedAlpha (0.33f);
@@ -49,13 +42,43 @@ juce::Colour GUI_DiskSpace::familyColour (const juce::String& family)
 
 void GUI_DiskSpace::readSizesIfDirty()
 {
-    if (! dirty)
+    // One measurement at a time; a mark that comes meanwhile starts the next on arrival.
+    if (! dirty || measuring)
         return;
 
-    const auto volume = nearestExisting (folder);
-    totalBytes = volume.getVolumeTotalSize();
-    freeBytes = volume.getBytesFreeOnVolume();
     dirty = false;
+    measuring = true;
+
+    // A library folder that is not there yet is measured on the drive it will be made on.
+    juce::Thread::launch ([volume = folder, safe = juce::Component::SafePointer<GUI_DiskSpace> (this)]
+    {
+        const auto facts = Solvi::probeVolume (volume);
+        juce::MessageManager::callAsync ([safe, facts]
+        {
+            if (auto* self = safe.getComponent())
+                self->sizesMeasured (facts.responding, facts.totalBytes, facts.freeBytes);
+        });
+    });
+}
+
+void GUI_DiskSpace::sizesMeasured (bool responding, juce::int64 total, juce::int64 free)
+{
+    measuring = false;
+    measurement = responding ? Measurement::measured : Measurement::notResponding;
+    totalBytes = total;
+    freeBytes = free;
+    repaint();
+}
+
+juce::String GUI_DiskSpace::freeText() const
+{
+    switch (measurement)
+    {
+        case Measurement::pending:       return juce::String::fromUTF8 ("â¦");
+        case Measurement::notResponding: return "not responding";
+        case Measurement::measured:      break;
+    }
+    return sizeText (freeBytes);
 }
 
 juce::int64 GUI_DiskSpace::otherBytes() const
@@ -73,6 +96,8 @@ juce::String GUI_DiskSpace::getTooltip()
     juce::String text;
     for (const auto& [family, bytes] : familyBytes)
         text << family << ": " << sizeText (bytes) << "\n";
+    if (measurement != Measurement::measured)
+        return text + "Drive: " + freeText();
     return text + "Other Files: " + sizeText (otherBytes()) + "\n" + "Free Space: " + sizeText (freeBytes);
 }
 
@@ -112,7 +137,7 @@ void GUI_DiskSpace::paint (juce::Graphics& g)
         g.setColour (Palette::text.withMultipliedAlpha (0.07f));
         g.fillRect (freeArea);
         g.setColour (Palette::text.withMultipliedAlpha (0.8f));
-        g.drawText (sizeText (freeBytes), freeArea, juce::Justification::centred, true);
+        g.drawText (freeText(), freeArea, juce::Justification::centred, true);
     }
 
     auto legend = getLocalBounds().removeFromBottom (juce::jmax (0, juce::jmin (getHeight() - 20, 20)));

@@ -6,6 +6,7 @@
 #include "diagnostics/Logging.h"
 #include "platform/Drives.h"
 #include "platform/ElevatedFileOperation.h"
+#include "platform/VolumeProbe.h"
 #include "products/FolderChoices.h"
 #include "ui/toolkit/DialogHost.h"
 #include "ui/toolkit/ModalDialog.h"
@@ -16,18 +17,23 @@
 namespace
 {
 /** The device of the file system the folder lies on (the nearest existing folder above it
-    for one that is not there yet); 0 when there is none. */
+    for one that is not there yet); 0 when there is none, and the largest number for a
+    drive that is not responding. */
 juce::uint64 driveKey (const juce::String& path)
 {
     if (! juce::File::isAbsolutePath (path))
         return 0;
 
-    auto folder = juce::File (path);
-    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
-        folder = folder.getParentDirectory();
+    const juce::File folder (path);
+    return Solvi::probeWithin<juce::uint64> (folder, [folder]
+    {
+        auto existing = folder;
+        while (! existing.isDirectory() && existing.getParentDirectory() != existing)
+            existing = existing.getParentDirectory();
 
-    struct stat info {};
-    return stat (folder.getFullPathName().toRawUTF8(), &info) == 0 ? (juce::uint64) info.st_dev : 0;
+        struct stat info {};
+        return stat (existing.getFullPathName().toRawUTF8(), &info) == 0 ? (juce::uint64) info.st_dev : 0;
+    }).value_or (std::numeric_limits<juce::uint64>::max());
 }
 
 juce::File libraryFolderOf (const ProductManager& manager, const juce::String& family)
@@ -162,17 +168,18 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathSimple()
 {
     stopQueuedDownloads();
 
-    const auto drives = Solvi::getDrives();
+    const auto drives = Solvi::getDriveChoices();
     const auto current = libraryFolderOf (owner.productManager, family);
 
     juce::StringArray items;
     int preselected = 0;
     for (int i = 0; i < drives.size(); ++i)
     {
-        const juce::File root (drives[i].first);
-        items.add (drives[i].second + " (" + drives[i].first + ") - "
-                   + Solvi::formatBytes (root.getBytesFreeOnVolume(), 1000, 1, true) + " free");
-        if (current == root || current.isAChildOf (root))
+        const juce::File root (drives[i].root);
+        items.add (drives[i].label + " (" + drives[i].root + ") - "
+                   + (drives[i].responding ? Solvi::formatBytes (drives[i].freeBytes, 1000, 1, true) + " free"
+                                           : juce::String ("not responding")));
+        if (drives[i].responding && (current == root || current.isAChildOf (root)))
             preselected = i;
     }
 
@@ -184,6 +191,8 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathSimple()
     auto dialog = std::make_shared<Solvi::ModalDialog> ("Move Content", "Select new drive for content:",
                                                         juce::StringArray { "Cancel", "Move" });
     auto* box = dialog->addComboBox ("drives", items, 270, 38);
+    for (int i = 0; i < drives.size(); ++i)
+        box->setItemEnabled (box->getItemId (i), drives[i].responding);
     box->setSelectedItemIndex (preselected, juce::dontSendNotification);
     Solvi::log ("Dialog \"Move Content\": " + items.joinIntoString ("; ") + " [Cancel | Move]", Solvi::logInfo);
 
@@ -195,7 +204,8 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathSimple()
 
         // The box always has a selection: it starts with one and offers no empty item.
         const auto index = box->getSelectedItemIndex();
-        const auto root = juce::isPositiveAndBelow (index, drives.size()) ? juce::File (drives[index].first) : juce::File();
+        const auto root = juce::isPositiveAndBelow (index, drives.size()) && drives[index].responding
+                              ? juce::File (drives[index].root) : juce::File();
         if (root == juce::File())
             return;
 
