@@ -10,6 +10,7 @@
 #include "modules/Network/ServerLogin.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Paths.h"
+#include "platform/VolumeProbe.h"
 #include "products/DownloadJob.h"
 #include "products/InstallJobs.h"
 #include "products/UpdateDepotJob.h"
@@ -402,8 +403,11 @@ void ProductManager::verifyProduct (int id, bool deep, bool autoRepair)
     if (product->jobState != idle)
         return;
 
+    // A library on a drive that does not answer counts as absent, as one whose drive is
+    // unplugged: this runs on the message thread.
     const auto folder = expandPath ("$" + product->family.toLowerCase() + "$");
-    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! juce::File (folder).exists())
+    const juce::File library (juce::File::isAbsolutePath (folder) ? folder : juce::String());
+    if (library == juce::File() || ! Solvi::probeWithin<bool> (library, [library] { return library.exists(); }).value_or (false))
     {
         product->installState = notInstalled;
         events.productStateChanged (id);

@@ -3,6 +3,7 @@
 
 #include "diagnostics/Logging.h"
 #include "platform/Paths.h"
+#include "platform/VolumeProbe.h"
 
 #include <nlohmann/json.hpp>
 
@@ -194,9 +195,17 @@ void ProductSet::writeLastKnownStates (const std::function<juce::String (const j
             return {};
         };
 
-        if (const auto folder = firstExisting (".fxp"); folder.isNotEmpty())
+        // This runs as the program ends: a library on a drive that stopped answering is left
+        // out rather than waited for, and then not even looked up, since a lookup behind a
+        // stuck one cannot be interrupted.
+        const auto library = expandPath ("$" + product.family.toLowerCase() + "$");
+        const juce::File libraryFolder (juce::File::isAbsolutePath (library) ? library : juce::String());
+        const auto reachable = libraryFolder == juce::File()
+                               || Solvi::probeWithin<bool> (libraryFolder, [libraryFolder] { return libraryFolder.exists(); }).has_value();
+
+        if (const auto folder = reachable ? firstExisting (".fxp") : juce::String(); folder.isNotEmpty())
             record->setProperty ("presetFolder", folder);
-        if (const auto folder = firstExisting (".zvs"); folder.isNotEmpty())
+        if (const auto folder = reachable ? firstExisting (".zvs") : juce::String(); folder.isNotEmpty())
             record->setProperty ("sampleFolder", folder);
 
         records.add (juce::var (record));

@@ -387,6 +387,7 @@ TEST_F (DepotCli, FoldersNameADriveThatStopsAnsweringAndEnd)
         GTEST_SKIP() << "FUSE IS NOT USABLE HERE, the hanging mount is not tested: "
                      << mount.unavailableReason();
 
+    signIn();
     const auto onMount = mount.folder().getChildFile ("Tramor library");
     JsonFile familySettings (Paths::familySettingsFile ("Tramor"));
     familySettings.set ("/library_folder", onMount.getFullPathName());
@@ -405,6 +406,7 @@ TEST_F (DepotCli, FoldersNameADriveThatStopsAnsweringAndEnd)
 
     const auto json = nlohmann::json::parse (depot ({"folders", "--json"}, 60000).output.toStdString(),
                                              nullptr, false);
+    ASSERT_TRUE (json.is_object());
     bool listed = false;
     for (const auto& drive : json.value ("drives", nlohmann::json::array()))
         if (drive.value ("root", "") == mount.folder().getFullPathName().toStdString())

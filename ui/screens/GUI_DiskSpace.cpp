@@ -74,7 +74,7 @@ juce::String GUI_DiskSpace::freeText() const
 {
     switch (measurement)
     {
-        case Measurement::pending:       return juce::String::fromUTF8 ("â¦");
+        case Measurement::pending:       return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
         case Measurement::notResponding: return "not responding";
         case Measurement::measured:      break;
     }
