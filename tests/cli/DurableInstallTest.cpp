@@ -7,10 +7,13 @@
 #include "common/Crc32c.h"
 #include "products/ProductManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <iostream>
+#include <regex>
 
 namespace
 {
@@ -146,6 +149,67 @@ private:
     JUCE_DECLARE_NON_COPYABLE (LoopDisk)
 };
 
+/** A memory file system mounted for the guard's life. */
+class MemoryFolder
+{
+public:
+    MemoryFolder (LoopDisk::Run runner, const juce::File& mountPoint) : run (std::move (runner)), folder (mountPoint)
+    {
+        folder.createDirectory();
+        mounted = run ({ programPath ("mount"), "-t", "tmpfs", "-o", "size=256m", "tmpfs", path() }).exitCode == 0;
+    }
+
+    ~MemoryFolder()
+    {
+        if (mounted && run ({ programPath ("umount"), path() }).exitCode != 0)
+            run ({ programPath ("umount"), "--lazy", path() });
+    }
+
+    /** Leaves no room beyond what its files hold now. */
+    bool fill()
+    {
+        juce::int64 used = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            if (struct stat info {}; ::stat (entry.getFile().getFullPathName().toRawUTF8(), &info) == 0)
+                used += (juce::int64) info.st_blocks * 512;
+        const auto size = "remount,size=" + std::to_string ((used + 4095) / 4096 * 4) + "k";
+        return mounted && run ({ programPath ("mount"), "-o", size, path() }).exitCode == 0;
+    }
+
+    bool mounted = false;
+
+private:
+    std::string path() const { return folder.getFullPathName().toStdString(); }
+
+    LoopDisk::Run run;
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (MemoryFolder)
+};
+
+/** Writes the blocks of the image's journal (ext4, 4 KiB blocks) back as they are: mkfs
+    leaves most of them holes, and once written, the journal can still be written on a
+    full memory file system, where only new data then fails. */
+bool allocateJournal (const juce::File& image, const DepotRun& journalStat)
+{
+    const auto text = journalStat.output.fromFirstOccurrenceOf ("EXTENTS:", false, false).toStdString();
+    const std::regex extent (R"(\(\d+(?:-\d+)?\):(\d+)(?:-(\d+))?)");
+    const auto fd = ::open (image.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    std::vector<char> block (4096);
+    bool any = false, ok = fd >= 0;
+    for (auto it = std::sregex_iterator (text.begin(), text.end(), extent); ok && it != std::sregex_iterator(); ++it)
+    {
+        const auto first = std::stoll ((*it)[1]), last = (*it)[2].matched ? std::stoll ((*it)[2]) : first;
+        for (auto number = first; ok && number <= last; ++number)
+            ok = ::pread (fd, block.data(), block.size(), (off_t) number * 4096) == (ssize_t) block.size()
+                 && ::pwrite (fd, block.data(), block.size(), (off_t) number * 4096) == (ssize_t) block.size();
+        any = true;
+    }
+    if (fd >= 0)
+        ::close (fd);
+    return ok && any;
+}
+
 /** depot's whole home (settings, states, library) on a disk of its own. */
 class PowerCut : public DepotCli
 {
@@ -159,13 +223,25 @@ protected:
         sandbox = std::make_unique<test::Sandbox>();
         environment = sandbox->environment();
 
-        image = sandbox->root().getChildFile ("disk.img");
-        const auto made = image.create().wasOk() && ::truncate (image.getFullPathName().toRawUTF8(), 128 << 20) == 0
-                          && program ({ programPath ("mkfs.ext4"), "-q", "-F", image.getFullPathName().toStdString() }).exitCode == 0;
+        // A failing disk: its image lies in a memory file system that the test fills, so
+        // that every later write of new data fails.
+        auto folder = sandbox->root();
+        if (failingDisk)
+        {
+            folder = folder.getChildFile ("room");
+            room = std::make_unique<MemoryFolder> (runner(), folder);
+        }
+
+        image = folder.getChildFile ("disk.img");
+        const auto made = (room == nullptr || room->mounted) && image.create().wasOk()
+                          && ::truncate (image.getFullPathName().toRawUTF8(), 128 << 20) == 0
+                          && program ({ programPath ("mkfs.ext4"), "-q", "-F", "-b", "4096", image.getFullPathName().toStdString() }).exitCode == 0
+                          && (room == nullptr
+                              || allocateJournal (image, program ({ programPath ("debugfs"), "-R", "stat <8>", image.getFullPathName().toStdString() })));
         disk = std::make_unique<LoopDisk> (runner(), image, sandbox->home());
         if (! made || disk->problem.isNotEmpty())
         {
-            std::cerr << "\n*** LOOP DEVICES DO NOT WORK HERE (" << (made ? disk->problem : "mkfs.ext4 failed")
+            std::cerr << "\n*** LOOP DEVICES DO NOT WORK HERE (" << (made ? disk->problem : "the disk image could not be made")
                       << ").\n*** No power cut is simulated: the order of depot's flushes and renames "
                          "(DepotCli.AProductIsRecordedInstalledOnlyAfterItsFilesAreFlushed) stands in for it.\n\n";
             GTEST_SKIP() << "no loop device";
@@ -176,6 +252,7 @@ protected:
     void TearDown() override
     {
         disk.reset();
+        room.reset();
         DepotCli::TearDown();
     }
 
@@ -184,8 +261,16 @@ protected:
         return [this] (const std::vector<std::string>& arguments) { return program (arguments); };
     }
 
+    bool failingDisk = false;
     juce::File image;
+    std::unique_ptr<MemoryFolder> room;
     std::unique_ptr<LoopDisk> disk;
+};
+
+class FailingDisk : public PowerCut
+{
+protected:
+    FailingDisk() { failingDisk = true; }
 };
 
 TEST_F (PowerCut, EveryFileOfAProductRecordedInstalledIsWhole)
@@ -225,5 +310,18 @@ TEST_F (PowerCut, EveryFileOfAProductRecordedInstalledIsWhole)
         EXPECT_EQ (file.getSize(), source.getSize()) << file.getFullPathName();
         EXPECT_EQ (crcOf (file), crcOf (source)) << file.getFullPathName();
     }
+}
+
+TEST_F (FailingDisk, AFlushThatFailsFailsTheInstall)
+{
+    // What signing in left is put on the disk before it fills.
+    signIn();
+    ASSERT_EQ (program ({ programPath ("sync"), "--file-system", sandbox->home().getFullPathName().toStdString() }).exitCode, 0);
+    ASSERT_TRUE (room->fill());
+
+    // Every write reaches the page cache; only the flush learns that the disk took none.
+    const auto install = depot ({ "install", std::to_string (productId) });
+    EXPECT_NE (install.exitCode, 0) << install.output;
+    EXPECT_TRUE (install.output.contains ("could not write to disk")) << install.output;
 }
 } // namespace
