@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A power cut right after depot has recorded a product as installed: the files it
-// recorded are whole on the disk. Shown twice: by the order of depot's own flushes and
-// renames (strace, as any user), and by cutting a real file system off (root only: an
-// ext4 image on a loop device, copied as the disk held it the moment depot ended).
+// recorded are whole on the disk. Shown by the order of depot's own flushes and renames
+// (strace, as any user), and on a real file system (root only: an ext4 image on a loop
+// device, copied as the disk held it the moment depot ended, or failing every new write).
 #include "cli/DepotCliFixture.h"
 #include "common/Crc32c.h"
 #include "products/ProductManager.h"
@@ -43,19 +43,19 @@ juce::uint32 crcOf (const juce::File& file)
 }
 
 //==============================================================================
-/** A call as strace -f wrote it: a call another thread interrupted is written in two
-    lines, "name(... <unfinished ...>" and "<... name resumed>...) = result". */
-struct TracedCall
+// strace -f writes a call another thread interrupted in two lines,
+// "name(... <unfinished ...>" and "<... name resumed>...) = result".
+bool startsCall (const juce::String& line, const juce::String& name)
 {
-    bool starts (const juce::String& line, const juce::String& name) const { return line.contains (" " + name + "("); }
+    return line.contains (" " + name + "(");
+}
 
-    /** Whether the line ends the call with success. */
-    bool succeeds (const juce::String& line, const juce::String& name) const
-    {
-        return (starts (line, name) || line.contains ("<... " + name + " resumed>")) && ! line.contains ("<unfinished")
-               && line.trimEnd().endsWith ("= 0");
-    }
-};
+/** Whether the line ends the call with success. */
+bool endsCallWell (const juce::String& line, const juce::String& name)
+{
+    return (startsCall (line, name) || line.contains ("<... " + name + " resumed>")) && ! line.contains ("<unfinished")
+           && line.trimEnd().endsWith ("= 0");
+}
 
 TEST_F (DepotCli, AProductIsRecordedInstalledOnlyAfterItsFilesAreFlushed)
 {
@@ -71,10 +71,9 @@ TEST_F (DepotCli, AProductIsRecordedInstalledOnlyAfterItsFilesAreFlushed)
 
     juce::StringArray lines;
     trace.readLines (lines);
-    const TracedCall call;
     const juce::String renames[] = { "rename", "renameat", "renameat2" };
     const auto isRename = [&] (const juce::String& line)
-    { return std::any_of (std::begin (renames), std::end (renames), [&] (const auto& name) { return call.starts (line, name); }); };
+    { return std::any_of (std::begin (renames), std::end (renames), [&] (const auto& name) { return startsCall (line, name); }); };
 
     int lastContentRename = -1, stateOpened = -1, stateRenamed = -1;
     std::vector<int> syncs, fsyncs;
@@ -83,13 +82,13 @@ TEST_F (DepotCli, AProductIsRecordedInstalledOnlyAfterItsFilesAreFlushed)
         const auto& line = lines[i];
         if (isRename (line) && line.contains (".part\""))
             lastContentRename = i;
-        if (call.starts (line, "openat") && line.contains ("/.lastKnownState.json.") && stateOpened < 0)
+        if (startsCall (line, "openat") && line.contains ("/.lastKnownState.json.") && stateOpened < 0)
             stateOpened = i;
         if (isRename (line) && line.contains ("/lastKnownState.json\""))
             stateRenamed = i;
-        if (call.succeeds (line, "syncfs"))
+        if (endsCallWell (line, "syncfs"))
             syncs.push_back (i);
-        if (call.succeeds (line, "fsync"))
+        if (endsCallWell (line, "fsync"))
             fsyncs.push_back (i);
     }
 
