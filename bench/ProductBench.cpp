@@ -9,6 +9,11 @@
 // --client), so that its peak memory is its own: the server's processes belong to the
 // parent. The deep file check of the largest product is timed there too, beside plain
 // reads of the same files.
+//
+// An install ends only once its files are flushed to the disk, which curl never waits
+// for. Each figure is therefore shown beside the same install without the flush: those
+// clients run with LD_PRELOAD naming the no_disk_flush library built beside this program
+// (bench/NoDiskFlush.cpp), whose syncfs, fsync and fdatasync return at once.
 #include "common/Crc32c.h"
 #include "modules/Network/CurlInputStream.h"
 #include "modules/Network/MultiplexedCurl.h"
@@ -211,8 +216,15 @@ struct ChildRun
     }
 };
 
-ChildRun runChild (std::vector<std::string> args)
+ChildRun runChild (std::vector<std::string> args, const std::vector<std::string>& extraEnvironment = {})
 {
+    std::vector<char*> envp;
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+        envp.push_back (*entry);
+    for (const auto& entry : extraEnvironment)
+        envp.push_back (const_cast<char*> (entry.c_str()));
+    envp.push_back (nullptr);
+
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (a.data());
@@ -228,7 +240,7 @@ ChildRun runChild (std::vector<std::string> args)
     posix_spawn_file_actions_addclose (&actions, pipeFds[0]);
 
     pid_t pid = 0;
-    const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy (&actions);
     ::close (pipeFds[1]);
 
@@ -287,23 +299,23 @@ double runCurl (const juce::StringArray& urls, const std::string& caFile, const 
 
 struct Comparison
 {
-    std::vector<double> ours, curl;
+    std::vector<double> ours, unflushed, curl;
     long peakKiB = 0;
     ChildRun last;
 };
 
-/** Rounds of an install and of curl fetching the same files, taken in turns (who goes
-    first alternates), after one warm-up of each. */
+/** Rounds of an install, the same install without the flush, and curl fetching the same
+    files, taken in turns (who goes first rotates), after one warm-up of each. */
 Comparison compare (const Solvi::test::ReferenceServer& server, const char* self, int productId, const juce::StringArray& urls,
                     juce::int64 totalBytes, int rounds, bool deepCheck = false)
 {
     const auto curlFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("product-bench-curl");
-    const auto install = [&] (bool last)
+    const auto install = [&] (bool last, bool flushed = true)
     {
         std::vector<std::string> args { self, "--client", server.email(), server.password(), std::to_string (productId) };
         if (last && deepCheck)
             args.push_back ("--deep-check");
-        auto run = runChild (args);
+        auto run = flushed ? runChild (args) : runChild (args, { "LD_PRELOAD=" NO_DISK_FLUSH_LIBRARY });
         if (! run.ok || run.value ("seconds") <= 0)
             fail ("an install failed (" + run.ending + "): " + run.output);
         return run;
@@ -321,14 +333,25 @@ Comparison compare (const Solvi::test::ReferenceServer& server, const char* self
             result.ours.push_back (result.last.value ("seconds"));
             result.peakKiB = std::max (result.peakKiB, result.last.peakKiB);
         };
+        const auto unflushed = [&] { result.unflushed.push_back (install (false, false).value ("seconds")); };
         const auto theirs = [&] { result.curl.push_back (runCurl (urls, server.caFile(), curlFolder, totalBytes)); };
 
-        if (round % 2 == 0)
-            ours(), theirs();
+        if (round % 3 == 0)
+            ours(), unflushed(), theirs();
+        else if (round % 3 == 1)
+            unflushed(), theirs(), ours();
         else
-            theirs(), ours();
+            theirs(), ours(), unflushed();
     }
     return result;
+}
+
+/** The same install without the flush, and the share of its time the flush adds. */
+void printUnflushed (const Comparison& result, double amount, const char* unit)
+{
+    const auto ours = median (result.ours), unflushed = median (result.unflushed);
+    std::printf ("without the flush to disk: %.1f%s (the flush adds %.0f%% to the install's time)\n", amount / unflushed, unit,
+                 100.0 * (ours - unflushed) / unflushed);
 }
 
 nlohmann::json fetchJson (const Solvi::test::ReferenceServer& server, const std::string& path, const std::string& cookie)
@@ -393,6 +416,7 @@ void largestProduct (const char* self)
     std::printf ("product install size: %.1f MB in %d files, %zu rounds\n", mb, urls.size(), result.ours.size());
     std::printf ("product install: %.1f MB/s\n", mb / ours);
     std::printf ("vs curl to disk --parallel-max 8: %.1f MB/s, ratio %.2f\n", mb / curl, curl / ours);
+    printUnflushed (result, mb, " MB/s");
     std::printf ("deep file check: %.1f MB/s\n", mb / result.last.value ("check"));
     std::printf ("vs warm read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", mb / result.last.value ("read"),
                  result.last.value ("read") / result.last.value ("check"));
@@ -460,6 +484,7 @@ void bigProduct (const char* self)
     const auto ours = median (result.ours), curl = median (result.curl);
     std::printf ("2 GB product in 500 MB files, %zu rounds: %.1f MB/s\n", result.ours.size(), mb / ours);
     std::printf ("vs curl to disk --parallel-max 8: %.1f MB/s, ratio %.2f\n", mb / curl, curl / ours);
+    printUnflushed (result, mb, " MB/s");
     std::printf ("peak memory of the client installing 2 GB in 500 MB files: %ld KiB\n", result.peakKiB);
 }
 
@@ -482,6 +507,7 @@ void manySmallFiles (const char* self)
     std::printf ("product of %d files of 4-64 KB (%.1f MB), %zu rounds: %.0f files/s\n", count, (double) product.total / 1e6,
                  result.ours.size(), count / ours);
     std::printf ("vs curl to disk --parallel-max 8: %.0f files/s, ratio %.2f\n", count / curl, curl / ours);
+    printUnflushed (result, count, " files/s");
 }
 } // namespace
 

@@ -195,6 +195,16 @@ juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
             break;
     }
 
+    // The files reach the disk before anything can record the product as installed: a
+    // power cut would otherwise leave empty or zero-filled files of the right size and
+    // date, which the quick check takes for whole ones.
+    if (! shouldExit() && ! failed)
+        if (juce::String problem; ! writtenFileSystems.syncAll (problem))
+        {
+            log ("Sync failed: " + problem, Solvi::logError);
+            failDownload (true, true, "could not write to disk: " + problem);
+        }
+
     if (! shouldExit() && ! failed)
     {
         if (product.category != "main")
@@ -492,6 +502,7 @@ void DownloadJob::completeFile (product::Filesystem::File& file, PartFileSink& s
     {
         if (sink.commit (0755, 0, dateSet))
         {
+            writtenFileSystems.add (target.getParentDirectory());
             file.ok = true;
             file.localSize = file.size;
             host.getWorkQueue().addInstallerJob (new StartInstallerJob (host, productId, target));
@@ -514,6 +525,7 @@ void DownloadJob::completeFile (product::Filesystem::File& file, PartFileSink& s
         return;
     }
 
+    writtenFileSystems.add (target.getParentDirectory());
     host.getFileCheck().setContentDamaged (productId, file.path, false);
     if (! dateSet)
         log ("Set date failed: " + target.getFullPathName(), Solvi::logError);

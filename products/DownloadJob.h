@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/DurableFiles.h"
 #include "products/JobHost.h"
 #include "products/PartFileSink.h"
 #include "products/ProductRules.h"
@@ -82,6 +83,8 @@ private:
     int transfersRunning = 0;
     /** The process's file-creation mask, read again for each batch. */
     mode_t creationMask = 0777;
+    /** Where this job's files went, flushed before the product can count as installed. */
+    Solvi::FileSystemsToSync writtenFileSystems;
     juce::CriticalSection stopReasonLock;
     juce::String stopReason;
 

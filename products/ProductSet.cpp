@@ -2,6 +2,7 @@
 #include "products/ProductSet.h"
 
 #include "diagnostics/Logging.h"
+#include "platform/DurableFiles.h"
 #include "platform/Paths.h"
 #include "platform/VolumeProbe.h"
 
@@ -214,8 +215,11 @@ void ProductSet::writeLastKnownStates (const std::function<juce::String (const j
     if (records.isEmpty())
         return;
 
+    // After a power cut the file holds the old states or these, never an empty file; the
+    // files of a product recorded here as installed were flushed when its download ended.
     const auto file = lastKnownStateFile();
+    const auto text = juce::JSON::toString (juce::var (records), true, 15);
     file.getParentDirectory().createDirectory();
-    if (! file.replaceWithText (juce::JSON::toString (juce::var (records), true, 15)))
+    if (! Solvi::replaceFileDurably (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
         log ("Write failed: " + file.getFullPathName(), Solvi::logError);
 }
