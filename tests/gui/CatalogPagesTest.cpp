@@ -176,12 +176,23 @@ TEST_F (CatalogPagesTest, AFamilyPageShowsItsHeadersAndCardsInRows)
     EXPECT_EQ (grid.getItemComponent (2)->getBounds(), juce::Rectangle<int> (56, 403, 1000 - 12 - 84, 40));
     EXPECT_EQ (grid.getItemComponent (3)->getY(), 403 + 40 + 5);
 
-    // However few cards there are, the expansions header can scroll to the top...
-    EXPECT_EQ (grid.getViewport().getViewedComponent()->getHeight(), grid.getHeight() + 267);
+    // However few cards there are, the expansions header can scroll to the top, by the
+    // wheel: the scroll bar shows only when the items do not fit.
+    auto& viewport = grid.getViewport();
+    EXPECT_EQ (viewport.getViewedComponent()->getHeight(), grid.getHeight() + 267);
+    EXPECT_FALSE (viewport.getVerticalScrollBar().isVisible());
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event (source, { 10.0f, 10.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &viewport, &viewport, now,
+                                  { 10.0f, 10.0f }, now, 0, false);
+    viewport.mouseWheelMove (event, { 0.0f, -1.0f, false, false, false });
+    EXPECT_GT (viewport.getViewPositionY(), 0);
+    viewport.setViewPosition (0, 0);
 
     // ...and once scrolled past it stays there.
     zorvan->setIconView (true);
     zorvan->setSize (1000, 300);
+    EXPECT_TRUE (viewport.getVerticalScrollBar().isVisible()) << "the cards no longer fit";
     grid.getViewport().setViewPosition (0, 290);
     EXPECT_EQ (grid.getViewport().getViewPositionY(), 290);
     EXPECT_EQ (grid.getItemComponent (1)->getY(), 290) << "pinned at the visible top";
