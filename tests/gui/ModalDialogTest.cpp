@@ -213,4 +213,26 @@ TEST_F (ModalDialogTest, ExtrasAreStackedBelowTheTextAndOwnedUnlessKept)
     EXPECT_EQ (kept.getParentComponent(), nullptr) << "a kept component is only taken out";
     dialog.hide();
 }
+
+TEST_F (ModalDialogTest, NarrowMarginsKeepTheUsualGapBetweenTheExtrasAndTheButtons)
+{
+    HostComponent main;
+
+    for (const auto margin : { 80, 50 })
+    {
+        Solvi::ModalDialog dialog ("EULA", {}, { "Decline", "Proceed" });
+        dialog.setMargins (50, margin);
+        juce::Component viewer, toggle;
+        viewer.setSize (400, 300);
+        toggle.setSize (400, 25);
+        dialog.addComponent (&viewer, true);
+        dialog.addComponent (&toggle, true);
+
+        dialog.show (main);
+        EXPECT_EQ (toggle.getHeight(), 25) << margin << ": the last extra is not cut short";
+        EXPECT_EQ (dialog.getButton (0).getY() - toggle.getBottom(), 24) << margin;
+        dialog.clearComponents();
+        dialog.hide();
+    }
+}
 } // namespace

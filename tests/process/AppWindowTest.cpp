@@ -29,8 +29,8 @@ struct WindowLayout
     juce::Rectangle<int> window;
 
     juce::Rectangle<int> content() const { return window.withTrimmedTop (titleBarHeight); }
-    juce::Point<int> acceptToggle() const { return { content().getCentreX() + 128, window.getBottom() - 162 }; }
-    juce::Point<int> proceedButton() const { return { content().getCentreX() + 88, window.getBottom() - 135 }; }
+    juce::Point<int> acceptToggle() const { return { content().getCentreX() + 128, window.getBottom() - 170 }; }
+    juce::Point<int> proceedButton() const { return { content().getCentreX() + 88, window.getBottom() - 120 }; }
     /** The password field while the sign-in dialog shows a one-line error. */
     juce::Point<int> passwordFieldUnderError() const { return { content().getCentreX(), content().getCentreY() - 317 + 425 }; }
     juce::Point<int> avatar() const { return { content().getRight() - 56 + 24, content().getY() + 21 + 24 }; }

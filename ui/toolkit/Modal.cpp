@@ -26,7 +26,6 @@ namespace
 
     constexpr int buttonWidth = 166;
     constexpr int buttonGap = 11;
-    constexpr int rowInset = 36;
 } // namespace
 
 //==============================================================================
@@ -199,9 +198,9 @@ void Modal::layoutButtonRow()
     const auto height = buttons.getFirst()->getHeight();
     const auto count = buttons.size();
     const auto rowWidth = count * buttonWidth + (count - 1) * buttonGap;
-    const auto area = getLocalBounds().reduced (rowInset, 0);
+    const auto area = getLocalBounds().reduced (buttonRowInset, 0);
     auto x = area.getX() + (area.getWidth() - rowWidth) / 2;
-    const auto y = getHeight() - rowInset - height;
+    const auto y = getHeight() - buttonRowInset - height;
 
     for (int i = 0; i < count; ++i)
     {

@@ -55,6 +55,9 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 protected:
+    /** How far the bottom row of buttons stays from the panel's left, right and bottom edges. */
+    static constexpr int buttonRowInset = 36;
+
     /** Places `buttons` side by side in the bottom row and marks the last one as the default. */
     void layoutButtonRow();
 

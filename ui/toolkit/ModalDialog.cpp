@@ -261,25 +261,37 @@ void ModalDialog::layout()
         extrasHeight += extra.component->getHeight();
     }
 
-    setSize (2 * marginX + contentWidth,
-             extrasHeight + (int) std::ceil (textLayout.getHeight()) + 2 * marginY + 95 + (buttons.isEmpty() ? 60 : 0));
+    const auto textBlockHeight = (int) std::ceil (textLayout.getHeight());
+    auto height = extrasHeight + textBlockHeight + 2 * marginY + 95 + (buttons.isEmpty() ? 60 : 0);
+
+    // Narrow margins would push the extras into the button row: keep the gap that the usual
+    // margins leave between them.
+    if (! extras.empty() && ! buttons.isEmpty())
+        height = juce::jmax (height, extrasTop (textBlockHeight) + extrasHeight + extrasToButtons + buttonRowHeight());
+
+    setSize (2 * marginX + contentWidth, height);
 
     if (getParentComponent() != nullptr)
         setCentrePosition (getParentComponent()->getLocalBounds().getCentre());
+}
+
+int ModalDialog::extrasTop (int textBlockHeight) const
+{
+    return marginY + textTop + textBlockHeight + textToExtras;
 }
 
 juce::Rectangle<float> ModalDialog::getTextArea() const
 {
     return juce::Rectangle<float> ((float) getWidth(), textLayout.getHeight())
         .withSizeKeepingCentre (textLayout.getWidth(), textLayout.getHeight())
-        .withY ((float) marginY + 40.0f);
+        .withY ((float) (marginY + textTop));
 }
 
 void ModalDialog::resized()
 {
     layoutButtonRow();
 
-    auto y = (int) std::ceil (getTextArea().getBottom()) + 40;
+    auto y = extrasTop ((int) std::ceil (textLayout.getHeight()));
     const auto bottom = buttons.isEmpty() ? getHeight() : buttons.getFirst()->getY();
 
     for (const auto& extra : extras)
