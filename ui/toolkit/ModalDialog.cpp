@@ -124,13 +124,8 @@ void ModalDialog::show (juce::Component& newParent)
 {
     Modal::show (newParent);
     layout();
-
-    for (const auto& extra : extras)
-        if (extra.component->getWantsKeyboardFocus())
-        {
-            extra.component->grabKeyboardFocus();
-            break;
-        }
+    // The buttons exist only now.
+    focusFirstControl();
 }
 
 void ModalDialog::show (juce::Component& newParent, std::function<void (int)> callback)
@@ -207,6 +202,10 @@ void ModalDialog::layout()
     if (onLayout != nullptr)
         onLayout();
 
+    // Taking the controls out and back loses their focus; a re-layout must not move it.
+    const juce::WeakReference<juce::Component> focused = isParentOf (getCurrentlyFocusedComponent())
+                                                             ? getCurrentlyFocusedComponent() : nullptr;
+
     for (auto& button : dialogButtons)
         removeChildComponent (&button);
 
@@ -238,6 +237,9 @@ void ModalDialog::layout()
         addAndMakeVisible (button);
         buttons.add (&button);
     }
+
+    if (auto* component = focused.get(); component != nullptr && isParentOf (component) && component->isShowing())
+        component->grabKeyboardFocus();
 
     const auto parentWidth = getParent() != nullptr ? getParent()->getWidth() : 1000;
     const auto parentHeight = getParent() != nullptr ? getParent()->getHeight() : 800;
@@ -311,9 +313,19 @@ void ModalDialog::paint (juce::Graphics& g)
 
 bool ModalDialog::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::returnKey && ! buttons.isEmpty())
+    if (buttons.isEmpty())
+        return false;
+
+    if (key == juce::KeyPress::returnKey)
     {
         pressButton (buttons.size() - 1);
+        return true;
+    }
+
+    // The first button is the one that backs out: "Keep", "Decline", "Continue", "Stop".
+    if (key == juce::KeyPress::escapeKey)
+    {
+        pressButton (0);
         return true;
     }
 
