@@ -135,7 +135,7 @@ void MainComponent::layoutDialogExtras()
 
 bool MainComponent::hasWorkInProgress() const
 {
-    return ! productManager.hasNoJobs();
+    return productManager.hasProductTasks();
 }
 
 void MainComponent::askUserToQuit()

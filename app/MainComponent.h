@@ -54,7 +54,8 @@ public:
         settings asks every family for a valid library folder first. */
     void showPage (int index);
 
-    /** Whether a quit must ask first: products are queued or being worked on. */
+    /** Whether a quit must ask first: a product task is queued or runs (quick checks and
+        file-list loads are given up without asking). */
     bool hasWorkInProgress() const;
 
     /** The viewer of the agreement and the licensing text, sized to the window. */

@@ -254,6 +254,13 @@ bool Metadata::requestProductJson (const product::Instance& product, std::functi
     return false;
 }
 
+void Metadata::requestFileList (const product::Instance& product)
+{
+    // A downloaded list is handed over by the request itself; a current cached one, here.
+    if (requestProductJson (product, {}))
+        host.cachedFileListArrived (product.id);
+}
+
 void Metadata::handleAsyncUpdate()
 {
     if (! pendingImages.empty())

@@ -61,6 +61,10 @@ public:
         queues its download and returns false. */
     bool requestProductJson (const product::Instance& product, std::function<void()> callback);
 
+    /** Brings the product's file list to the host, and with it the check of its files: a
+        current cached list at once, else once it is downloaded. */
+    void requestFileList (const product::Instance& product);
+
     //==============================================================================
     /** The cache name of an image URL: the last path part, without its first "_"-part
         unless it is an SVG, and without its "_<version>". */

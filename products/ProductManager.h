@@ -126,6 +126,10 @@ public:
     /** True when no job waits or runs in any of the three pools. Any thread. */
     bool hasNoJobs() const { return workQueue.hasNoJobs(); }
 
+    /** True while an install, update, repair, uninstall or folder move is queued or runs;
+        quick checks and file-list loads do not count. Any thread. */
+    bool hasProductTasks() const { return workQueue.hasProductTasks(); }
+
     juce::int64 getBatchTotalBytes() const { return workQueue.getBatchTotalBytes (productSet); }
     juce::int64 getBatchDoneBytes() const { return workQueue.getBatchDoneBytes (productSet); }
     int getBatchFileCount() const { return workQueue.getBatchFileCount (productSet); }

@@ -128,6 +128,17 @@ bool WorkQueue::hasNoJobs() const
     return generalPool.getNumJobs() == 0 && downloadPool.getNumJobs() == 0 && installerPool.getNumJobs() == 0;
 }
 
+bool WorkQueue::hasProductTasks() const
+{
+    if (size() > 0 || downloadPool.getNumJobs() > 0 || installerPool.getNumJobs() > 0)
+        return true;
+
+    // The general pool also runs quick checks, file-list loads and housekeeping, which may
+    // simply stop; uninstalls and folder moves run there too and leave work half done.
+    const auto names = generalPool.getNamesOfAllJobs (false);
+    return names.contains ("DeleteProductJob") || names.contains ("MoveContentFolderJob");
+}
+
 //==============================================================================
 Solvi::MultiplexedCurl& WorkQueue::getTransfers()
 {

@@ -86,6 +86,10 @@ public:
     /** True when no job waits or runs in any of the three pools. */
     bool hasNoJobs() const;
 
+    /** True while an install, update, repair, uninstall or folder move is queued or runs:
+        the work a person gives up by quitting. Quick checks and file-list loads are not. */
+    bool hasProductTasks() const;
+
     //==============================================================================
     /** The transfer object of the running batch, made by the first download that needs it. */
     Solvi::MultiplexedCurl& getTransfers();

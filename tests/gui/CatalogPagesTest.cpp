@@ -3,6 +3,7 @@
 // family page's items and flow, the sticky expansions header, the download queue's page,
 // and the sidebar's remembered family.
 #include "gui/CatalogFixture.h"
+#include "support/ReferenceServer.h"
 #include "ui/screens/GUI_ExpHeader.h"
 #include "ui/screens/GUI_FamilyPage.h"
 #include "ui/screens/GUI_PluginHeader.h"
@@ -175,12 +176,23 @@ TEST_F (CatalogPagesTest, AFamilyPageShowsItsHeadersAndCardsInRows)
     EXPECT_EQ (grid.getItemComponent (2)->getBounds(), juce::Rectangle<int> (56, 403, 1000 - 12 - 84, 40));
     EXPECT_EQ (grid.getItemComponent (3)->getY(), 403 + 40 + 5);
 
-    // However few cards there are, the expansions header can scroll to the top...
-    EXPECT_EQ (grid.getViewport().getViewedComponent()->getHeight(), grid.getHeight() + 267);
+    // However few cards there are, the expansions header can scroll to the top, by the
+    // wheel: the scroll bar shows only when the items do not fit.
+    auto& viewport = grid.getViewport();
+    EXPECT_EQ (viewport.getViewedComponent()->getHeight(), grid.getHeight() + 267);
+    EXPECT_FALSE (viewport.getVerticalScrollBar().isVisible());
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event (source, { 10.0f, 10.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &viewport, &viewport, now,
+                                  { 10.0f, 10.0f }, now, 0, false);
+    viewport.mouseWheelMove (event, { 0.0f, -1.0f, false, false, false });
+    EXPECT_GT (viewport.getViewPositionY(), 0);
+    viewport.setViewPosition (0, 0);
 
     // ...and once scrolled past it stays there.
     zorvan->setIconView (true);
     zorvan->setSize (1000, 300);
+    EXPECT_TRUE (viewport.getVerticalScrollBar().isVisible()) << "the cards no longer fit";
     grid.getViewport().setViewPosition (0, 290);
     EXPECT_EQ (grid.getViewport().getViewPositionY(), 290);
     EXPECT_EQ (grid.getItemComponent (1)->getY(), 290) << "pinned at the visible top";
@@ -350,5 +362,58 @@ TEST_F (CatalogPagesTest, ThePluginHeaderOffersWhatThePluginsStateAllows)
 
     EXPECT_EQ (header.getActionButton().getBounds(), juce::Rectangle<int> (900 - 183, 134, 153, 38));
     EXPECT_EQ (header.getMenuButton().getBounds(), juce::Rectangle<int> (900 - 231, 134, 38, 38));
+}
+// Against the reference server, with a family page and nothing else: no queue page and no
+// card stands in for the plug-in, whose header must ask for its file list by itself.
+TEST (PluginHeaderTest, AFamilyPageAloneBringsItsPluginToItsRealState)
+{
+    Sandbox sandbox;
+    ReferenceServer server;
+    ASSERT_TRUE (server.ok());
+    server.setEnvironment();
+
+    for (const auto* family : { "Zorvan", "Tramor" })
+    {
+        const auto library = sandbox.home().getChildFile ("Libraries").getChildFile (family);
+        library.createDirectory();
+        Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
+        familySettings.set ("/library_folder", library.getFullPathName());
+        familySettings.set ("/deep_verified", true);
+        familySettings.save();
+    }
+
+    Solvi::ServerLogin login (Solvi::Paths::appDataFolder(), "depot", server.contentUrl());
+    bool signedIn = false;
+    login.loginWithCredentials (server.email(), server.password(), {}, [&signedIn] (auto&) { signedIn = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&signedIn] { return signedIn; }, 20000));
+
+    Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
+    ProductManager manager (login, settings);
+    manager.setShowNotifications (false);
+    manager.refreshProducts();
+    ASSERT_TRUE (pumpMessagesUntil ([&manager] { return manager.hasProduct (1000); }, 20000));
+    ASSERT_EQ ((int) manager.getProduct (1000).installState, ProductManager::unknown);
+
+    Metadata metadata (manager, login);
+    ProgressFormatter formatter (manager);
+    GUI_IconLoader iconLoader (manager, metadata);
+    DialogOwner owner (settings);
+    Controller controller (owner, manager);
+    GUI_FamilyPage page (manager, controller, metadata, formatter, iconLoader, "Zorvan");
+    page.setSize (1000, 800);
+
+    auto* header = page.getPluginHeader();
+    ASSERT_NE (header, nullptr);
+    ASSERT_EQ (header->getShownId(), 1000);
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    {
+                                        return manager.getProduct (1000).installState == ProductManager::notInstalled
+                                            && header->getActionButton().isEnabled();
+                                    },
+                                    20000))
+        << "state " << manager.getProduct (1000).installState;
+
+    manager.stopAll();
+    pumpMessagesFor (20);
 }
 } // namespace

@@ -40,10 +40,13 @@ TEST_F (ControllerTest, InstallAllCountsTheMissingReleasedExpansionsOfTheFamilyA
     manager.getProduct (103).totalSize = 2500000;
     // 104 (1 MB) counts too; Tramor's expansion belongs to another family.
 
+    const auto logFrom = Solvi::Logging::getInstance()->getEntries().size();
     controller.download (100);
     ASSERT_EQ (shownDialog(), "Install All?");
-    EXPECT_EQ (dialog().getText(), "Do you want to install all expansions for *Zorvan*?\n\nThis would require an additoinal "
+    // Spelled right for the reader; the log keeps the message exactly as support knows it.
+    EXPECT_EQ (dialog().getText(), "Do you want to install all expansions for *Zorvan*?\n\nThis would require an additional "
                                    "*3.5 MB* of space for *2* expansions.");
+    EXPECT_EQ (logLines (logFrom, "This would require an additoinal *3.5 MB*"), 1);
     EXPECT_EQ (dialog().getLabels(), (juce::StringArray { "Install required", "Install all" }));
 
     dialog().pressButton (0);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/JsonFile.h"
+#include "support/Display.h"
 #include "support/MessageLoop.h"
 #include "ui/toolkit/DialogHost.h"
 #include "ui/screens/GUI_LookAndFeel.h"
@@ -23,6 +24,32 @@ struct HostComponent : public juce::Component,
     Solvi::DialogHost& getDialogHost() override { return host; }
 
     Solvi::DialogHost host;
+};
+
+/** A host in a window of its own on the test's display, with a button behind the dialogs
+    that had the focus before them; it counts the button's clicks and the keys that reach
+    the window behind the dialog. Keys enter through the window's peer, as X delivers them. */
+struct WindowHost : public HostComponent
+{
+    WindowHost()
+    {
+        behind.onClick = [this] { ++behindClicks; };
+        behind.setBounds (20, 20, 160, 30);
+        addAndMakeVisible (behind);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    bool keyPressed (const juce::KeyPress&) override
+    {
+        ++keysBehind;
+        return true;
+    }
+
+    bool press (const juce::KeyPress& key) { return getPeer()->handleKeyPress (key); }
+
+    juce::TextButton behind { "Plug-in menu" };
+    int behindClicks = 0, keysBehind = 0;
 };
 
 class ModalDialogTest : public ::testing::Test
@@ -212,5 +239,96 @@ TEST_F (ModalDialogTest, ExtrasAreStackedBelowTheTextAndOwnedUnlessKept)
     dialog.clearComponents();
     EXPECT_EQ (kept.getParentComponent(), nullptr) << "a kept component is only taken out";
     dialog.hide();
+}
+
+TEST_F (ModalDialogTest, NarrowMarginsKeepTheUsualGapBetweenTheExtrasAndTheButtons)
+{
+    HostComponent main;
+
+    for (const auto margin : { 80, 50 })
+    {
+        Solvi::ModalDialog dialog ("EULA", {}, { "Decline", "Proceed" });
+        dialog.setMargins (50, margin);
+        juce::Component viewer, toggle;
+        viewer.setSize (400, 300);
+        toggle.setSize (400, 25);
+        dialog.addComponent (&viewer, true);
+        dialog.addComponent (&toggle, true);
+
+        dialog.show (main);
+        EXPECT_EQ (toggle.getHeight(), 25) << margin << ": the last extra is not cut short";
+        EXPECT_EQ (dialog.getButton (0).getY() - toggle.getBottom(), 24) << margin;
+        dialog.clearComponents();
+        dialog.hide();
+    }
+}
+
+TEST_F (ModalDialogTest, AnOpenDialogOwnsTheKeyboard)
+{
+    SOLVI_REQUIRE_DISPLAY();
+    WindowHost main;
+    main.behind.grabKeyboardFocus();
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&]
+                                                 {
+                                                     main.behind.grabKeyboardFocus();
+                                                     return main.behind.hasKeyboardFocus (false);
+                                                 },
+                                                 5000))
+        << "the window never got the focus";
+
+    auto& dialog = main.host.getDialog();
+    std::vector<int> answers;
+    const auto ask = [&]
+    {
+        main.host.showDialog ("Uninstall", "Remove *Zorvan*?", " Keep | Uninstall ", [&] (int i) { answers.push_back (i); });
+        return Solvi::test::pumpMessagesUntil ([&] { return shown (main); }, 2000);
+    };
+
+    // The question comes from a menu: its window has the focus while the dialog opens, and
+    // when it closes the framework hands the focus back to the button that had it before.
+    main.getPeer()->handleFocusLoss();
+    ASSERT_TRUE (ask());
+    main.getPeer()->handleFocusGain();
+    EXPECT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return dialog.getButton (1).hasKeyboardFocus (false); }, 2000))
+        << "the dialog takes the focus back, onto its default button as it has no field";
+
+    // Tab and Shift+Tab go round the dialog's own buttons.
+    const juce::KeyPress tab (juce::KeyPress::tabKey), shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    const std::pair<juce::KeyPress, int> moves[] = { { tab, 0 }, { tab, 1 }, { shiftTab, 0 } };
+    for (const auto& [key, focusedButton] : moves)
+    {
+        EXPECT_TRUE (main.press (key));
+        EXPECT_TRUE (dialog.getButton (focusedButton).hasKeyboardFocus (false)) << key.getTextDescription();
+    }
+
+    // The focused button wears the focus ring.
+    const auto ringLeftOfKeep = [&dialog]
+    {
+        const auto keep = dialog.getButton (0).getBounds();
+        const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
+        for (int x = keep.getX() - 6; x < keep.getX(); ++x)
+            if (image.getPixelAt (x, keep.getCentreY()) == juce::Colour (0xff6495ed))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (Solvi::test::pumpMessagesUntil (ringLeftOfKeep, 2000));
+
+    // Return answers with the default button although "Keep" has the focus; a letter goes nowhere.
+    EXPECT_TRUE (main.press (juce::KeyPress ('a')));
+    EXPECT_TRUE (main.press (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return ! shown (main); }, 2000));
+
+    ASSERT_TRUE (ask());
+    EXPECT_TRUE (main.press (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return ! shown (main); }, 2000));
+
+    ASSERT_TRUE (ask());
+    EXPECT_TRUE (main.press (tab));
+    EXPECT_TRUE (main.press (juce::KeyPress (juce::KeyPress::spaceKey)));
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return ! shown (main); }, 2000));
+
+    EXPECT_EQ (answers, (std::vector<int> { 1, 0, 0 })) << "Return the default button, Escape the first, Space the focused one";
+    EXPECT_EQ (main.behindClicks, 0);
+    EXPECT_EQ (main.keysBehind, 0);
 }
 } // namespace

@@ -116,6 +116,41 @@ TEST_F (ModalLoginTest, ReturnInAFieldSubmitsLikeAClickButNotWhileWaiting)
     EXPECT_EQ (login.getPassword(), "87654321");
 }
 
+TEST_F (ModalLoginTest, APanelShownBeforeItsWindowIsOnTheScreenTakesTheFocusOnceTheWindowHasIt)
+{
+    SOLVI_REQUIRE_DISPLAY();
+
+    // As on a start with the agreement accepted: the panel comes before the window shows.
+    login.show (main);
+    main.addToDesktop (0);
+    main.setVisible (true);
+
+    // The X server gives the window the focus (a window manager does, or a click); the
+    // framework hands it to what it finds first in the window.
+    auto& email = login.emailField.getEditor();
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&]
+                                                 {
+                                                     if (! email.hasKeyboardFocus (false))
+                                                         main.getPeer()->handleFocusGain();
+                                                     return email.hasKeyboardFocus (false);
+                                                 },
+                                                 5000));
+
+    const auto type = [this] (const juce::String& text)
+    {
+        for (const auto c : text)
+            main.getPeer()->handleKeyPress (juce::KeyPress (c, {}, c));
+    };
+    type ("user@example.com");
+    main.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    type ("12345678");
+    main.getPeer()->handleKeyPress (returnKey);
+
+    EXPECT_EQ (login.getEmail(), "user@example.com");
+    EXPECT_EQ (login.getPassword(), "12345678");
+    EXPECT_EQ (submissions, 1);
+}
+
 TEST_F (ModalLoginTest, ALongErrorGrowsThePanelAndItsLinkSavesTheSupportFile)
 {
     Solvi::test::Sandbox sandbox;

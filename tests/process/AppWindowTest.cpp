@@ -29,8 +29,22 @@ struct WindowLayout
     juce::Rectangle<int> window;
 
     juce::Rectangle<int> content() const { return window.withTrimmedTop (titleBarHeight); }
-    juce::Point<int> acceptToggle() const { return { content().getCentreX() + 128, window.getBottom() - 162 }; }
-    juce::Point<int> proceedButton() const { return { content().getCentreX() + 88, window.getBottom() - 135 }; }
+    juce::Point<int> acceptToggle() const { return { content().getCentreX() + 128, window.getBottom() - 170 }; }
+    juce::Point<int> proceedButton() const { return { content().getCentreX() + 88, window.getBottom() - 120 }; }
+    juce::Rectangle<int> proceedButtonArea() const { return juce::Rectangle<int> (166, 35).withCentre (proceedButton()); }
+    /** The agreement's text: 200 px in from either side of the page, 400 px less high. */
+    juce::Rectangle<int> agreementText() const
+    {
+        return juce::Rectangle<int> (content().getWidth() - 400, content().getHeight() - 400)
+            .withCentre ({ content().getCentreX(), content().getCentreY() - 7 });
+    }
+    /** The accept box, its label and its switch: 400 px in from either side of the page. */
+    juce::Rectangle<int> acceptToggleArea() const
+    {
+        return { content().getX() + 400, window.getBottom() - 170 - 12, content().getWidth() - 800, 25 };
+    }
+    /** The e-mail field of the sign-in dialog without an error. */
+    juce::Point<int> emailField() const { return { content().getCentreX(), content().getCentreY() - 290 + 325 }; }
     /** The password field while the sign-in dialog shows a one-line error. */
     juce::Point<int> passwordFieldUnderError() const { return { content().getCentreX(), content().getCentreY() - 317 + 425 }; }
     juce::Point<int> avatar() const { return { content().getRight() - 56 + 24, content().getY() + 21 + 24 }; }
@@ -131,6 +145,15 @@ protected:
                                                           && std::abs (c.getBlue() - 237) < 12; });
     }
 
+    /** The focus ring drawn around a control of a dialog: cornflower blue at its left edge
+        (the areas here are worked out from the layout, so the strip allows a few pixels). */
+    static bool ringLeftOf (juce::Rectangle<int> control)
+    {
+        return anyPixelNear (DesktopDriver::screenshot(), { control.getX() - 8, control.getCentreY() - 2, 14, 4 },
+                             [] (juce::Colour c) { return std::abs (c.getRed() - 100) < 12 && std::abs (c.getGreen() - 149) < 12
+                                                          && std::abs (c.getBlue() - 237) < 12; });
+    }
+
     /** A session bus of the test's own, with a stand-in for the desktop's notification
         server; returns the file it records the notifications in. */
     juce::File startNotificationServer()
@@ -217,6 +240,39 @@ TEST_F (AppWindowTest, AgreementSignInAndTheCatalogThenASecondStartAsksNothing)
     ASSERT_TRUE (waitForLine ("Family: Zorvan @")) << app->output();
     EXPECT_FALSE (app->output().contains ("Dialog \"")) << app->output();
     EXPECT_EQ (count ("Sign-in dialog shown"), 0);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
+TEST_F (AppWindowTest, TheAgreementAndThenASecondStartsSignInByKeyboardAlone)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE (focusOnceShown (agreementShown));
+
+    // The agreement opens on its default button; Tab goes round to the text and on to the
+    // accept box, Space ticks it and Return proceeds.
+    ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.proceedButtonArea()); }, 10000)) << "Proceed has the focus";
+    ASSERT_TRUE (DesktopDriver::key ("Tab"));
+    ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.agreementText()); }, 10000)) << "the text has the focus";
+    ASSERT_TRUE (DesktopDriver::key ("Tab"));
+    ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.acceptToggleArea()); }, 10000)) << "the accept box has the focus";
+    ASSERT_TRUE (DesktopDriver::key ("space"));
+    ASSERT_TRUE (waitFor ([this] { return anyGreenNear (DesktopDriver::screenshot(), layout.acceptToggle()); }, 10000));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_TRUE (waitForLine ("Sign-in dialog shown")) << app->output();
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+
+    // The agreement is accepted, nobody is signed in: the sign-in dialog is the first thing
+    // shown, before the window is on the screen, and still takes what is typed.
+    start();
+    ASSERT_NO_FATAL_FAILURE (focusOnceShown ("Sign-in dialog shown"));
+    EXPECT_EQ (count (agreementShown), 0);
+    ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.emailField()); }, 10000)) << "the e-mail field has the focus";
+    ASSERT_TRUE (typeText (server.email()));
+    ASSERT_TRUE (DesktopDriver::key ("Tab"));
+    ASSERT_TRUE (typeText (server.password()));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_TRUE (waitForLine ("Family: Zorvan @")) << app->output();
+    EXPECT_EQ (count ("Sign-in refused"), 0);
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 

@@ -3,7 +3,10 @@
 #include "products/ProductFilters.h"
 #include "products/ProductFixture.h"
 
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -57,6 +60,40 @@ TEST_F (ProductManagerTest, QueueingSkipsInstalledAndQueuedProductsAndQueuesRequ
     pumpMessagesFor (100);
     EXPECT_EQ (manager->getBatchNumber(), batch + 1) << "notifications off still close the batch";
     EXPECT_EQ (manager->getQueueSize(), 0);
+}
+
+TEST_F (ProductManagerTest, QuickChecksAndFileListLoadsAreNoProductTasksButAnInstallIs)
+{
+    loadFileLists ({ 1001, 1012 });
+
+    // A file-list load that cannot end before the test lets it: its cache is a pipe that
+    // nobody writes to yet, so the load waits in the general pool with a quick check behind it.
+    struct HeldPipe
+    {
+        juce::File file;
+        ~HeldPipe() { release(); }
+        void release() const
+        {
+            if (const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close (fd);
+        }
+    } pipe { Metadata::fileListCacheFile (1012) };
+
+    pipe.file.deleteFile();
+    pipe.file.getParentDirectory().createDirectory();
+    ASSERT_EQ (::mkfifo (pipe.file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    manager->cachedFileListArrived (1012);
+    ASSERT_FALSE (manager->hasNoJobs());
+    EXPECT_FALSE (manager->hasProductTasks()) << "a file-list load and a quick check end without asking";
+
+    manager->download (1001, false);
+    EXPECT_TRUE (manager->hasProductTasks()) << "an install is queued";
+
+    pipe.release();
+    waitForEnds ({ 1001 });
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->hasNoJobs(); }, 20000));
+    EXPECT_FALSE (manager->hasProductTasks());
 }
 
 TEST_F (ProductManagerTest, FreeSpaceAndMissingLibraryErrors)

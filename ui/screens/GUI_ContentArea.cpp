@@ -83,7 +83,7 @@ bool GUI_ContentArea::layoutItems()
     const auto limit = viewport.getWidth() - viewport.getScrollBarThickness() - 28;
     const auto pinned = pinnedIndex();
 
-    int x = rowStart, y = 0, rowBottom = 0;
+    int x = rowStart, y = 0, rowBottom = 0, itemsBottom = 0;
     bool rowEmpty = true, lastWasCard = false;
 
     for (int i = 0; i < grid.getNumItems(); ++i)
@@ -101,6 +101,7 @@ bool GUI_ContentArea::layoutItems()
         }
 
         holder->setTopLeftPosition (x, y);
+        itemsBottom = juce::jmax (itemsBottom, holder->getBottom());
         if (i == pinned)
             pinnedRowY = y;
 
@@ -109,6 +110,10 @@ bool GUI_ContentArea::layoutItems()
         rowEmpty = false;
         lastWasCard = dynamic_cast<GUI_ProductCard*> (holder->getCustomComponent()) != nullptr;
     }
+
+    // A page may be given room to scroll its header to the top (see getContentSize): the
+    // wheel reaches it, but the bar shows only when the items themselves do not fit.
+    viewport.setScrollBarsShown (itemsBottom > viewport.getHeight(), false, true, false);
 
     pinHeader();
     cardPictures.viewChanged();

@@ -3,7 +3,6 @@
 
 #include "products/ProductFilters.h"
 #include "ui/screens/GUI_ExpHeader.h"
-#include "ui/screens/GUI_IconLoader.h"
 #include "ui/screens/GUI_PluginHeader.h"
 
 GUI_FamilyPage::GUI_FamilyPage (ProductManager& manager, Controller& c, Metadata& m, ProgressFormatter& f,
@@ -108,13 +107,6 @@ juce::Component* GUI_FamilyPage::pluginHeaderFor (juce::Component* existing)
         plugin = new GUI_PluginHeader (productManager, controller, metadata);
     plugin->setPlugins (getShownPlugins());
     pluginHeader = plugin;
-
-    // A plug-in has no card, which is what asks for a product's file list and with it the
-    // check of its files: its header asks instead, so the plug-in's state is known as soon
-    // as its expansions' are.
-    for (const auto id : getShownPlugins())
-        if (const auto& product = productManager.getProduct (id); ! product.iconRequested && ! product.iconLoaded)
-            iconLoader.loadIconAsync (id);
     return placeHeader (plugin, existing);
 }
 

@@ -32,10 +32,7 @@ void GUI_IconLoader::loadIconAsync (int productId)
         }
     });
 
-    // The metadata service hands a downloaded list to the product manager itself; a
-    // current cached list is handed over here.
-    if (metadata.requestProductJson (*product, {}))
-        products.cachedFileListArrived (productId);
+    metadata.requestFileList (*product);
 
     product->iconRequested = true;
     queueLoad (productId);

@@ -59,12 +59,15 @@ void GUI_PluginHeader::setPlugins (const std::vector<int>& newIds)
     ids = newIds;
     update();
 
-    // The first showing asks for the pictures; they are drawn once they arrive.
+    // The first showing asks for the pictures, drawn once they arrive, and for the file
+    // list: a plug-in has no card to ask for it, and without the check that follows the
+    // list its state stays unknown and the button disabled.
     const auto id = getShownId();
     if (id != 0 && id != requestedFor)
     {
         requestedFor = id;
         const auto& product = productManager.getProduct (id);
+        metadata.requestFileList (product);
         for (const auto& url : { product.depotLogo, product.depotScreenshot })
             if (url.isNotEmpty())
                 metadata.requestIcon (url, [weak = juce::WeakReference<GUI_PluginHeader> (this)]

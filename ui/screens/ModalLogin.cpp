@@ -176,13 +176,11 @@ void ModalLogin::show (juce::Component& newParent)
 {
     Modal::show (newParent);
     clearPassword();
-    focusField();
 }
 
-void ModalLogin::focusField()
+juce::Component* ModalLogin::getFirstFocus()
 {
-    auto& field = getEmail().isNotEmpty() ? passwordField : emailField;
-    field.getEditor().grabKeyboardFocus();
+    return &(getEmail().isNotEmpty() ? passwordField : emailField).getEditor();
 }
 
 void ModalLogin::setWaitText (const juce::String& text)
@@ -285,7 +283,7 @@ void ModalLogin::enablementChanged()
     if (errorBox.getText().isNotEmpty())
         errorBox.grabKeyboardFocus();
     else
-        focusField();
+        focusFirstControl();
 }
 
 //==============================================================================

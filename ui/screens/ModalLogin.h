@@ -63,6 +63,9 @@ public:
     /** Shows the panel, clears the password and puts the focus where typing continues. */
     void show (juce::Component& parent) override;
 
+    /** The password when the e-mail is filled in already, else the e-mail. */
+    juce::Component* getFirstFocus() override;
+
     /** Shows `text` under the fields with the save-log link, growing the panel to fit; an
         empty text hides both and gives the panel its normal height. */
     void setError (const juce::String& text);
@@ -97,7 +100,6 @@ private:
     void submit();
     void revealPassword (bool shouldReveal);
     void saveSupportFile();
-    void focusField();
 
     const int width, innerWidth;
     juce::String waitText;

@@ -6,6 +6,22 @@
 
 namespace Solvi
 {
+namespace
+{
+    // The log keeps the product's messages letter for letter, because support searches for
+    // them; people reading a dialog get them spelled right.
+    juce::String spelledForPeople (juce::String text)
+    {
+        static const std::pair<const char*, const char*> corrections[] { { "additoinal", "additional" },
+                                                                          { "Insufficent", "Insufficient" },
+                                                                          { "avaliable", "available" } };
+        for (const auto& [wrong, right] : corrections)
+            text = text.replace (wrong, right);
+
+        return text;
+    }
+} // namespace
+
 DialogHost::DialogHost (juce::Component& o, JsonFile* s)
     : owner (o), settings (s)
 {
@@ -55,7 +71,7 @@ void DialogHost::showDialog (const juce::String& title, const juce::String& text
             return;
         }
 
-        host->dialog.setContent (title, replacePlaceholders (text, replacements), labels,
+        host->dialog.setContent (title, spelledForPeople (replacePlaceholders (text, replacements)), labels,
                                  [host, callback] (int index)
                                  {
                                      host->dialog.hide();

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/toolkit/FocusHighlighter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Solvi
 {
 /** A panel shown in the window over a parent component, which stays visible behind it as a
-    frozen, blurred and tinted picture, so the application looks paused while it is open. */
+    frozen, blurred and tinted picture, so the application looks paused while it is open.
+
+    While it is the window's newest panel it owns the keyboard: focus that lands behind it is
+    brought back, Tab and Shift+Tab go round its own controls, Return and Escape reach its
+    keyPressed whichever of its controls has the focus, and no key gets past it. */
 class Modal : public juce::Component,
-              public juce::ComponentListener
+              public juce::ComponentListener,
+              private juce::FocusChangeListener
 {
 public:
     /** Drawing of the panel and its buttons, supplied by the look and feel. */
@@ -34,6 +41,14 @@ public:
     /** Hides the panel, hands the keyboard focus back and lets go of the parent. */
     virtual void hide();
 
+    /** Gives the keyboard focus to the control the panel opens with (getFirstFocus), or to
+        the panel when it has none. */
+    void focusFirstControl();
+
+    /** The control the focus starts on: the first text field or list in reading order, else
+        the default button, else none. */
+    virtual juce::Component* getFirstFocus();
+
     //==============================================================================
     bool isShown() const noexcept                       { return parent != nullptr; }
     juce::Component* getParent() const noexcept         { return parent; }
@@ -55,6 +70,9 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 protected:
+    /** How far the bottom row of buttons stays from the panel's left, right and bottom edges. */
+    static constexpr int buttonRowInset = 36;
+
     /** Places `buttons` side by side in the bottom row and marks the last one as the default. */
     void layoutButtonRow();
 
@@ -64,10 +82,25 @@ protected:
     juce::Array<juce::Button*> buttons;
 
 private:
+    class KeyRouter;
+
     void freezeBackground();
     void centreInWrapper();
+    bool ownsKeyboard();
+    bool hasFocusInside();
+    /** Return, Escape, Tab and Space as the panel means them; false for any other key. */
+    bool routeKey (const juce::KeyPress&, juce::Component* focused);
+    /** A key that reached the window while the focus was outside the panel: the focus moves
+        in and the key goes where it now is. */
+    void takeStrayKey (const juce::KeyPress&);
+    /** The panel's controls that take the keyboard focus, in the order Tab visits them. */
+    juce::Array<juce::Component*> getFocusOrder();
+    void moveFocus (bool forwards);
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     std::unique_ptr<ModalWrapper> wrapper;
+    std::unique_ptr<KeyRouter> keyRouter, strayKeys;
+    FocusHighlighter focusHighlighter { *this };
     juce::Component* parent = nullptr;
     float cornerRadius = 6.0f;
     juce::Colour baseColour { 48, 48, 56 };
@@ -91,6 +124,16 @@ public:
     void setFrozenPicture (juce::Image image)      { picture = std::move (image); repaint(); }
 
     void paint (juce::Graphics&) override;
+
+    /** Whatever key the panel left unused ends here, so nothing behind it reacts; a key
+        meant for something behind it goes to the panel instead. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** While shown, the wrapper is modal in the framework's sense, so that a key for a
+        component it covers comes here even before the focus has moved into the panel.
+        Only what it covers is blocked: the window's title bar and other windows are not. */
+    bool canModalEventBeSentToComponent (const juce::Component*) override;
+    void inputAttemptWhenModal() override {}
 
 private:
     Modal& modal;

@@ -124,13 +124,8 @@ void ModalDialog::show (juce::Component& newParent)
 {
     Modal::show (newParent);
     layout();
-
-    for (const auto& extra : extras)
-        if (extra.component->getWantsKeyboardFocus())
-        {
-            extra.component->grabKeyboardFocus();
-            break;
-        }
+    // The buttons exist only now.
+    focusFirstControl();
 }
 
 void ModalDialog::show (juce::Component& newParent, std::function<void (int)> callback)
@@ -207,6 +202,10 @@ void ModalDialog::layout()
     if (onLayout != nullptr)
         onLayout();
 
+    // Taking the controls out and back loses their focus; a re-layout must not move it.
+    const juce::WeakReference<juce::Component> focused = isParentOf (getCurrentlyFocusedComponent())
+                                                             ? getCurrentlyFocusedComponent() : nullptr;
+
     for (auto& button : dialogButtons)
         removeChildComponent (&button);
 
@@ -239,6 +238,9 @@ void ModalDialog::layout()
         buttons.add (&button);
     }
 
+    if (auto* component = focused.get(); component != nullptr && isParentOf (component) && component->isShowing())
+        component->grabKeyboardFocus();
+
     const auto parentWidth = getParent() != nullptr ? getParent()->getWidth() : 1000;
     const auto parentHeight = getParent() != nullptr ? getParent()->getHeight() : 800;
     textLayout = {};
@@ -261,25 +263,37 @@ void ModalDialog::layout()
         extrasHeight += extra.component->getHeight();
     }
 
-    setSize (2 * marginX + contentWidth,
-             extrasHeight + (int) std::ceil (textLayout.getHeight()) + 2 * marginY + 95 + (buttons.isEmpty() ? 60 : 0));
+    const auto textBlockHeight = (int) std::ceil (textLayout.getHeight());
+    auto height = extrasHeight + textBlockHeight + 2 * marginY + 95 + (buttons.isEmpty() ? 60 : 0);
+
+    // Narrow margins would push the extras into the button row: keep the gap that the usual
+    // margins leave between them.
+    if (! extras.empty() && ! buttons.isEmpty())
+        height = juce::jmax (height, extrasTop (textBlockHeight) + extrasHeight + extrasToButtons + buttonRowHeight());
+
+    setSize (2 * marginX + contentWidth, height);
 
     if (getParentComponent() != nullptr)
         setCentrePosition (getParentComponent()->getLocalBounds().getCentre());
+}
+
+int ModalDialog::extrasTop (int textBlockHeight) const
+{
+    return marginY + textTop + textBlockHeight + textToExtras;
 }
 
 juce::Rectangle<float> ModalDialog::getTextArea() const
 {
     return juce::Rectangle<float> ((float) getWidth(), textLayout.getHeight())
         .withSizeKeepingCentre (textLayout.getWidth(), textLayout.getHeight())
-        .withY ((float) marginY + 40.0f);
+        .withY ((float) (marginY + textTop));
 }
 
 void ModalDialog::resized()
 {
     layoutButtonRow();
 
-    auto y = (int) std::ceil (getTextArea().getBottom()) + 40;
+    auto y = extrasTop ((int) std::ceil (textLayout.getHeight()));
     const auto bottom = buttons.isEmpty() ? getHeight() : buttons.getFirst()->getY();
 
     for (const auto& extra : extras)
@@ -299,9 +313,19 @@ void ModalDialog::paint (juce::Graphics& g)
 
 bool ModalDialog::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::returnKey && ! buttons.isEmpty())
+    if (buttons.isEmpty())
+        return false;
+
+    if (key == juce::KeyPress::returnKey)
     {
         pressButton (buttons.size() - 1);
+        return true;
+    }
+
+    // The first button is the one that backs out: "Keep", "Decline", "Continue", "Stop".
+    if (key == juce::KeyPress::escapeKey)
+    {
+        pressButton (0);
         return true;
     }
 

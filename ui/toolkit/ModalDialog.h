@@ -89,6 +89,11 @@ private:
     };
 
     void deleteExtra (const Extra& extra);
+    int extrasTop (int textBlockHeight) const;
+    static int buttonRowHeight() { return buttonRowInset + buttonHeight; }
+
+    /** Vertical gaps: panel margin to text, text to extras, extras to the button row. */
+    static constexpr int textTop = 40, textToExtras = 40, extrasToButtons = 24;
 
     juce::String title, text;
     juce::StringArray labels;
