@@ -37,27 +37,26 @@ namespace
         return *probes;
     }
 
-    /** The mount point (and device) of the deepest mount holding the path; the path itself
-        when the mount table cannot tell. Probes of one file system share their mount. */
-    std::string mountOf (const juce::File& path)
-    {
-        const auto name = path.getFullPathName();
-        const MountEntry* holder = nullptr;
-        const auto mounts = MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString());
-
-        for (const auto& entry : mounts)
-            if ((entry.mountPoint == "/" || name == entry.mountPoint || name.startsWith (entry.mountPoint + "/"))
-                && (holder == nullptr || entry.mountPoint.length() >= holder->mountPoint.length()))
-                holder = &entry;
-
-        return holder != nullptr ? (holder->device + " " + holder->mountPoint).toStdString() : name.toStdString();
-    }
 } // namespace
+
+juce::String mountHolding (const juce::File& path)
+{
+    const auto name = path.getFullPathName();
+    const MountEntry* holder = nullptr;
+    const auto mounts = MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString());
+
+    for (const auto& entry : mounts)
+        if ((entry.mountPoint == "/" || name == entry.mountPoint || name.startsWith (entry.mountPoint + "/"))
+            && (holder == nullptr || entry.mountPoint.length() >= holder->mountPoint.length()))
+            holder = &entry;
+
+    return holder != nullptr ? holder->device + " " + holder->mountPoint : name;
+}
 
 bool runBoundedProbe (const juce::File& path, std::function<void()> probe)
 {
     auto& stuck = stuckProbes();
-    const auto mount = mountOf (path);
+    const auto mount = mountHolding (path).toStdString();
     std::unique_lock<std::mutex> lock (stuck.lock);
 
     // One stuck thread per dead mount is enough: more would only pile up in the kernel.

@@ -14,6 +14,12 @@ namespace Solvi
     minutes; nothing that waits on a probe waits longer than this. */
 constexpr int probeTimeoutMs = 2000;
 
+/** The mount that holds `path`: "<device> <mount point>" of the deepest mount of
+    /proc/self/mountinfo at or above it; the path itself when the table cannot tell. Read
+    from the mount table alone, so it never waits on the drive. Probes of one mount share
+    its fate. */
+juce::String mountHolding (const juce::File& path);
+
 /** Runs `probe` on a thread of its own and waits for it at most probeTimeoutMs. False when
     it has not returned by then, or at once when an earlier probe of the same mount has not
     returned yet: that mount is not responding, and is again once its stuck probe returns.

@@ -148,6 +148,7 @@ bool ProductManager::createLibraryFolders (bool quiet)
 {
     Solvi::ElevatedFileOperation operation;
     bool elevationNeeded = false;
+    bool made = false;
 
     for (const auto& family : getFamilies())
     {
@@ -155,7 +156,9 @@ bool ProductManager::createLibraryFolders (bool quiet)
         if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! Solvi::isDrivePresent (juce::File (folder)))
             continue;
 
+        const auto existed = juce::File (folder).isDirectory();
         juce::File (folder).createDirectory();
+        made = made || (! existed && juce::File (folder).isDirectory());
         if (! juce::File (folder).isDirectory() || ! isUsableLibraryFolder (juce::File (folder)))
         {
             log ("Requesting admin access to create " + folder, Solvi::logWarning);
@@ -163,6 +166,10 @@ bool ProductManager::createLibraryFolders (bool quiet)
             elevationNeeded = true;
         }
     }
+
+    // Whoever judged these folders before they were there judges them again.
+    if (made)
+        events.foldersChanged();
 
     if (! elevationNeeded || quiet)
         return true;

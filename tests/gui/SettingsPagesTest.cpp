@@ -143,9 +143,31 @@ TEST_F (SettingsPagesTest, TheFrameShowsFourPanelsSideBySideWhenWide)
     EXPECT_EQ (paths.getUserRow().getShownPath(), manager.getUserFolder().getFullPathName());
     EXPECT_EQ (paths.getVst2Row().getShownPath(), manager.getVst2Folder().getFullPathName());
 
-    library ("Tramor").deleteRecursively();
-    manager.setLibraryFolder ("Tramor", library ("Tramor").getFullPathName(), false);
-    EXPECT_EQ (row (families, "Tramor").getShownPath(), "Folder does not exist: " + library ("Tramor").getFullPathName());
+    const auto isShown = [this, &families] (const juce::String& text)
+    {
+        return pumpMessagesUntil ([&] { return row (families, "Tramor").getShownPath() == text; }, 5000);
+    };
+
+    // As on the first day: the page judged a library missing before the set-up made it.
+    // The folder above it is locked meanwhile, so the program's own work cannot make it first.
+    if (! Solvi::test::runningAsRoot())
+    {
+        const auto above = library ("Tramor").getParentDirectory();
+        library ("Tramor").deleteRecursively();
+        chmod (above.getFullPathName().toRawUTF8(), 0555);
+        manager.jobHost().getEvents().foldersChanged();
+        EXPECT_TRUE (isShown ("Folder does not exist: " + library ("Tramor").getFullPathName())) << row (families, "Tramor").getShownPath();
+
+        chmod (above.getFullPathName().toRawUTF8(), 0755);
+        manager.createLibraryFolders (false);
+        EXPECT_TRUE (isShown (library ("Tramor").getFullPathName())) << row (families, "Tramor").getShownPath();
+    }
+
+    // A library that cannot be there is named in red.
+    const auto blocked = sandbox.home().getChildFile ("a file").getChildFile ("Tramor library");
+    ASSERT_TRUE (blocked.getParentDirectory().replaceWithText ("not a folder"));
+    manager.setLibraryFolder ("Tramor", blocked.getFullPathName(), false);
+    EXPECT_TRUE (isShown ("Folder does not exist: " + blocked.getFullPathName())) << row (families, "Tramor").getShownPath();
 }
 
 TEST_F (SettingsPagesTest, FolderNameRules)
@@ -278,9 +300,15 @@ TEST_F (SettingsPagesTest, FamiliesShareTheBarOfTheirDrive)
     zorvanProduct.progress = 1.0;
     manager.getEvents().productProgressChanged (100);
     ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel->getDriveBars()[0]->getDiskSpace().getFamilyBytes().at ("Zorvan") == 1000000; }, 2000));
-    auto& diskSpace = panel->getDriveBars()[0]->getDiskSpace();
-    EXPECT_TRUE (diskSpace.getTooltip().endsWith ("Drive: " + juce::String::fromUTF8 ("\xe2\x80\xa6"))) << "measured on a thread of its own";
-    ASSERT_TRUE (pumpMessagesUntil ([&diskSpace] { return diskSpace.getMeasurement() == GUI_DiskSpace::Measurement::measured; }, 5000));
+    // The page is rebuilt whenever folders change (the set-up may still be making them), so the
+    // bar is looked up afresh each time; asking for its tooltip starts its measurement.
+    const auto diskSpace = [&panel]() -> GUI_DiskSpace& { return panel->getDriveBars()[0]->getDiskSpace(); };
+    EXPECT_TRUE (diskSpace().getTooltip().endsWith ("Drive: " + juce::String::fromUTF8 ("\xe2\x80\xa6"))) << "measured on a thread of its own";
+    ASSERT_TRUE (pumpMessagesUntil ([&diskSpace]
+    {
+        diskSpace().getTooltip();
+        return diskSpace().getMeasurement() == GUI_DiskSpace::Measurement::measured;
+    }, 5000));
     const auto tooltip = panel->getDriveBars()[0]->getDiskSpace().getTooltip();
     EXPECT_TRUE (tooltip.startsWith ("Tramor: 0\nZorvan: 1 MB\nOther Files: ")) << tooltip;
     EXPECT_TRUE (tooltip.contains ("\nFree Space: ")) << tooltip;
@@ -296,7 +324,7 @@ TEST_F (SettingsPagesTest, FamiliesShareTheBarOfTheirDrive)
 }
 
 // A library on a drive that stopped answering (a stale network mount): the page is built
-// with at most one bounded wait, its bar says "not responding", and the drive picker lists
+// without waiting on it, its row and bar say "not responding", and the drive picker lists
 // the drive but never offers it as a target.
 TEST_F (SettingsPagesTest, ADriveThatStopsAnsweringIsShownAsNotRespondingAndNeverOffered)
 {
@@ -304,13 +332,15 @@ TEST_F (SettingsPagesTest, ADriveThatStopsAnsweringIsShownAsNotRespondingAndNeve
     if (mount.unavailableReason().isNotEmpty())
         GTEST_SKIP() << "FUSE IS NOT USABLE HERE, the hanging mount is not tested: " << mount.unavailableReason();
 
+    // Pointed at the drive as a stored setting is read, so that the page is the first to meet it.
     const auto onMount = mount.folder().getChildFile ("Tramor library");
-    manager.setLibraryFolder ("Tramor", onMount.getFullPathName(), false);
+    manager.jobHost().getContentFolders().setPathVariable ("Tramor", onMount.getFullPathName());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     auto panel = familiesPanel();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, Solvi::probeTimeoutMs + 1500.0);
-    EXPECT_TRUE (row (*panel, "Tramor").getShownPath().startsWith ("Drive not responding: ")) << row (*panel, "Tramor").getShownPath();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, Solvi::probeTimeoutMs / 2.0) << "the page waited on the drive";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return row (*panel, "Tramor").getShownPath().startsWith ("Drive not responding: "); }, 10000))
+        << row (*panel, "Tramor").getShownPath();
 
     GUI_DiskSpace* tramorBar = nullptr;
     for (auto* bar : panel->getDriveBars())

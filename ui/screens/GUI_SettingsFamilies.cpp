@@ -12,28 +12,13 @@
 #include "ui/toolkit/ModalDialog.h"
 #include "ui/toolkit/Palette.h"
 
-#include <sys/stat.h>
-
 namespace
 {
-/** The device of the file system the folder lies on (the nearest existing folder above it
-    for one that is not there yet); 0 when there is none, and the largest number for a
-    drive that is not responding. */
-juce::uint64 driveKey (const juce::String& path)
+/** The mount a library folder lies on, or will be made on; empty for none. Judged from the
+    mount table alone: building the page must not wait on a drive that stopped answering. */
+juce::String driveKey (const juce::String& path)
 {
-    if (! juce::File::isAbsolutePath (path))
-        return 0;
-
-    const juce::File folder (path);
-    return Solvi::probeWithin<juce::uint64> (folder, [folder]
-    {
-        auto existing = folder;
-        while (! existing.isDirectory() && existing.getParentDirectory() != existing)
-            existing = existing.getParentDirectory();
-
-        struct stat info {};
-        return stat (existing.getFullPathName().toRawUTF8(), &info) == 0 ? (juce::uint64) info.st_dev : 0;
-    }).value_or (std::numeric_limits<juce::uint64>::max());
+    return juce::File::isAbsolutePath (path) ? Solvi::mountHolding (juce::File (path)) : juce::String();
 }
 
 juce::File libraryFolderOf (const ProductManager& manager, const juce::String& family)
@@ -61,7 +46,7 @@ void GUI_SettingsFamilies::rebuild()
     familyRows.clear();
     driveBars.clear();
 
-    std::map<juce::uint64, GUI_Drive*> barsByDrive;
+    std::map<juce::String, GUI_Drive*> barsByDrive;
     for (const auto& family : productManager.getFamilies())
     {
         addAndMakeVisible (familyRows.add (new GUI_Family (*this, family)));
@@ -112,14 +97,24 @@ void GUI_SettingsFamilies::resized()
 GUI_SettingsFamilies::GUI_Family::GUI_Family (GUI_SettingsFamilies& o, const juce::String& f)
     : GUI_SettingsRow (f + " Content Folder"), owner (o), family (f)
 {
+    // The folder is judged on a thread of its own: on a drive that stopped answering that
+    // takes the probe's bound, which the page must not wait for. The path shows meanwhile.
     const auto path = owner.productManager.getLibraryFolder (family);
-    const auto problem = FolderChoices::libraryFolderProblem (path);
     const auto shown = juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : path;
+    showPath (shown, Palette::text.withMultipliedAlpha (0.4f));
 
-    if (problem.isEmpty())
-        showPath (shown, Palette::text.withMultipliedAlpha (0.4f));
-    else
-        showPath (problem + shown, juce::Colours::red.withMultipliedAlpha (0.7f));
+    juce::Thread::launch ([path, shown, weak = juce::WeakReference<GUI_Family> (this)]
+    {
+        const auto problem = FolderChoices::libraryFolderProblem (path);
+        if (problem.isEmpty())
+            return;
+
+        juce::MessageManager::callAsync ([weak, text = problem + shown]
+        {
+            if (auto* row = weak.get())
+                row->showPath (text, juce::Colours::red.withMultipliedAlpha (0.7f));
+        });
+    });
 
     moveButton.onClick = [this]
     {
