@@ -6,6 +6,7 @@
 #include "settings/EulaHash.h"
 #include "ui/screens/EmbeddedTexts.h"
 #include "platform/Drives.h"
+#include "platform/Paths.h"
 #include "products/FolderChoices.h"
 #include "ui/screens/GUI_SettingsFamilies.h"
 #include "ui/screens/GUI_SettingsFrame.h"
@@ -332,8 +333,12 @@ TEST_F (SettingsPagesTest, ADriveThatStopsAnsweringIsShownAsNotRespondingAndNeve
     if (mount.unavailableReason().isNotEmpty())
         GTEST_SKIP() << "FUSE IS NOT USABLE HERE, the hanging mount is not tested: " << mount.unavailableReason();
 
-    // Pointed at the drive as a stored setting is read, so that the page is the first to meet it.
+    // Pointed at the drive as a stored setting is read at start, so that the page is the
+    // first to meet it.
     const auto onMount = mount.folder().getChildFile ("Tramor library");
+    JsonFile familySettings (Solvi::Paths::familySettingsFile ("Tramor"));
+    familySettings.set ("/library_folder", onMount.getFullPathName());
+    ASSERT_TRUE (familySettings.save());
     manager.jobHost().getContentFolders().setPathVariable ("Tramor", onMount.getFullPathName());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
