@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainComponent.h"
 
+#include "ui/screens/GUI_FamilyPage.h"
 #include "ui/screens/PageFactory.h"
 #include "diagnostics/Logging.h"
 #include "ui/screens/LoggingWindow.h"
@@ -22,9 +23,10 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
 {
     setOpaque (true);
     addAndMakeVisible (background);
-    focusHighlighter.setAlpha (0.0f);
+    focusHighlighter.followKeyboardUse();
     addChildComponent (focusHighlighter);
     focusHighlighter.setAlwaysOnTop (true);
+    windowKeys.onKey = [this] (const juce::KeyPress& key) { return handleShortcut (key); };
 
     addActionListener (this);
 
@@ -218,6 +220,23 @@ void MainComponent::showPage (int index)
     loadingScreen.setVisible (pageMissing);
 }
 
+bool MainComponent::handleShortcut (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods != juce::ModifierKeys (juce::ModifierKeys::commandModifier))
+        return false;
+
+    const auto code = key.getKeyCode();
+    if (code >= '1' && code <= '9')
+        return sidebar.chooseEntry (code - '1');
+
+    if (key == juce::KeyPress ('f', juce::ModifierKeys::commandModifier, 0) && currentPage.value_or (-1) >= 0)
+        if (auto* page = dynamic_cast<GUI_FamilyPage*> (familyAreas[*currentPage]))
+            return page->focusSearch();
+
+    return false;
+}
+
 //==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
@@ -230,7 +249,6 @@ void MainComponent::paint (juce::Graphics& g)
 void MainComponent::resized()
 {
     avatar.setTopLeftPosition (getWidth() - 56, 21);
-    focusHighlighter.setBounds (getLocalBounds());
     sidebar.setBounds (0, 0, juce::jmin (getWidth(), Palette::sidebarWidth), getHeight());
 
     const juce::Rectangle<int> pageArea (168, 28, juce::jmax (0, getWidth() - 168 - 14), juce::jmax (0, getHeight() - 42));

@@ -18,6 +18,7 @@
 #include "ui/screens/GUI_LoadingScreen.h"
 #include "ui/screens/GUI_Sidebar.h"
 #include "ui/toolkit/MarkdownViewerComponent.h"
+#include "ui/toolkit/WindowKeys.h"
 #include "ui/screens/ModalLogin.h"
 #include "ui/screens/ProgressFormatter.h"
 #include "update/AutoUpdater.h"
@@ -96,6 +97,10 @@ public:
     void resized() override;
 
 private:
+    /** The window's shortcuts: Ctrl+F the search field of the family shown, Ctrl+1 to
+        Ctrl+9 the sidebar's entries from the top. */
+    bool handleShortcut (const juce::KeyPress&);
+
     // The user menu.
     void showUserMenu();
     void showVersionHistory();
@@ -119,6 +124,7 @@ private:
     //==============================================================================
     std::shared_ptr<Solvi::CurlManager> curlShare = Solvi::CurlManager::getInstance();
     Solvi::FocusHighlighter focusHighlighter { *this };
+    Solvi::WindowKeys windowKeys { *this };
     AutoUpdater autoUpdater;
     Solvi::JsonFile& settings;
     std::unique_ptr<Solvi::CrashReporter> crashReporter;

@@ -17,6 +17,15 @@ GUI_ExpHeader* GUI_FamilyPage::getExpHeader() const
     return expHeader.getComponent();
 }
 
+bool GUI_FamilyPage::focusSearch()
+{
+    if (expHeader == nullptr)
+        return false;
+
+    expHeader->getSearchBox().getEditor().grabKeyboardFocus();
+    return true;
+}
+
 GUI_PluginHeader* GUI_FamilyPage::getPluginHeader() const
 {
     return pluginHeader.getComponent();

@@ -24,6 +24,10 @@ public:
     int getSortMode() const noexcept                { return sortMode; }
     const juce::String& getFamily() const noexcept  { return family; }
 
+    /** Puts the keyboard focus into the expansions' search field; false when the family
+        has no expansions to search. */
+    bool focusSearch();
+
     GUI_ExpHeader* getExpHeader() const;
     GUI_PluginHeader* getPluginHeader() const;
 

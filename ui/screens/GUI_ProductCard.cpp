@@ -112,6 +112,16 @@ void GUI_ProductCard::showContextMenu (juce::PopupMenu::Options options)
                                        });
 }
 
+void GUI_ProductCard::showContextMenuFromKeyboard()
+{
+    showContextMenu (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+void GUI_ProductCard::focusOfChildComponentChanged (FocusChangeType)
+{
+    menuButton.setAlpha (menuButton.hasKeyboardFocus (false) ? 1.0f : 0.0f);
+}
+
 void GUI_ProductCard::clicked (const juce::ModifierKeys& modifiers)
 {
     if (modifiers.isPopupMenu())

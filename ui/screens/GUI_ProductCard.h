@@ -4,6 +4,7 @@
 #include "products/ProductManager.h"
 #include "ui/screens/GUI_IconLoader.h"
 #include "ui/toolkit/PathButton.h"
+#include "ui/toolkit/WindowKeys.h"
 
 class Controller;
 
@@ -14,6 +15,7 @@ class Controller;
 
     In list view the card is a 40-pixel row with the cover and the name. */
 class GUI_ProductCard final : public juce::Button, // and through it a settable tooltip client
+                              public Solvi::ContextMenuSource,
                               private GUI_IconLoader::Listener,
                               private ProductManager::Listener,
                               private juce::Timer
@@ -44,6 +46,9 @@ public:
     /** Does what the context menu's item `result` says; 0 (dismissed) does nothing. */
     void handleMenuResult (int result);
 
+    /** The Menu key or Shift+F10 on the card: the context menu below it. */
+    void showContextMenuFromKeyboard() override;
+
     /** Draws the card's picture at this pixel scale now, unless it is there already;
         false when there was nothing to draw. A scroll that brings the card into view
         then only copies it. */
@@ -69,6 +74,8 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void clicked (const juce::ModifierKeys&) override;
+    /** The menu button shows while the keyboard is on it, and only then. */
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
 private:
     /** A value that moves towards its target by at most a step per animation tick. */

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/screens/GUI_SearchBox.h"
 
+#include "ui/toolkit/FocusHighlighter.h"
 #include "ui/toolkit/Icons.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/Palette.h"
@@ -43,6 +44,13 @@ void GUI_SearchBox::paint (juce::Graphics& g)
 {
     g.setColour (Palette::separator);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+
+    // The field draws no outline of its own, and the focus rings skip text fields.
+    if (editor.hasKeyboardFocus (false))
+    {
+        g.setColour (findColour (Solvi::FocusHighlighter::innerRingColourId));
+        g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 4.0f, 2.0f);
+    }
 
     if (auto* solvi = dynamic_cast<Solvi::LookAndFeel*> (&getLookAndFeel()))
     {

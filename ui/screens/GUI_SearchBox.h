@@ -5,7 +5,8 @@
 #include "ui/toolkit/TextEditorEx.h"
 
 /** The expansions' search field: a magnifier, the text, and a button that clears it while
-    it holds something. Every change of the text is reported. */
+    it holds something. Every change of the text is reported; Escape clears the text. While
+    the field has the keyboard focus it is outlined in the focus colour. */
 class GUI_SearchBox final : public juce::Component,
                             private juce::TextEditor::Listener
 {
@@ -21,9 +22,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void focusOfChildComponentChanged (FocusChangeType) override  { repaint(); }
 
 private:
     void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override   { editor.setText ({}, true); }
 
     Solvi::TextEditorEx editor { "search" };
     Solvi::PathButton clearButton { "clear search" };

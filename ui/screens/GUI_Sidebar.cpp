@@ -98,6 +98,22 @@ void GUI_Sidebar::selectFamily (int index)
         onSelect (index);
 }
 
+bool GUI_Sidebar::chooseEntry (int position)
+{
+    const auto families = familyButtons.size();
+    juce::Button* entry = position < families ? static_cast<juce::Button*> (familyButtons[position])
+                        : position == families ? static_cast<juce::Button*> (&queueButton)
+                        : position == families + 1 ? static_cast<juce::Button*> (&settingsButton)
+                        : nullptr;
+
+    if (position < 0 || entry == nullptr)
+        return false;
+
+    entry->triggerClick();
+    entry->grabKeyboardFocus();
+    return true;
+}
+
 void GUI_Sidebar::handleAsyncUpdate()
 {
     familyButtons.clear();

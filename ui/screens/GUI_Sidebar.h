@@ -46,6 +46,10 @@ public:
         and tells the owner. */
     void selectFamily (int index);
 
+    /** Chooses the entry at `position` from the top (the families, then the queue, then the
+        settings) as a click does, and gives it the keyboard focus; false when there is none. */
+    bool chooseEntry (int position);
+
     int getNumFamilyButtons() const noexcept { return familyButtons.size(); }
     GUI_SidebarButton* getFamilyButton (int index) const { return familyButtons[index]; }
     GUI_SettingsButton& getSettingsButton() noexcept { return settingsButton; }

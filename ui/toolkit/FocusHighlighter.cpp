@@ -27,7 +27,67 @@ FocusHighlighter::FocusHighlighter (juce::Component& r)
 FocusHighlighter::~FocusHighlighter()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+    if (followsKeyboard)
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
+    moveKeyListener (keysFrom, nullptr);
+    moveKeyListener (keysFromWindow, nullptr);
     stopWatching();
+}
+
+void FocusHighlighter::followKeyboardUse()
+{
+    if (followsKeyboard)
+        return;
+
+    followsKeyboard = true;
+    setAlpha (0.0f);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    listenForKeysAt (juce::Component::getCurrentlyFocusedComponent());
+}
+
+bool FocusHighlighter::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    setAlpha (1.0f);
+    return false;
+}
+
+void FocusHighlighter::mouseDown (const juce::MouseEvent&)
+{
+    setAlpha (0.0f);
+}
+
+void FocusHighlighter::listenForKeysAt (juce::Component* component)
+{
+    auto* window = followsKeyboard ? root.getTopLevelComponent() : nullptr;
+
+    // One listener per component: the window may be the focused component too.
+    moveKeyListener (keysFrom, followsKeyboard && component != window ? component : nullptr);
+    moveKeyListener (keysFromWindow, window);
+}
+
+void FocusHighlighter::moveKeyListener (juce::WeakReference<juce::Component>& from, juce::Component* to)
+{
+    if (from.get() == to)
+        return;
+
+    if (auto* old = from.get())
+        old->removeKeyListener (this);
+
+    from = to;
+
+    if (to != nullptr)
+        to->addKeyListener (this);
+}
+
+bool FocusHighlighter::isInsideAnotherHighlightersPart (juce::Component& component) const
+{
+    for (auto* c = component.getParentComponent(); c != nullptr && c != &root; c = c->getParentComponent())
+        if (! (bool) c->getProperties().getWithDefault ("enableFocusHighlighter", true))
+            return true;
+
+    return false;
 }
 
 bool FocusHighlighter::wantsHighlight (juce::Component& component)
@@ -46,6 +106,7 @@ void FocusHighlighter::globalFocusChanged (juce::Component* component)
 
     stopWatching();
     focused = nullptr;
+    listenForKeysAt (component);
 
     if (component == nullptr || ! root.isParentOf (component)
         || component->getTopLevelComponent() != root.getTopLevelComponent())
@@ -78,7 +139,7 @@ void FocusHighlighter::place()
 {
     auto* component = focused.get();
 
-    if (component == nullptr || ! wantsHighlight (*component))
+    if (component == nullptr || ! wantsHighlight (*component) || isInsideAnotherHighlightersPart (*component))
     {
         setVisible (false);
         return;

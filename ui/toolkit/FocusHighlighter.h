@@ -6,10 +6,12 @@
 namespace Solvi
 {
 /** Draws rings around the component that has keyboard focus inside a root component, so
-    that keyboard users see where they are. */
+    that keyboard users see where they are. A component inside a part of the root that turned
+    the highlighter off (a dialog with rings of its own) gets none from this one. */
 class FocusHighlighter : public juce::Component,
                          private juce::FocusChangeListener,
-                         private juce::ComponentListener
+                         private juce::ComponentListener,
+                         private juce::KeyListener
 {
 public:
     /** The three rings, from the inside out. */
@@ -29,6 +31,10 @@ public:
     /** Whether a focused component gets rings at all. */
     static bool wantsHighlight (juce::Component& focusedComponent);
 
+    /** As desktops do: the rings turn opaque at a key press and transparent at a mouse
+        press, so that a mouse user is not shown the focus of the last click. */
+    void followKeyboardUse();
+
     void paint (juce::Graphics&) override;
     void enablementChanged() override;
 
@@ -38,12 +44,23 @@ private:
     void componentVisibilityChanged (juce::Component&) override;
     void componentBeingDeleted (juce::Component&) override;
 
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
     void stopWatching();
     void place();
+    bool isInsideAnotherHighlightersPart (juce::Component&) const;
+    /** Key listeners sit on the focused component, which sees every key first, and on the
+        window, which sees those that nothing took while no component has the focus. */
+    void listenForKeysAt (juce::Component* focusedComponent);
+    void moveKeyListener (juce::WeakReference<juce::Component>& from, juce::Component* to);
 
     juce::Component& root;
     juce::WeakReference<juce::Component> focused;
     juce::Array<juce::WeakReference<juce::Component>> watched;
+    bool followsKeyboard = false;
+    juce::WeakReference<juce::Component> keysFrom, keysFromWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusHighlighter)
 };

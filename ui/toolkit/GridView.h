@@ -67,6 +67,8 @@ private:
 
     /** The nearest selectable item strictly above (direction −1) or below (+1) item `from`. */
     int nearestVertically (int from, int direction) const;
+    /** Selects the target of a key, or extends the selection to it; the keyboard focus
+        follows when it is in the grid. */
     void moveTo (int target, bool extend);
     void selectionChanged();
 
@@ -101,6 +103,8 @@ public:
     juce::Component* getCustomComponent() const         { return custom.get(); }
 
     juce::String getTooltip() override;
+    /** Tab into an item selects it, so that the arrows move on from there. */
+    void focusOfChildComponentChanged (FocusChangeType) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;

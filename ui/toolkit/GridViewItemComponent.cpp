@@ -47,6 +47,17 @@ juce::String GridView::ItemComponent::getTooltip()
     return {};
 }
 
+void GridView::ItemComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    // After the current event: the focus also moves while holders are refreshed or deleted,
+    // and selecting refreshes them.
+    juce::MessageManager::callAsync ([item = juce::Component::SafePointer<ItemComponent> (this)]
+    {
+        if (item != nullptr && ! item->selected && item->index >= 0 && item->hasKeyboardFocus (true))
+            item->owner.selectItem (item->index, false, true);
+    });
+}
+
 void GridView::ItemComponent::mouseDown (const juce::MouseEvent& e)
 {
     dragStarted = false;

@@ -145,10 +145,16 @@ void GridView::moveTo (int target, bool extend)
     if (! juce::isPositiveAndBelow (target, totalItems))
         return;
 
+    const auto focusIsHere = hasKeyboardFocus (true);
+
     if (extend && lastItemSelected >= 0)
         selectRangeOfItems (lastItemSelected, target);
     else
         selectItem (target, false, true);
+
+    if (auto* item = getItemComponent (target); item != nullptr && focusIsHere)
+        if (auto* custom = item->getCustomComponent())
+            custom->grabKeyboardFocus();
 }
 
 bool GridView::keyPressed (const juce::KeyPress& key)
