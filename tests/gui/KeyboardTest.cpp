@@ -177,6 +177,15 @@ TEST_F (KeyboardTest, TheFocusRingShowsAfterAKeyAndGoesAtAMousePress)
     window.mousePress ({ 600, 500 });
     EXPECT_EQ (window.highlighter.getAlpha(), 0.0f) << "the mouse is in use again";
     EXPECT_TRUE (window.button.hasKeyboardFocus (false));
+
+    // With the focus on nothing (a dialog closed, the window was activated), Tab still
+    // enters the window: at its first control, or with Shift at its last.
+    juce::Component::unfocusAllComponents();
+    window.press (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (window.button.hasKeyboardFocus (false));
+    juce::Component::unfocusAllComponents();
+    window.press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE (window.itemButton (5)->hasKeyboardFocus (false));
 }
 
 TEST_F (KeyboardTest, TheFocusEntersTheGridSelectingItsItemAndFollowsTheArrows)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -57,6 +58,9 @@ struct WindowLayout
     juce::Point<int> familyButton (int index) const { return inContent (84, 145 + 44 * index + 19); }
     juce::Point<int> queueButton() const { return inContent (84, content().getHeight() - 129 + 33); }
     juce::Point<int> pluginInstallButton() const { return inContent (168 + 56 + headerWidth() - 183 + 76, 28 + 134 + 19); }
+    juce::Rectangle<int> pluginInstallButtonArea() const { return { inContent (168 + 56 + headerWidth() - 183, 28 + 134), inContent (168 + 56 + headerWidth() - 30, 28 + 172) }; }
+    juce::Rectangle<int> avatarArea() const { return juce::Rectangle<int> (49, 49).withCentre (avatar()); }
+    juce::Rectangle<int> familyButtonArea (int index) const { return juce::Rectangle<int> (146, 39).withPosition (inContent (11, 145 + 44 * index)); }
 
     /** Card `index` of the first row: below both headers on a family page, below the queue's
         header on the queue page. */
@@ -85,6 +89,64 @@ protected:
     {
         ASSERT_TRUE (waitForLine (firstLine)) << app->output();
         ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    }
+
+    /** The agreement as a keyboard takes it: it opens on its default button; Tab goes round
+        to the text and on to the accept box, Space ticks it and Return proceeds. */
+    void acceptAgreementByKeys()
+    {
+        ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.proceedButtonArea()); }, 10000)) << "Proceed has the focus";
+        ASSERT_TRUE (DesktopDriver::key ("Tab"));
+        ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.agreementText()); }, 10000)) << "the text has the focus";
+        ASSERT_TRUE (DesktopDriver::key ("Tab"));
+        ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.acceptToggleArea()); }, 10000)) << "the accept box has the focus";
+        ASSERT_TRUE (DesktopDriver::key ("space"));
+        ASSERT_TRUE (waitFor ([this] { return anyGreenNear (DesktopDriver::screenshot(), layout.acceptToggle()); }, 10000));
+        ASSERT_TRUE (DesktopDriver::key ("Return"));
+        ASSERT_TRUE (waitForLine ("Sign-in dialog shown")) << app->output();
+    }
+
+    /** Openbox on the test's display until the test ends: the window manager, not the
+        test, gives the program's window the keyboard. */
+    void startWindowManager()
+    {
+        windowManager = std::make_unique<ChildProcess> (std::vector<std::string> { "/usr/bin/openbox" }, environment(),
+                                                        sandbox.root().getChildFile ("openbox"));
+        ASSERT_TRUE (waitFor (DesktopDriver::hasWindowManager, 20000)) << windowManager->output();
+    }
+
+    void waitUntilTheWindowIsActive()
+    {
+        ASSERT_TRUE (waitFor ([] { return DesktopDriver::activeWindowTitle() == juce::String (windowTitle); }, 20000))
+            << "the window manager made the window active";
+    }
+
+    /** Presses `keys` (Tab or shift+Tab) until the focus ring is around `control`; every
+        press moves the ring, so the screen changes each time. */
+    void moveRingTo (juce::Rectangle<int> control, const juce::String& keys, const char* what, int mostPresses = 20)
+    {
+        for (int i = 0; i < mostPresses; ++i)
+        {
+            if (ringLeftOf (control))
+                return;
+
+            const auto before = DesktopDriver::screenshot();
+            ASSERT_TRUE (DesktopDriver::key (keys));
+            ASSERT_TRUE (waitFor ([&] { return ! sameImage (before, DesktopDriver::screenshot()); }, 10000))
+                << keys << " moved no ring on the way to " << what << "\n" << app->output();
+        }
+        ASSERT_TRUE (ringLeftOf (control)) << what << " never had the focus";
+    }
+
+    static bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+                return false;
+        return true;
     }
 
     /** Ends the program through its close button; nothing is in progress, so it asks nothing. */
@@ -183,8 +245,20 @@ protected:
         ProgramWindowTest::prepareSignedInUser ([this] (const juce::String& family) { return library (family); });
     }
 
+    void TearDown() override
+    {
+        ProgramWindowTest::TearDown();
+
+        // Asked to end, the window manager leaves the display as the other tests expect it.
+        if (windowManager != nullptr)
+        {
+            windowManager->sendSignal (SIGTERM);
+            windowManager->waitForExit (10000);
+        }
+    }
+
     WindowLayout layout;
-    std::unique_ptr<ChildProcess> bus, notificationServer;
+    std::unique_ptr<ChildProcess> bus, notificationServer, windowManager;
 };
 
 TEST_F (AppWindowTest, AgreementSignInAndTheCatalogThenASecondStartAsksNothing)
@@ -247,18 +321,7 @@ TEST_F (AppWindowTest, TheAgreementAndThenASecondStartsSignInByKeyboardAlone)
 {
     start();
     ASSERT_NO_FATAL_FAILURE (focusOnceShown (agreementShown));
-
-    // The agreement opens on its default button; Tab goes round to the text and on to the
-    // accept box, Space ticks it and Return proceeds.
-    ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.proceedButtonArea()); }, 10000)) << "Proceed has the focus";
-    ASSERT_TRUE (DesktopDriver::key ("Tab"));
-    ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.agreementText()); }, 10000)) << "the text has the focus";
-    ASSERT_TRUE (DesktopDriver::key ("Tab"));
-    ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.acceptToggleArea()); }, 10000)) << "the accept box has the focus";
-    ASSERT_TRUE (DesktopDriver::key ("space"));
-    ASSERT_TRUE (waitFor ([this] { return anyGreenNear (DesktopDriver::screenshot(), layout.acceptToggle()); }, 10000));
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
-    ASSERT_TRUE (waitForLine ("Sign-in dialog shown")) << app->output();
+    ASSERT_NO_FATAL_FAILURE (acceptAgreementByKeys());
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 
     // The agreement is accepted, nobody is signed in: the sign-in dialog is the first thing
@@ -502,5 +565,118 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (shownName ("Deleting product: Zorvan_Bass_Foundations")), "Uninstall"));
     EXPECT_TRUE (waitFor ([&] { return ! samples.exists(); }, 20000));
     ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnderAWindowManager)
+{
+    ASSERT_NO_FATAL_FAILURE (startWindowManager());
+    start();
+    ASSERT_TRUE (waitForLine (agreementShown)) << app->output();
+    ASSERT_NO_FATAL_FAILURE (waitUntilTheWindowIsActive());
+    ASSERT_NO_FATAL_FAILURE (acceptAgreementByKeys());
+
+    ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.emailField()); }, 10000)) << "the e-mail field has the focus";
+    ASSERT_TRUE (typeText (server.email()));
+    ASSERT_TRUE (DesktopDriver::key ("Tab"));
+    ASSERT_TRUE (typeText (server.password()));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    for (const auto* name : { "Tramor", "Tramor_Brass_Sections", "Tramor_Drum_Machines", "Tramor_Lofi_Tapes", "Tramor_Warm_Pads" })
+        ASSERT_TRUE (waitForLine (shownName (name) + ": Files missing")) << app->output();
+
+    // Tab through the sidebar and the header to the plug-in's Install: the ring moves with
+    // every press. Return asks to install the expansions too, and Return says yes.
+    ASSERT_NO_FATAL_FAILURE (moveRingTo (layout.pluginInstallButtonArea(), "Tab", "the plug-in's Install"));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_TRUE (waitForLine ("Dialog \"Install All?\"")) << app->output();
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    for (const auto* name : { "Tramor", "Tramor_Brass_Sections", "Tramor_Drum_Machines", "Tramor_Lofi_Tapes", "Tramor_Warm_Pads" })
+        ASSERT_TRUE (waitForLine (shownName (name) + ": Download completed successfully", 1, 60000)) << app->output();
+
+    // On to the cards, and along their row with the arrows.
+    ASSERT_NO_FATAL_FAILURE (moveRingTo (layout.card (0), "Tab", "the first card"));
+    ASSERT_TRUE (DesktopDriver::key ("Right"));
+    ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.card (1)) && ! ringLeftOf (layout.card (0)); }, 10000)) << "Right moves to the next card";
+
+    // The Menu key opens the card's menu below it, Escape closes it again.
+    const auto belowCard = layout.card (1).translated (0, layout.card (1).getHeight()).withHeight (60);
+    const auto beforeMenu = DesktopDriver::screenshot().getClippedImage (belowCard);
+    const auto menuShown = [&] { return ! sameImage (beforeMenu, DesktopDriver::screenshot().getClippedImage (belowCard)); };
+    ASSERT_TRUE (DesktopDriver::key ("Menu"));
+    ASSERT_TRUE (waitFor (menuShown, 10000)) << "the menu opened";
+    ASSERT_TRUE (DesktopDriver::key ("Escape"));
+    ASSERT_TRUE (waitFor ([&] { return ! menuShown(); }, 10000)) << "Escape closed it";
+
+    // A file of the second card's product damaged on disk, same size and date: Shift+F10,
+    // the menu's first item (Verify) and Return find and repair it.
+    // The first run made the library where it chose: the file is found by its place in it.
+    juce::File damaged, original;
+    const auto content = server.contentRoot().getChildFile ("products/2002/tramor");
+    for (const auto& entry : juce::RangedDirectoryIterator (content, true, "*", juce::File::findFiles))
+    {
+        original = entry.getFile();
+        break;
+    }
+    const auto inLibrary = original.getRelativePathFrom (content);
+    for (const auto& entry : juce::RangedDirectoryIterator (sandbox.home(), true, original.getFileName(), juce::File::findFiles))
+        if (entry.getFile().getFullPathName().endsWith ("/" + inLibrary))
+            damaged = entry.getFile();
+    ASSERT_TRUE (damaged.existsAsFile()) << inLibrary;
+    {
+        const auto modified = damaged.getLastModificationTime();
+        juce::FileOutputStream out (damaged);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (damaged.getSize() / 2);
+        out.write ("damaged", 7);
+        out.flush();
+        damaged.setLastModificationTime (modified);
+    }
+    ASSERT_TRUE (DesktopDriver::key ("shift+F10"));
+    ASSERT_TRUE (waitFor (menuShown, 10000)) << "Shift+F10 opened the menu";
+    ASSERT_TRUE (DesktopDriver::key ("Down Return"));
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Drum_Machines: Files broken: 1"))) << app->output();
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Drum_Machines: Download completed successfully"), 2, 60000)) << app->output();
+    EXPECT_TRUE (waitFor ([&] { return damaged.hasIdenticalContentTo (original); }, 10000)) << "repaired";
+
+    // Back up to the avatar, its menu, "Log out" and "Exit".
+    ASSERT_NO_FATAL_FAILURE (moveRingTo (layout.avatarArea(), "shift+Tab", "the avatar"));
+    const auto belowAvatar = juce::Rectangle<int> (layout.avatarArea().getRight() - 200, layout.avatarArea().getBottom(), 200, 100);
+    const auto beforeUserMenu = DesktopDriver::screenshot().getClippedImage (belowAvatar);
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_TRUE (waitFor ([&] { return ! sameImage (beforeUserMenu, DesktopDriver::screenshot().getClippedImage (belowAvatar)); }, 10000))
+        << "the user menu opened";
+    ASSERT_TRUE (DesktopDriver::key ("Down Down Down Down Down Return"));
+    ASSERT_TRUE (waitForLine ("Dialog \"Logout\": Logout successful. [Login again | Exit]")) << app->output();
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    const auto exitCode = app->waitForExit (20000);
+    ASSERT_TRUE (exitCode.has_value()) << app->output();
+    EXPECT_EQ (*exitCode, 0);
+
+    // The second start asks for the sign-in, on the e-mail field, before the window is active.
+    start();
+    ASSERT_TRUE (waitForLine ("Sign-in dialog shown")) << app->output();
+    ASSERT_NO_FATAL_FAILURE (waitUntilTheWindowIsActive());
+    EXPECT_EQ (count (agreementShown), 0);
+    ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.emailField()); }, 10000)) << "the e-mail field has the focus";
+    ASSERT_TRUE (typeText (server.email()));
+    ASSERT_TRUE (DesktopDriver::key ("Tab"));
+    ASSERT_TRUE (typeText (server.password()));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_TRUE (waitForLine (shownName ("Zorvan_Bass_Foundations: Files missing"))) << app->output();
+
+    // Ctrl+2 is the second family; Ctrl+F and a name leave one card, Escape brings all back.
+    ASSERT_TRUE (DesktopDriver::key ("ctrl+2"));
+    ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.familyButtonArea (1)); }, 10000)) << "Zorvan's button has the focus";
+    const auto secondCardShown = [this] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (1))).green > 20; };
+    ASSERT_TRUE (waitFor (secondCardShown, 10000)) << "Zorvan's cards";
+    ASSERT_TRUE (DesktopDriver::key ("ctrl+f"));
+    ASSERT_TRUE (typeText ("Bass Foundations Extra"));
+    ASSERT_TRUE (waitFor ([&] { return ! secondCardShown(); }, 10000)) << "one card is left";
+    ASSERT_TRUE (DesktopDriver::key ("Escape"));
+    ASSERT_TRUE (waitFor (secondCardShown, 10000)) << "Escape cleared the search";
+
+    // The window manager's Alt+F4 closes the window; nothing runs, so nothing is asked.
+    ASSERT_TRUE (DesktopDriver::key ("alt+F4"));
+    const auto secondExit = app->waitForExit (20000);
+    ASSERT_TRUE (secondExit.has_value()) << app->output();
+    EXPECT_EQ (*secondExit, 0);
 }
 } // namespace

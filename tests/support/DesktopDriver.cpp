@@ -55,6 +55,19 @@ bool DesktopDriver::focusWindow (const juce::String& title)
     return xdotool ({ "search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync" }).has_value();
 }
 
+std::optional<juce::String> DesktopDriver::activeWindowTitle()
+{
+    if (const auto title = xdotool ({ "getactivewindow", "getwindowname" }))
+        return title->trim();
+
+    return std::nullopt;
+}
+
+bool DesktopDriver::hasWindowManager()
+{
+    return xdotool ({ "get_desktop" }).has_value();
+}
+
 bool DesktopDriver::click (juce::Point<int> position)
 {
     // As a hand does it: the pointer arrives, rests, and the button goes down and up again.

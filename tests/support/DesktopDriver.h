@@ -21,6 +21,12 @@ struct DesktopDriver
     /** Gives the window the keyboard focus (no window manager runs under Xvfb). */
     static bool focusWindow (const juce::String& title);
 
+    /** The title of the window the window manager made active; nothing without one. */
+    static std::optional<juce::String> activeWindowTitle();
+
+    /** Whether a window manager looks after the display (it answers for the desktops). */
+    static bool hasWindowManager();
+
     static bool click (juce::Point<int> screenPosition);
 
     /** Key names as xdotool knows them, one after the other when separated by blanks:

@@ -75,6 +75,22 @@ bool WindowKeys::openContextMenuOfFocus()
     return false;
 }
 
+bool WindowKeys::enterRoot (bool forwards)
+{
+    // With the focus on the window itself (or nowhere), the framework's Tab has no sibling
+    // to move to: it would go nowhere.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && root.isParentOf (focused))
+        return false;
+
+    const auto controls = juce::KeyboardFocusTraverser().getAllComponents (&root);
+    if (controls.empty())
+        return false;
+
+    (forwards ? controls.front() : controls.back())->grabKeyboardFocus();
+    return true;
+}
+
 bool WindowKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     if (dialogIsOpen())
@@ -92,6 +108,9 @@ bool WindowKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
 
     if (isContextMenuKey (key))
         return openContextMenuOfFocus();
+
+    if (key.isKeyCode (juce::KeyPress::tabKey) && enterRoot (! key.getModifiers().isShiftDown()))
+        return true;
 
     return onKey != nullptr && onKey (key);
 }

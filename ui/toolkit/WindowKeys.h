@@ -19,7 +19,8 @@ public:
 
 /** The keys a desktop gives every control of a window, whatever has the focus: Space presses
     the focused button, the Menu key or Shift+F10 opens the context menu of the focused
-    control or of the nearest one around it that has one. Keys that nothing else took go to
+    control or of the nearest one around it that has one, and Tab from the window itself
+    enters its first control (Shift+Tab its last). Keys that nothing else took go to
     `onKey`, the window's own shortcuts. While a dialog is open it takes every key itself, so
     none of these apply.
 
@@ -48,6 +49,7 @@ private:
     void listenOnWindow();
     static bool dialogIsOpen();
     static bool openContextMenuOfFocus();
+    bool enterRoot (bool forwards);
 
     juce::Component& root;
     juce::WeakReference<juce::Component> window;
