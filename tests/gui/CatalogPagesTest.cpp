@@ -331,6 +331,16 @@ TEST_F (CatalogPagesTest, ARememberedFamilyThatIsGoneSelectsTheFirst)
     EXPECT_TRUE (sidebar.getQueueButton().getToggleState());
     EXPECT_FALSE (sidebar.getFamilyButton (0)->getToggleState());
     EXPECT_EQ (sidebar.getQueueButton().getBounds(), juce::Rectangle<int> (11, 900 - 129, 146, 67));
+
+    // Ctrl+1 to Ctrl+9 count the entries from the top: the families, the queue, the settings.
+    const std::pair<int, int> entries[] = { { 1, 1 }, { 2, -1 }, { 3, -2 }, { 0, 0 } };
+    for (const auto& [position, page] : entries)
+    {
+        ASSERT_TRUE (sidebar.chooseEntry (position));
+        EXPECT_TRUE (pumpMessagesUntil ([&, page = page] { return selected.back() == page; }, 2000)) << "entry " << position;
+    }
+    EXPECT_FALSE (sidebar.chooseEntry (4)) << "there are only four";
+    EXPECT_FALSE (sidebar.chooseEntry (-1));
 }
 
 TEST_F (CatalogPagesTest, ThePluginHeaderOffersWhatThePluginsStateAllows)

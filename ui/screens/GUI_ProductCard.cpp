@@ -17,15 +17,22 @@ bool isBusyJob (int jobState)
 }
 } // namespace
 
+GUI_ProductCard::KeyboardMenuButton::KeyboardMenuButton()
+    : Solvi::PathButton ("menu", "ellipsis-v.svg")
+{
+    setMargin (0.1f);
+    setSquare (true);
+    // Shown, it covers the name under it like a button of its own.
+    setColour (backgroundOffColourId, Palette::header);
+    setColour (iconOffColourId, Palette::text);
+    setAlpha (0.0f);
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (true);
+}
+
 GUI_ProductCard::GUI_ProductCard (ProductManager& manager, Controller& c, GUI_IconLoader& loader)
     : juce::Button ({}), productManager (manager), controller (c), iconLoader (loader)
 {
-    // The menu button is for keyboards and screen readers: the mouse uses the card itself.
-    menuButton.setMargin (0.1f);
-    menuButton.setSquare (true);
-    menuButton.setAlpha (0.0f);
-    menuButton.setInterceptsMouseClicks (false, false);
-    menuButton.setWantsKeyboardFocus (true);
     menuButton.onClick = [this] { showContextMenu (juce::PopupMenu::Options().withTargetComponent (&menuButton)); };
     addAndMakeVisible (menuButton);
 
@@ -115,11 +122,6 @@ void GUI_ProductCard::showContextMenu (juce::PopupMenu::Options options)
 void GUI_ProductCard::showContextMenuFromKeyboard()
 {
     showContextMenu (juce::PopupMenu::Options().withTargetComponent (this));
-}
-
-void GUI_ProductCard::focusOfChildComponentChanged (FocusChangeType)
-{
-    menuButton.setAlpha (menuButton.hasKeyboardFocus (false) ? 1.0f : 0.0f);
 }
 
 void GUI_ProductCard::clicked (const juce::ModifierKeys& modifiers)

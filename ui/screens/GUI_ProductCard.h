@@ -74,10 +74,17 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void clicked (const juce::ModifierKeys&) override;
-    /** The menu button shows while the keyboard is on it, and only then. */
-    void focusOfChildComponentChanged (FocusChangeType) override;
 
 private:
+    /** The card's menu button: for keyboards and screen readers, so it shows only while it
+        has the keyboard focus (the mouse uses the card itself). */
+    struct KeyboardMenuButton final : public Solvi::PathButton
+    {
+        KeyboardMenuButton();
+        void focusGained (FocusChangeType) override     { setAlpha (1.0f); }
+        void focusLost (FocusChangeType) override       { setAlpha (0.0f); }
+    };
+
     /** A value that moves towards its target by at most a step per animation tick. */
     struct Animated
     {
@@ -107,7 +114,7 @@ private:
     Controller& controller;
     GUI_IconLoader& iconLoader;
     int productId = 0;
-    Solvi::PathButton menuButton { "menu", "ellipsis-v.svg" };
+    KeyboardMenuButton menuButton;
     Animated hover { 0, 0, 1.0f / 6.0f }, busy { 0, 0, 1.0f / 12.0f };
 
     /** The card as last drawn, at the display's pixel scale; lookChanged() drops it. */
