@@ -434,6 +434,19 @@ juce::int64 productBytes (const Solvi::test::ReferenceServer& server, int id)
     return total;
 }
 
+/** Overwrites a few bytes in the middle of `file`, which keeps its size and date: only a
+    deep check finds it. */
+bool damageKeepingSizeAndDate (const juce::File& file)
+{
+    const auto modified = file.getLastModificationTime();
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! out.setPosition (file.getSize() / 2) || ! out.write ("damaged", 7))
+            return false;
+    }
+    return file.setLastModificationTime (modified);
+}
+
 /** A product's name as the application writes it: the catalog's "_" are no-break spaces. */
 juce::String shownName (const char* catalogName)
 {
@@ -531,15 +544,7 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     const auto samples = library ("Zorvan").getChildFile ("Expansions/Bass_Foundations/Samples.bank");
     const auto original = server.contentRoot().getChildFile ("products/1001/zorvan/Expansions/Bass_Foundations/Samples.bank");
     ASSERT_TRUE (samples.existsAsFile());
-    {
-        const auto modified = samples.getLastModificationTime();
-        juce::FileOutputStream out (samples);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (samples.getSize() / 2);
-        out.write ("damaged", 7);
-        out.flush();
-        samples.setLastModificationTime (modified);
-    }
+    ASSERT_TRUE (damageKeepingSizeAndDate (samples));
     const auto chooseFromCardMenu = [this] (int card, int item)
     {
         return [this, card, item]
@@ -620,15 +625,7 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
         if (entry.getFile().getFullPathName().endsWith ("/" + inLibrary))
             damaged = entry.getFile();
     ASSERT_TRUE (damaged.existsAsFile()) << inLibrary;
-    {
-        const auto modified = damaged.getLastModificationTime();
-        juce::FileOutputStream out (damaged);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (damaged.getSize() / 2);
-        out.write ("damaged", 7);
-        out.flush();
-        damaged.setLastModificationTime (modified);
-    }
+    ASSERT_TRUE (damageKeepingSizeAndDate (damaged));
     ASSERT_TRUE (DesktopDriver::key ("shift+F10"));
     ASSERT_TRUE (waitFor (menuShown, 10000)) << "Shift+F10 opened the menu";
     ASSERT_TRUE (DesktopDriver::key ("Down Return"));
