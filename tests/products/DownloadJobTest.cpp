@@ -453,8 +453,7 @@ TEST_F (DownloadJobTest, AMalformedFileListLeavesAnInstalledProductInstalled)
     ASSERT_TRUE (pumpMessagesUntil ([&product] { return ! product.fileListPending; }, 5000));
     EXPECT_EQ (product.files.size(), files);
 
-    manager->verifyProduct (1002, false, false);
-    waitIdle (1002);
+    verifyAndWait (1002, false);
     EXPECT_EQ (product.installState, ProductManager::installed);
 }
 } // namespace

@@ -92,8 +92,7 @@ TEST_F (EndToEnd, InstallVerifyRepairUninstallAndRestart)
         file.setLastModificationTime (juce::Time (victim.modificationTime));
     }
 
-    manager->verifyProduct (1001, false, false);
-    waitIdle (1001);
+    verifyAndWait (1001, false);
     EXPECT_EQ (manager->getProduct (1001).installState, ProductManager::installed);
 
     events.clear();

@@ -11,6 +11,7 @@
 #include "settings/JsonFile.h"
 #include "support/Sandbox.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -175,6 +176,20 @@ protected:
                                             return manager->getQueueSize() == 0;
                                         },
                                         timeoutMs));
+    }
+
+    /** Checks a product and waits for the check's end: its report of the product's state,
+        then no verification queued and no job left. A quick check queues nothing and leaves the job state alone, so
+        neither tells that it ran. */
+    void verifyAndWait (int id, bool deep, bool autoRepair = false, int timeoutMs = 20000)
+    {
+        const auto reports = [this, id] { return std::count (events.states.begin(), events.states.end(), id); };
+        const auto before = reports();
+        manager->verifyProduct (id, deep, autoRepair);
+        // A deep check's queue entry goes after its report, on the message thread.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return reports() > before && ! manager->isVerifying (id) && manager->hasNoJobs(); },
+                                        timeoutMs))
+            << "the check of " << id << " never ended";
     }
 
     /** Waits until a product has no job and its state update has come through. */

@@ -15,11 +15,7 @@ using test::pumpMessagesUntil;
 class VerifyJobTest : public test::ProductTest
 {
 protected:
-    void verify (int id, bool deep)
-    {
-        manager->verifyProduct (id, deep, false);
-        waitIdle (id);
-    }
+    void verify (int id, bool deep) { verifyAndWait (id, deep); }
 
     /** Gives a product a file list of small files written here, without a download. */
     void useLocalFileList (int id, const std::vector<std::pair<juce::String, std::string>>& files)
