@@ -99,17 +99,31 @@ TEST_F (NetworkTest, PostDataIsSentAndFailedConnectionsSayWhy)
 
 TEST_F (NetworkTest, CancelAllDownloadsDeliversNothing)
 {
-    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (5000000) }, { "bytesPerSecond", 100000 } }));
+    // A body that takes about a second, cancelled once the server has its request, beside
+    // one of twice the length that is kept: the longer one arriving says the first would
+    // have arrived by then.
+    constexpr int shorter = 200000, longer = 400000;
+    for (const auto size : { shorter, longer })
+        ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "bytesPerSecond", 200000 } }));
 
-    DownloadManager manager (30000, 1000);
+    const auto requestsOf = [] (int size) { return server->stats()["requests"].value (blobRulePath (size), (std::int64_t) 0); };
+    const auto before = requestsOf (shorter);
+
+    DownloadManager cancelled (30000, 1000), kept (30000, 1000);
     bool completed = false;
-    manager.startAsyncDownload (server->contentUrl() + blobPath (5000000), {}, [&completed] (const Result&) { completed = true; },
-                                {}, {}, BodyLimits::catalog);
+    std::optional<Result> keptResult;
+    cancelled.startAsyncDownload (server->contentUrl() + blobPath (shorter), {}, [&completed] (const Result&) { completed = true; },
+                                  {}, {}, BodyLimits::catalog);
+    kept.startAsyncDownload (server->contentUrl() + blobPath (longer), {}, [&keptResult] (const Result& r) { keptResult = r; },
+                             {}, {}, BodyLimits::catalog);
 
-    pumpMessagesFor (500);
-    manager.cancelAllDownloads();
-    EXPECT_EQ (manager.getNumDownloads(), 0);
-    pumpMessagesFor (500);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return requestsOf (shorter) > before; }, 10000)) << "the request reached the server";
+    cancelled.cancelAllDownloads();
+    EXPECT_EQ (cancelled.getNumDownloads(), 0);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return keptResult.has_value(); }, 20000));
+    EXPECT_TRUE (keptResult->ok);
+    EXPECT_EQ (keptResult->data.getSize(), (size_t) longer);
     EXPECT_FALSE (completed);
 }
 
@@ -129,14 +143,21 @@ TEST_F (NetworkTest, AsyncDownloadDeliversTheWholeBodyWhateverTheStatus)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return got.has_value(); }, 20000));
     EXPECT_TRUE (got->second) << "the request was made; the caller judges a 404";
 
-    // Abandoned while the server is still silent: returns promptly, never calls back.
-    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (10) }, { "delayMs", 3000 } }));
+    // Abandoned while the server is still silent: it is let go without waiting for the
+    // reply (one that waited would take the server's whole delay), and never calls back. A
+    // twin that is kept answers when the reply comes; by then the abandoned one would have.
+    constexpr int delayMs = 5000;
+    ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (10) }, { "delayMs", delayMs } }));
+    const auto before = server->stats()["requests"].value (blobRulePath (10), (std::int64_t) 0);
     bool called = false;
-    {
-        AsyncDownload abandoned (url (blobPath (10)), [&called] (AsyncDownload&, const juce::MemoryBlock&, bool) { called = true; }, 5000);
-        juce::Thread::sleep (200);
-    }
-    pumpMessagesFor (200);
+    got.reset();
+    AsyncDownload twin (url (blobPath (10, 2)), [&got] (AsyncDownload&, const juce::MemoryBlock& data, bool success) { got = { data, success }; }, 10000);
+    auto abandoned = std::make_unique<AsyncDownload> (url (blobPath (10)), [&called] (AsyncDownload&, const juce::MemoryBlock&, bool) { called = true; }, 10000);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return server->stats()["requests"].value (blobRulePath (10), (std::int64_t) 0) >= before + 2; }, 10000));
+    const auto asked = juce::Time::getMillisecondCounter();
+    abandoned.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, (juce::uint32) delayMs - 1000) << "it did not wait for the reply";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return got.has_value(); }, 20000));
     EXPECT_FALSE (called);
 }
 
