@@ -38,6 +38,9 @@ public:
         (ms since 1970) are not sent. */
     void startUpload (int delayMs, juce::int64 lastUploadTime, Callback callback);
 
+    /** Whether a pass runs now; its result is posted to the message thread as it ends. */
+    bool isUploading() const { return isThreadRunning(); }
+
     //==============================================================================
     /** appName + " " + version + " " + the date + ".dmp" in `folder`, with " (2)", " (3)", …
         before ".dmp" when that file exists. */

@@ -165,21 +165,30 @@ TEST_F (CrashUploadTest, NothingToSendIsASuccessWithTheSameTime)
 
 TEST_F (CrashUploadTest, ADestroyedReporterNeverCallsBack)
 {
-    // The reply is held back, so that the pass is still running when the timer has fired,
-    // and has posted its result by the time the reporter goes.
+    // The reply is held back, so that the pass is still running once the server has the
+    // request; from then on the message loop does not run, so the result the pass posts
+    // as it ends is still waiting when the reporter goes.
     ASSERT_TRUE (server->addFault ({ { "path", "/crash/" }, { "delayMs", 300 }, { "times", 1 } }));
     writeDump (folder.getChildFile ("a.dmp"), makeMinidump (3, 0, 23), now - hour);
+    const auto before = uploads();
     bool called = false;
     {
         CrashReporter reporter;
         reporter.setup ("depot", "Solvi Depot", "3.0.23", folder, 999999, server->contentUrl() + "/crash/");
         reporter.startUpload (10, 0, [&called] (bool, juce::int64) { called = true; });
-        pumpMessagesFor (100);
-        juce::Thread::sleep (2000);
+        ASSERT_TRUE (pumpMessagesUntil ([before] { return uploads() > before; }, 10000));
+        for (int waited = 0; reporter.isUploading() && waited < 10000; waited += 10)
+            juce::Thread::sleep (10);
+        ASSERT_FALSE (reporter.isUploading()) << "the pass ended";
     }
-    pumpMessagesFor (300);
+
+    // Messages run in order: once one posted now has run, the reporter's result has had its turn.
+    bool later = false;
+    juce::MessageManager::callAsync ([&later] { later = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&later] { return later; }, 5000));
     EXPECT_FALSE (called);
 }
+
 TEST_F (CrashUploadTest, StoppingEndsAnUploadThatWaitsForTheServer)
 {
     ASSERT_TRUE (server->addFault ({ { "path", "/crash/" }, { "delayMs", 20000 }, { "times", 1 } }));
