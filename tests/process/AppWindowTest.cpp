@@ -401,11 +401,13 @@ TEST_F (AppWindowTest, ClosingDuringADownloadAsksAndTheFinishedDownloadIsAnnounc
 }
 
 //==============================================================================
-/** What the screen shows of a card: the colours of its state pill and of its ring. */
+/** What the screen shows of a card: the colours of its state pill, of its ring and of
+    its cover, which is grey until the product is installed. */
 struct CardLook
 {
-    int orange = 0; // the "unqueue" and "cancel" pills
-    int green = 0;  // the "download" pill, or the ring of a download
+    int orange = 0;   // the "unqueue" and "cancel" pills
+    int green = 0;    // the "download" pill, or the ring of a download
+    int coloured = 0; // strong colours: an installed product's cover
 };
 
 bool isOrange (juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 70 && c.getGreen() < 140 && c.getBlue() < 90; }
@@ -420,6 +422,7 @@ CardLook look (const juce::Image& screen, juce::Rectangle<int> area)
             const auto c = screen.getPixelAt (x, y);
             result.orange += isOrange (c) ? 1 : 0;
             result.green += isGreen (c) ? 1 : 0;
+            result.coloured += c.getSaturation() > 0.45f && c.getBrightness() > 0.3f ? 1 : 0;
         }
     return result;
 }
@@ -516,13 +519,15 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     EXPECT_GT (look (DesktopDriver::screenshot(), layout.cover (layout.card (0, true))).green, 0) << "the running download's ring";
 
     // Stopping the running one asks first; its half-written files go.
+    const auto drumMachines = library ("Tramor").getChildFile ("Expansions/Drum_Machines");
+    ASSERT_TRUE (waitFor ([&] { return ! drumMachines.findChildFiles (juce::File::findFiles, true).isEmpty(); }, 20000))
+        << "the download has written part of its files";
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0, true).getCentre()),
                                        logShows (shownName ("Dialog \"Cancel\": Stop downloading \"Tramor_Drum_Machines\"? [Continue | Stop]")),
                                        "the running card"));
     ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (shownName ("Tramor_Drum_Machines: cancelled")), "Stop"));
     ASSERT_TRUE (server.clearFaults());
     ASSERT_TRUE (waitForLine (shownName ("Tramor_Warm_Pads: Download completed successfully"), 1, 60000)) << app->output();
-    const auto drumMachines = library ("Tramor").getChildFile ("Expansions/Drum_Machines");
     EXPECT_TRUE (waitFor ([&] { return drumMachines.findChildFiles (juce::File::findFiles, true).isEmpty(); }, 10000))
         << "nothing half-written is left";
 
@@ -530,8 +535,11 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.familyButton (0)),
                                        [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (1))).green > 20; },
                                        "the family button"));
-    const auto installed = look (DesktopDriver::screenshot(), layout.pill (layout.card (3)));
+    const auto page = DesktopDriver::screenshot();
+    const auto installed = look (page, layout.pill (layout.card (3)));
     EXPECT_EQ (installed.orange + installed.green, 0) << "installed: no pill";
+    EXPECT_GT (look (page, layout.cover (layout.card (3))).coloured, 500) << "installed: the cover in colour";
+    EXPECT_EQ (look (page, layout.cover (layout.card (1))).coloured, 0) << "stopped: the cover stays grey";
 
     // The finished products are announced.
     EXPECT_TRUE (waitFor ([&] { return record.loadFileAsString().contains (shownName ("Tramor_Warm_Pads")); }, 20000)) << record.loadFileAsString();
