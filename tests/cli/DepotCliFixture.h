@@ -119,7 +119,8 @@ protected:
             .getChildFile ("zorvan");
     }
 
-    /** The product's content files as the server lists them, resolved in the library. */
+    /** The product's content files as the server lists them, resolved in the library. A
+        product without any fails the test: a loop over none would check nothing. */
     std::vector<juce::File> contentFiles (int id)
     {
         std::vector<juce::File> files;
@@ -128,6 +129,8 @@ protected:
              juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
             files.push_back (
                 libraryFolder ("Zorvan").getChildFile (entry.getFile().getRelativePathFrom (root)));
+        if (files.empty())
+            ADD_FAILURE() << "the server holds no content of " << id << " in " << root.getFullPathName();
         return files;
     }
 

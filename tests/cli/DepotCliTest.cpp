@@ -52,7 +52,9 @@ TEST_F (DepotCli, SignInListInstallVerifyUninstallSignOut)
     EXPECT_EQ (depot ({"verify", "--deep", "1001", "1002"}).exitCode, 0);
 
     // Same size and date, other bytes: only the deep check sees it, and repair mends it.
-    const auto victim = contentFiles (1001).front();
+    const auto content = contentFiles (1001);
+    ASSERT_FALSE (content.empty());
+    const auto victim = content.front();
     const auto modified = victim.getLastModificationTime();
     juce::MemoryBlock bytes;
     victim.loadFileAsData (bytes);

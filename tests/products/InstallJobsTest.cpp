@@ -4,6 +4,8 @@
 #include "products/PluginLocations.h"
 #include "products/ProductFixture.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace
@@ -54,13 +56,11 @@ TEST_F (InstallJobsTest, MainProductRunsItsInstallerIntoTheVst2Folder)
     EXPECT_EQ (familySettings.get ("/vst2path", juce::String()), vst2.getFullPathName());
     EXPECT_EQ (familySettings.get ("/version", juce::String()), product.version);
 
-    for (const auto& entry : product.files)
-    {
-        if (ProductManager::isInstaller (entry.path))
-        {
-            EXPECT_EQ (::access (manager->resolveServerPath (entry.path).getFullPathName().toRawUTF8(), X_OK), 0) << entry.path;
-        }
-    }
+    // The installer is written executable: it is among the files, and may be run.
+    const auto installer = std::find_if (product.files.begin(), product.files.end(),
+                                         [] (const auto& entry) { return ProductManager::isInstaller (entry.path); });
+    ASSERT_NE (installer, product.files.end()) << "the plug-in comes with an installer";
+    EXPECT_EQ (::access (manager->resolveServerPath (installer->path).getFullPathName().toRawUTF8(), X_OK), 0) << installer->path;
 
     // Uninstalling removes the plug-in too.
     events.clear();
