@@ -2,6 +2,8 @@
 #include "products/ContentFolderJobs.h"
 
 #include "diagnostics/Logging.h"
+#include "platform/CheckedCopy.h"
+#include "platform/DurableFiles.h"
 #include "platform/FileIdentity.h"
 #include "products/ContentFolders.h"
 #include "products/ProductEvents.h"
@@ -123,6 +125,9 @@ juce::ThreadPoolJob::JobStatus MoveContentFolderJob::runJob()
 
     bool failed = false;
     destination.createDirectory();
+    // What this move copied and did not find there before: taken away again if the move
+    // fails, since the library is still whole where it was.
+    juce::Array<juce::File> copies;
 
     for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::yes))
     {
@@ -131,11 +136,14 @@ juce::ThreadPoolJob::JobStatus MoveContentFolderJob::runJob()
 
         if (! moved)
         {
-            const auto copied = child.isDirectory() ? child.copyDirectoryTo (target) : child.copyFileTo (target);
-            if (! copied)
+            if (! target.exists())
+                copies.add (target);
+
+            if (juce::String problem; ! Solvi::copyChecked (child, target, problem))
             {
-                log ("Failed to copy " + child.getFullPathName() + " to " + target.getFullPathName(), Solvi::logError);
+                log ("Failed to copy " + child.getFullPathName() + " to " + target.getFullPathName() + ": " + problem, Solvi::logError);
                 failed = true;
+                break;
             }
         }
 
@@ -157,6 +165,22 @@ juce::ThreadPoolJob::JobStatus MoveContentFolderJob::runJob()
     }
 
     progress.stopThread (10000);
+
+    // The copies reach the disk before the library they came from goes.
+    if (! failed && ! copies.isEmpty())
+    {
+        Solvi::FileSystemsToSync written;
+        written.add (destination);
+        if (juce::String problem; ! written.syncAll (problem))
+        {
+            log ("Failed to move " + source.getFullPathName() + " to " + destination.getFullPathName() + ": " + problem, Solvi::logError);
+            failed = true;
+        }
+    }
+
+    if (failed)
+        for (const auto& copy : copies)
+            copy.deleteRecursively();
 
     {
         const juce::MessageManagerLock lock (this);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "products/ContentFolderJobs.h"
 #include "products/ProductFixture.h"
+#include "support/Skips.h"
 
 #include <sys/mount.h>
 
@@ -86,6 +87,39 @@ TEST (ContentFoldersRules, TheUsabilityProbeLeavesWhatItDidNotMake)
 
 class ContentFoldersTest : public test::ProductTest
 {
+protected:
+    /** Forty files of growing sizes in four folders, beside what the catalog put there. */
+    void fillLibrary (const juce::File& library)
+    {
+        // The catalog's auto-download lands in the library too: it moves along with the rest.
+        ASSERT_TRUE (pumpMessagesUntil ([&library] { return library.getChildFile ("factory-tags.json").existsAsFile(); }, 20000));
+
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto file = library.getChildFile ("Folder" + juce::String (i % 4)).getChildFile ("f" + juce::String (i) + ".bank");
+            ASSERT_TRUE (file.create() && file.replaceWithText (juce::String::repeatedString ("x", 1000 * i)));
+        }
+    }
+
+    /** Every file under `folder` by its relative path, with its size. */
+    static std::map<juce::String, juce::int64> contentOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::int64> content;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            content[entry.getFile().getRelativePathFrom (folder)] = entry.getFileSize();
+        return content;
+    }
+
+    /** Moves Zorvan's library and waits for the move's end. */
+    void moveAndWait (const juce::File& destination)
+    {
+        const auto endsBefore = std::count_if (events.tasks.begin(), events.tasks.end(), [] (const auto& t) { return t.first == 2; });
+        manager->moveContentFolder ("Zorvan", destination.getFullPathName());
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return std::count_if (events.tasks.begin(), events.tasks.end(), [] (const auto& t) { return t.first == 2; })
+                                                 > endsBefore; },
+                                        30000));
+    }
 };
 
 TEST_F (ContentFoldersTest, ExpandPathAndServerPaths)
@@ -133,24 +167,11 @@ TEST_F (ContentFoldersTest, FamiliesOnMissingDrives)
 TEST_F (ContentFoldersTest, MoveContentFolderWithProgress)
 {
     const auto source = libraryFolder ("Zorvan");
+    ASSERT_NO_FATAL_FAILURE (fillLibrary (source));
 
-    // The catalog's auto-download lands in the library too: it moves along with the rest.
-    ASSERT_TRUE (pumpMessagesUntil ([&source] { return source.getChildFile ("factory-tags.json").existsAsFile(); }, 20000));
-
-    for (int i = 0; i < 40; ++i)
-    {
-        const auto file = source.getChildFile ("Folder" + juce::String (i % 4)).getChildFile ("f" + juce::String (i) + ".bank");
-        ASSERT_TRUE (file.create() && file.replaceWithText (juce::String::repeatedString ("x", 1000 * i)));
-    }
-
-    // As root the destination is a file system of its own, so everything is copied.
     const auto destination = sandbox->root().getChildFile ("elsewhere/Zorvan library");
     ASSERT_TRUE (destination.createDirectory());
-    const bool otherVolume = test::runningAsRoot()
-                             && ::mount ("tmpfs", destination.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=16m") == 0;
-
-    manager->moveContentFolder ("Zorvan", destination.getFullPathName());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! events.tasks.empty() && events.tasks.back().first == 2; }, 30000));
+    ASSERT_NO_FATAL_FAILURE (moveAndWait (destination));
 
     EXPECT_EQ (events.tasks.front(), std::make_pair (0, 0.0f));
     // Full only once every file is there: a move by renaming may show that at once.
@@ -164,10 +185,58 @@ TEST_F (ContentFoldersTest, MoveContentFolderWithProgress)
     EXPECT_EQ (MoveContentFolderJob::countFiles (destination), 41);
     EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), destination.getFullPathName());
     EXPECT_EQ (manager->getLibraryFolder ("Zorvan"), destination.getFullPathName());
+}
 
+TEST_F (ContentFoldersTest, AMoveToAnotherDriveCopiesAndACopyThatFailsHalfwayLeavesTheSourceWhole)
+{
+    // Another file system, as a second drive is: every file is copied, then the source goes.
+    // On one too small for the library the copy fails partway, and the library stays whole
+    // where it was.
+    if (! test::runningAsRoot())
+        SOLVI_SKIP_WITHOUT ("root", "only root may mount the second file system");
+
+    const auto source = libraryFolder ("Zorvan");
+    ASSERT_NO_FATAL_FAILURE (fillLibrary (source));
+    const auto before = contentOf (source);
+    const auto dated = source.getChildFile ("Folder1/f5.bank");
+    ASSERT_TRUE (dated.setLastModificationTime (juce::Time (1600000000000)));
+
+    for (const auto* size : { "16m", "300k" })
+    {
+        SCOPED_TRACE (size);
+        const auto fits = juce::String (size) == "16m";
+        const auto drive = sandbox->root().getChildFile ("drive-" + juce::String (size));
+        ASSERT_TRUE (drive.createDirectory());
+        ASSERT_EQ (::mount ("tmpfs", drive.getFullPathName().toRawUTF8(), "tmpfs", 0, ("size=" + juce::String (size)).toRawUTF8()), 0);
+        const juce::ScopeGuard unmount { [drive] { ::umount2 (drive.getFullPathName().toRawUTF8(), MNT_DETACH); } };
+        const auto destination = drive.getChildFile ("Zorvan library");
+        events.clear();
+
+        if (fits)
+        {
+            ASSERT_NO_FATAL_FAILURE (moveAndWait (destination));
+            EXPECT_TRUE (events.errors.isEmpty()) << events.errors.joinIntoString ("\n");
+            EXPECT_FALSE (source.exists());
+            EXPECT_EQ (contentOf (destination), before);
+            EXPECT_EQ (destination.getChildFile ("Folder1/f5.bank").getLastModificationTime().toMilliseconds(), 1600000000000)
+                << "a copy keeps the dates the quick check compares";
+            EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), destination.getFullPathName());
+
+            // Back again for the second case, as a user would move it.
+            ASSERT_NO_FATAL_FAILURE (moveAndWait (source));
+            ASSERT_EQ (contentOf (source), before);
+            continue;
+        }
+
+        ASSERT_NO_FATAL_FAILURE (moveAndWait (destination));
+        ASSERT_EQ (events.errors.size(), 1);
+        EXPECT_TRUE (events.errors[0].startsWith ("Failed to move content folder")) << events.errors[0];
+        EXPECT_EQ (contentOf (source), before) << "the library is whole where it was";
+        EXPECT_TRUE (contentOf (destination).empty()) << "the copies made so far are gone again";
+        EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), source.getFullPathName());
+        EXPECT_EQ (manager->getLibraryFolder ("Zorvan"), source.getFullPathName());
+    }
     stopManager();
-    if (otherVolume)
-        ::umount2 (destination.getFullPathName().toRawUTF8(), MNT_DETACH);
 }
 
 TEST_F (ContentFoldersTest, AMoveOntoAFolderHoldingAFileOfTheSameNameChangesNothing)
