@@ -11,6 +11,7 @@
 #include "support/HangingMount.h"
 #include "support/Sandbox.h"
 #include "SolviVersion.h"
+#include "support/Skips.h"
 
 #include <csignal>
 
@@ -269,8 +270,7 @@ TEST_F (DepotCli, FoldersNameADriveThatStopsAnsweringAndEnd)
 {
     test::HangingMount mount;
     if (mount.unavailableReason().isNotEmpty())
-        GTEST_SKIP() << "FUSE IS NOT USABLE HERE, the hanging mount is not tested: "
-                     << mount.unavailableReason();
+        SOLVI_SKIP_WITHOUT ("FUSE", "the hanging mount is not tested: " << mount.unavailableReason());
 
     signIn();
     const auto onMount = mount.folder().getChildFile ("Tramor library");

@@ -6,6 +6,7 @@
 #include "cli/DepotCliFixture.h"
 #include "common/Crc32c.h"
 #include "products/ProductManager.h"
+#include "support/Skips.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,7 +218,7 @@ protected:
     {
         NetworkTest::SetUp();
         if (! test::runningAsRoot())
-            GTEST_SKIP() << "a loop device needs root; ./run test runs this as root in a step of its own";
+            SOLVI_SKIP_WITHOUT ("root", "a loop device needs root; ./run test runs this as root in a pass of its own");
 
         sandbox = std::make_unique<test::Sandbox>();
         environment = sandbox->environment();
@@ -243,7 +244,7 @@ protected:
             std::cerr << "\n*** LOOP DEVICES DO NOT WORK HERE (" << (made ? disk->problem : "the disk image could not be made")
                       << ").\n*** No power cut is simulated: the order of depot's flushes and renames "
                          "(DepotCli.AProductIsRecordedInstalledOnlyAfterItsFilesAreFlushed) stands in for it.\n\n";
-            GTEST_SKIP() << "no loop device";
+            SOLVI_SKIP_WITHOUT ("a loop device", "no loop device");
         }
         prepareHome();
     }

@@ -2,6 +2,7 @@
 #include "platform/ElevatedFileOperation.h"
 #include "platform/ElevatedRequest.h"
 #include "support/Sandbox.h"
+#include "support/Skips.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,7 @@ TEST (ElevatedFileOperation, WhatTheUserMayDoNeedsNoElevation)
 TEST (ElevatedFileOperation, ReportsHowTheElevationEnded)
 {
     if (Solvi::test::runningAsRoot())
-        GTEST_SKIP() << "root ignores file permissions, so nothing needs elevation";
+        SOLVI_SKIP_WITHOUT ("an unprivileged user", "root ignores file permissions, so nothing needs elevation");
 
     Solvi::test::Sandbox sandbox;
     const auto locked = sandbox.root().getChildFile ("locked");
@@ -335,7 +336,7 @@ TEST (ElevatedFileOperation, ReportsHowTheElevationEnded)
 TEST (ElevatedFileOperation, AMoveIntoAnUncreatableFolderCreatesItThenMoves)
 {
     if (Solvi::test::runningAsRoot())
-        GTEST_SKIP() << "root ignores file permissions, so nothing needs elevation";
+        SOLVI_SKIP_WITHOUT ("an unprivileged user", "root ignores file permissions, so nothing needs elevation");
 
     Solvi::test::Sandbox sandbox;
     const auto locked = sandbox.root().getChildFile ("locked");

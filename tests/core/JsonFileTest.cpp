@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/JsonFile.h"
 #include "support/Sandbox.h"
+#include "support/Skips.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST_F (JsonFileTest, BrokenOrMissingFilesStartEmptyAndSaveReplacesThem)
 TEST_F (JsonFileTest, UnwritableFileReportsFailureAndKeepsTheDocument)
 {
     if (Solvi::test::runningAsRoot())
-        GTEST_SKIP() << "root ignores file permissions";
+        SOLVI_SKIP_WITHOUT ("an unprivileged user", "root ignores file permissions");
 
     file.replaceWithText ("{ \"kept\": 1 }");
     file.setReadOnly (true);

@@ -2,6 +2,7 @@
 #include "platform/ProcessMutex.h"
 #include "platform/SingleInstanceLock.h"
 #include "support/Sandbox.h"
+#include "support/Skips.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST (SingleInstanceLock, OneHolderAtATime)
 TEST (SingleInstanceLock, ALockFileThatCannotBeOpenedCountsAsHeld)
 {
     if (Solvi::test::runningAsRoot())
-        GTEST_SKIP() << "root ignores file permissions";
+        SOLVI_SKIP_WITHOUT ("an unprivileged user", "root ignores file permissions");
 
     Solvi::test::Sandbox sandbox;
     const auto file = Solvi::SingleInstanceLock::fileFor ("Solvi_Depot");

@@ -5,6 +5,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/linux/MountTable.h"
 #include "support/Sandbox.h"
+#include "support/Skips.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST (SystemInfo, AccessMaskAndFolderWriteTest)
 TEST (SystemInfo, AReadOnlyFolderIsNotWritableAndNothingIsWritten)
 {
     if (test::runningAsRoot())
-        GTEST_SKIP() << "root ignores file permissions";
+        SOLVI_SKIP_WITHOUT ("an unprivileged user", "root ignores file permissions");
 
     test::Sandbox sandbox;
     const auto folder = sandbox.root().getChildFile ("read only");

@@ -3,6 +3,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/VolumeProbe.h"
 #include "support/HangingMount.h"
+#include "support/Skips.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST (VolumeProbe, AMountThatStopsAnsweringIsNotRespondingEverywhereWithinTheBou
 {
     test::HangingMount mount;
     if (mount.unavailableReason().isNotEmpty())
-        GTEST_SKIP() << "FUSE IS NOT USABLE HERE, the hanging mount is not tested: " << mount.unavailableReason();
+        SOLVI_SKIP_WITHOUT ("FUSE", "the hanging mount is not tested: " << mount.unavailableReason());
 
     const auto folder = mount.folder();
     VolumeFacts facts;

@@ -11,6 +11,7 @@
 #include "support/ReferenceServer.h"
 #include "support/Sandbox.h"
 #include "ui/screens/GUI_LookAndFeel.h"
+#include "support/Skips.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST_F (MainComponentTest, ActionMessagesDoWhatTheirTableSays)
 TEST_F (MainComponentTest, NoWriteAccessToTheDocumentsFolderOffersOnlyExit)
 {
     if (Solvi::test::runningAsRoot())
-        GTEST_SKIP() << "root writes everywhere";
+        SOLVI_SKIP_WITHOUT ("an unprivileged user", "root writes everywhere");
 
     const auto documents = Solvi::Paths::publicDocuments();
     documents.createDirectory();

@@ -2,6 +2,7 @@
 #include "platform/DesktopNotifications.h"
 #include "support/ChildProcess.h"
 #include "support/Sandbox.h"
+#include "support/Skips.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         if (std::getenv ("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-            GTEST_SKIP() << "dbus-run-session is not installed";
+            SOLVI_SKIP_WITHOUT ("a session bus", "dbus-run-session is not installed");
     }
 
     void TearDown() override { hideAllNotifications(); }

@@ -6,6 +6,7 @@
 #include "platform/linux/NamedEvent.h"
 #include "products/ProductFixture.h"
 #include "support/ChildProcess.h"
+#include "support/Skips.h"
 
 #include <atomic>
 #include <optional>
@@ -129,7 +130,7 @@ TEST_F (AutoUpdatesTest, ALibraryOnAMountTheDrivePickerDoesNotOfferIsStillThere)
     // /dev/shm is a memory file system: never offered for content, but it is mounted.
     const auto elsewhere = juce::File ("/dev/shm").getNonexistentChildFile ("solvi-library", "", false);
     if (! elsewhere.createDirectory())
-        GTEST_SKIP() << "/dev/shm cannot be written here";
+        SOLVI_SKIP_WITHOUT ("a writable /dev/shm", "/dev/shm cannot be written here");
     const juce::ScopeGuard cleanUp { [elsewhere] { elsewhere.deleteRecursively(); } };
     for (const auto& [root, label] : getDrives())
         ASSERT_FALSE (elsewhere.isAChildOf (juce::File (root))) << "the picker offers " << root;

@@ -6,6 +6,7 @@
 #include "products/PartFiles.h"
 #include "products/ProductFixture.h"
 #include "support/ChildProcess.h"
+#include "support/Skips.h"
 
 #include <chrono>
 #include <csignal>
@@ -288,7 +289,7 @@ TEST_F (ResumeTest, EveryFileEndsReadableByAllWhateverTheCreationMaskAndThePartI
 TEST_F (ResumeTest, OneLimitHoldsTheTotalSpeedHoweverManyTransfersRun)
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a sanitizer slows the client below the limit, so its time says nothing about the limit";
+    SOLVI_SKIP_WITHOUT ("an unsanitized build", "a sanitizer slows the client below the limit, so its time says nothing about the limit");
 #endif
     constexpr juce::int64 total = 100000000;
     constexpr juce::int64 limit = 20000000;
