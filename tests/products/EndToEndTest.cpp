@@ -108,10 +108,17 @@ TEST_F (EndToEnd, InstallVerifyRepairUninstallAndRestart)
     ASSERT_TRUE (userFile.replaceWithText ("mine"));
     const auto extraFolder = manager->resolveServerPath (manager->getProduct (1012).files.front().path).getParentDirectory();
 
+    // One at a time: the one that needs the other first, and the other's files stay whole.
     events.clear();
     ASSERT_TRUE (manager->deleteProduct (1012));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:delete:1012"); }, 20000));
+    for (const auto& entry : manager->getProduct (1001).files)
+        EXPECT_TRUE (manager->resolveServerPath (entry.path).existsAsFile()) << "a neighbour's file: " << entry.path;
+    verifyAndWait (1001, true);
+    EXPECT_EQ (manager->getProduct (1001).installState, ProductManager::installed) << "the neighbour is whole";
+
     ASSERT_TRUE (manager->deleteProduct (1001));
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:delete:1012") && events.has ("flash:delete:1001"); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:delete:1001"); }, 20000));
 
     for (const auto id : { 1012, 1001 })
     {

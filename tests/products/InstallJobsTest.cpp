@@ -3,9 +3,11 @@
 #include "platform/FileVersion.h"
 #include "products/PluginLocations.h"
 #include "products/ProductFixture.h"
+#include "support/Skips.h"
 
 #include <algorithm>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -115,6 +117,41 @@ TEST_F (InstallJobsTest, UninstallingAProductWhoseFilesAreGoneSucceeds)
     product.jobState = ProductManager::idle;
     product.installState = ProductManager::unknown;
     EXPECT_FALSE (manager->deleteProduct (1002)) << "nothing known to uninstall";
+}
+
+TEST_F (InstallJobsTest, AFileThatCannotBeDeletedLeavesTheProductOutdatedAndSaysSo)
+{
+    if (test::runningAsRoot())
+        SOLVI_SKIP_WITHOUT ("an unprivileged user", "root deletes files in any folder");
+
+    loadFileLists ({ 1002 });
+    downloadAndWait (1002, { 1002 });
+    auto& product = manager->getProduct (1002);
+    ASSERT_EQ (product.installState, ProductManager::installed);
+
+    // One folder of the product may not be changed: its files stay, the others go.
+    const auto stuck = manager->resolveServerPath (product.files.front().path);
+    const auto folder = stuck.getParentDirectory();
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+    const juce::ScopeGuard restore { [folder] { ::chmod (folder.getFullPathName().toRawUTF8(), 0755); } };
+
+    events.clear();
+    ASSERT_TRUE (manager->deleteProduct (1002));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:delete:1002"); }, 20000));
+    EXPECT_EQ (events.errors, juce::StringArray ("Unable to delete all files in " + product.name.quoted()));
+    EXPECT_EQ (product.installState, ProductManager::outdated) << "it is still partly there";
+    int gone = 0;
+    for (const auto& entry : product.files)
+    {
+        const auto file = manager->resolveServerPath (entry.path);
+        if (file.getParentDirectory() == folder)
+            EXPECT_TRUE (file.existsAsFile()) << entry.path;
+        else
+            gone += file.exists() ? 0 : 1;
+    }
+    EXPECT_EQ (gone, (int) std::count_if (product.files.begin(), product.files.end(), [&] (const auto& entry)
+                                          { return manager->resolveServerPath (entry.path).getParentDirectory() != folder; }))
+        << "the files that could go went";
 }
 
 TEST_F (InstallJobsTest, AnInstallerWhoseBytesDoNotMatchItsChecksumIsNeitherWrittenNorRun)
