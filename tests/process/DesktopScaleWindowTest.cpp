@@ -190,4 +190,15 @@ TEST_F (DesktopScaleWindowTest, AtTwoHundredPercentTheWindowIsTwiceAsLargeAndIts
     EXPECT_LT (difference (resized (sharp, { small.getWidth(), small.getHeight() }), small), 4.0) << "the same card";
     EXPECT_GT (steepness (sharp), 1.4 * steepness (enlarged)) << "sharp " << steepness (sharp) << ", enlarged " << steepness (enlarged);
 }
+
+TEST_F (DesktopScaleWindowTest, WhereTheFrameworkFindsTheDesktopsScaleItIsNotAppliedTwice)
+{
+    // With a work area on the root window the framework reads Gdk/WindowScalingFactor on its
+    // own; the program adds nothing to it.
+    ASSERT_TRUE (desktop->announceWorkArea());
+    ASSERT_TRUE (startProgram());
+    ASSERT_TRUE (waitForLine ("Interface scale 200 % (the desktop's)")) << app->output();
+    EXPECT_EQ (window.getWidth(), 2 * 1113);
+    EXPECT_EQ (window.getHeight(), 2 * 972);
+}
 } // namespace

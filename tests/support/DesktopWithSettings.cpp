@@ -4,6 +4,9 @@
 #include "support/ProgramWindowTest.h"
 #include "support/Sandbox.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <csignal>
 
 namespace Solvi::test
@@ -24,6 +27,7 @@ namespace
 } // namespace
 
 DesktopWithSettings::DesktopWithSettings (const juce::File& folder, juce::Point<int> size, const juce::String& settings)
+    : screenSize (size)
 {
     if (const auto* display = std::getenv ("DISPLAY"))
         previousDisplay = juce::String (display);
@@ -63,6 +67,20 @@ DesktopWithSettings::DesktopWithSettings (const juce::File& folder, juce::Point<
     if (! waitFor ([&] { return settingsManager->output().contains ("Took ownership of selection") || ! settingsManager->isRunning(); }, 10000)
         || ! settingsManager->isRunning())
         problem = "xsettingsd did not take the selection:\n" + settingsManager->output();
+}
+
+bool DesktopWithSettings::announceWorkArea() const
+{
+    auto* display = XOpenDisplay (displayName.toRawUTF8());
+    if (display == nullptr)
+        return false;
+
+    const long area[] = { 0, 0, screenSize.x, screenSize.y };
+    XChangeProperty (display, DefaultRootWindow (display), XInternAtom (display, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                     PropModeReplace, reinterpret_cast<const unsigned char*> (area), 4);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
 }
 
 DesktopWithSettings::~DesktopWithSettings()

@@ -23,10 +23,15 @@ public:
     /** Empty once both run; what went wrong otherwise. */
     const juce::String& failure() const noexcept { return problem; }
 
+    /** Sets the root window's _NET_WORKAREA to the whole screen, as a window manager does;
+        the framework then reads the desktop's window scale itself. */
+    bool announceWorkArea() const;
+
     /** The display's name, ":<number>". */
     const juce::String& name() const noexcept { return displayName; }
 
 private:
+    juce::Point<int> screenSize;
     std::unique_ptr<ChildProcess> server, settingsManager;
     juce::String displayName, problem;
     std::optional<juce::String> previousDisplay;
