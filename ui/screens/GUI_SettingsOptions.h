@@ -29,6 +29,7 @@ public:
 
     void resized() override;
 
+    /** The title and margins, rows of 35 for the switches and the limit, the scale's box. */
     static constexpr int panelHeight = 84 + 35 * 4 + 24;
 
 private:
