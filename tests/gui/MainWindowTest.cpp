@@ -62,7 +62,7 @@ TEST_F (MainWindowTest, GarbageSettingsOpenCentredWithTheDefaultSize)
     }
 }
 
-TEST_F (MainWindowTest, RestoresAVisiblePositionAndCentresOneFromAMissingMonitor)
+TEST_F (MainWindowTest, RestoresAVisiblePositionBringsBackAHalfHiddenOneAndCentresOneFromAMissingMonitor)
 {
     SOLVI_REQUIRE_DISPLAY();
     const auto area = *WindowPlacement::primaryWorkArea();
@@ -71,6 +71,11 @@ TEST_F (MainWindowTest, RestoresAVisiblePositionAndCentresOneFromAMissingMonitor
     writeSettings (R"({ "windowPos": ")" + juce::String (inside.getX()) + " " + juce::String (inside.getY())
                    + " 1150 640\" }");
     EXPECT_EQ (open()->getBounds(), inside);
+
+    // Half below the screen, as a window last seen at a smaller scale is: moved up onto it.
+    writeSettings (R"({ "windowPos": ")" + juce::String (inside.getX()) + " " + juce::String (area.getBottom() - 320)
+                   + " 1150 640\" }");
+    EXPECT_EQ (open()->getBounds(), inside.withBottomY (area.getBottom()));
 
     writeSettings (R"({ "windowPos": ")" + juce::String (area.getRight() + 100) + " 10 1200 700\" }");
     expectCentredDefault (open()->getBounds(), "a second monitor that is gone");
