@@ -4,7 +4,9 @@
 #include "app/MainComponent.h"
 #include "settings/UserContentMigration.h"
 #include "app/WindowPlacement.h"
+#include "diagnostics/Logging.h"
 #include "platform/Paths.h"
+#include "ui/toolkit/InterfaceScale.h"
 
 using Solvi::WindowPlacement;
 
@@ -26,7 +28,11 @@ DepotApplication::MainWindow::MainWindow (const juce::String& title, juce::LookA
         settings.save();
     }
 
+    // Before any window is placed: where one fits depends on the scale.
+    const auto scale = Solvi::InterfaceScale::applyChoice (settings.get ("/scale", 0));
+
     setContentOwned (new MainComponent (settings), false);
+    Solvi::log (Solvi::InterfaceScale::describe (scale), Solvi::logInfo);
 
     setResizable (true, false);
     setUsingNativeTitleBar (false);
@@ -68,12 +74,15 @@ void DepotApplication::MainWindow::placeWindow()
 {
     const auto size = WindowPlacement::defaultSize (getConstrainer()->getMinimumWidth(),
                                                     WindowPlacement::primaryWorkArea());
-    const auto stored = settings.get ("/windowPos", juce::String());
-    const auto bounds = WindowPlacement::parseWindowState (stored);
+    const auto* limits = getConstrainer();
+    const auto stored = WindowPlacement::fitStateOnto (settings.get ("/windowPos", juce::String()),
+                                                       { limits->getMinimumWidth(), limits->getMinimumHeight() },
+                                                       WindowPlacement::currentWorkAreas());
 
-    // A window last seen on a display that has gone comes back centred.
-    if (bounds && WindowPlacement::isWhollyVisible (*bounds, WindowPlacement::currentWorkAreas())
-        && restoreWindowStateFromString (stored))
+    // A window that no longer fits where it was (a smaller display, a larger scale since)
+    // is brought back onto the screen; one last seen on a display that has gone comes
+    // back centred.
+    if (stored && restoreWindowStateFromString (*stored))
         return;
 
     centreWithSize (size.x, size.y);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/WindowPlacement.h"
 
+#include "ui/toolkit/WindowFit.h"
+
 namespace Solvi
 {
 int WindowPlacement::minimumWidth (juce::BorderSize<int> frame)
@@ -38,13 +40,24 @@ std::optional<juce::Rectangle<int>> WindowPlacement::parseWindowState (const juc
     return bounds;
 }
 
-bool WindowPlacement::isWhollyVisible (juce::Rectangle<int> bounds, const juce::Array<juce::Rectangle<int>>& workAreas)
+std::optional<juce::String> WindowPlacement::fitStateOnto (const juce::String& state, juce::Point<int> minimumSize,
+                                                           const juce::Array<juce::Rectangle<int>>& workAreas)
 {
-    for (const auto& area : workAreas)
-        if (area.contains (bounds))
-            return true;
+    const auto bounds = parseWindowState (state);
+    const auto fitted = bounds ? fitOntoWorkAreas (*bounds, minimumSize, workAreas) : std::nullopt;
+    if (! fitted)
+        return std::nullopt;
 
-    return false;
+    juce::StringArray tokens;
+    tokens.addTokens (state, false);
+    tokens.removeEmptyStrings();
+
+    const int first = tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
+    const int coordinates[] = { fitted->getX(), fitted->getY(), fitted->getWidth(), fitted->getHeight() };
+    for (int i = 0; i < 4; ++i)
+        tokens.set (first + i, juce::String (coordinates[i]));
+
+    return tokens.joinIntoString (" ");
 }
 
 juce::Array<juce::Rectangle<int>> WindowPlacement::currentWorkAreas()

@@ -28,8 +28,11 @@ struct WindowPlacement
         then left, top, width and height); nothing when it does not describe a rectangle. */
     static std::optional<juce::Rectangle<int>> parseWindowState (const juce::String& state);
 
-    /** True when `bounds` lie wholly inside at least one of `workAreas`. */
-    static bool isWhollyVisible (juce::Rectangle<int> bounds, const juce::Array<juce::Rectangle<int>>& workAreas);
+    /** The window-state string with its bounds brought onto the work areas as
+        fitOntoWorkAreas does, whatever else it holds (full screen, the frame) kept;
+        nothing when it describes no rectangle or the window overlaps no work area. */
+    static std::optional<juce::String> fitStateOnto (const juce::String& state, juce::Point<int> minimumSize,
+                                                     const juce::Array<juce::Rectangle<int>>& workAreas);
 
     /** The work areas of every display now connected. */
     static juce::Array<juce::Rectangle<int>> currentWorkAreas();

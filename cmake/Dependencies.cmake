@@ -5,6 +5,7 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(PkgConfig REQUIRED)
+find_package(X11 REQUIRED)                                          # the desktop's XSETTINGS
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)   # desktop notifications
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)           # the test notification server

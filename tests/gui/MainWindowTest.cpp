@@ -62,7 +62,7 @@ TEST_F (MainWindowTest, GarbageSettingsOpenCentredWithTheDefaultSize)
     }
 }
 
-TEST_F (MainWindowTest, RestoresAVisiblePositionAndCentresOneFromAMissingMonitor)
+TEST_F (MainWindowTest, RestoresAVisiblePositionBringsBackAHalfHiddenOneAndCentresOneFromAMissingMonitor)
 {
     SOLVI_REQUIRE_DISPLAY();
     const auto area = *WindowPlacement::primaryWorkArea();
@@ -72,8 +72,44 @@ TEST_F (MainWindowTest, RestoresAVisiblePositionAndCentresOneFromAMissingMonitor
                    + " 1150 640\" }");
     EXPECT_EQ (open()->getBounds(), inside);
 
+    // Half below the screen, as a window last seen at a smaller scale is: moved up onto it.
+    writeSettings (R"({ "windowPos": ")" + juce::String (inside.getX()) + " " + juce::String (area.getBottom() - 320)
+                   + " 1150 640\" }");
+    EXPECT_EQ (open()->getBounds(), inside.withBottomY (area.getBottom()));
+
     writeSettings (R"({ "windowPos": ")" + juce::String (area.getRight() + 100) + " 10 1200 700\" }");
     expectCentredDefault (open()->getBounds(), "a second monitor that is gone");
+}
+
+TEST (WindowPlacement, AStoredWindowThatNoLongerFitsIsBroughtBackOntoTheScreen)
+{
+    const juce::Array<juce::Rectangle<int>> areas { juce::Rectangle<int> (0, 0, 1920, 1080), juce::Rectangle<int> (1920, 200, 1280, 800) };
+    const juce::Point<int> minimum (1113, 600);
+
+    struct Case
+    {
+        const char* what;
+        juce::String stored;
+        std::optional<juce::String> expected;
+    };
+
+    const Case cases[] = {
+        { "wholly on a display: unchanged", "100 50 1113 972", "100 50 1113 972" },
+        { "below the bottom, as after a larger scale", "404 108 1113 1944", "404 0 1113 1080" },
+        { "half off the right edge of the second display", "2800 300 1113 700", "2087 300 1113 700" },
+        { "across both: onto the one it covers most", "1000 100 1200 700", "720 100 1200 700" },
+        { "above and left of the screen", "-300 -50 1200 700", "0 0 1200 700" },
+        { "larger than the display it covers most: shrunk to it", "1900 300 1300 900", "1920 200 1280 800" },
+        { "full screen and the frame are kept", "fs 10 500 1113 972 frame 1 26 1 1", "fs 10 108 1113 972 frame 1 26 1 1" },
+        { "off every display: nothing, the caller centres it", "5000 10 1200 700", std::nullopt },
+        { "no rectangle", "fs 1 2", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowPlacement::fitStateOnto (c.stored, minimum, areas), c.expected) << c.what;
+
+    // A display too small even for the minimum: the minimum, with the title bar on it.
+    EXPECT_EQ (WindowPlacement::fitStateOnto ("0 0 1200 700", minimum, { juce::Rectangle<int> (0, 0, 1024, 500) }), "0 0 1113 600");
 }
 
 TEST_F (MainWindowTest, CannotBeMadeSmallerThanTheMinimum)

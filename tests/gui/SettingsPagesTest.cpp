@@ -12,6 +12,7 @@
 #include "ui/screens/GUI_SettingsFrame.h"
 #include "ui/screens/GUI_SettingsOptions.h"
 #include "ui/screens/GUI_SettingsPaths.h"
+#include "ui/toolkit/InterfaceScale.h"
 #include "platform/VolumeProbe.h"
 #include "support/HangingMount.h"
 
@@ -124,7 +125,7 @@ TEST_F (SettingsPagesTest, TheFrameShowsFourPanelsSideBySideWhenWide)
     EXPECT_EQ (frame.getPanel (0)->getHeight(), 74);
     EXPECT_EQ (frame.getPanel (1)->getHeight(), 169);
     EXPECT_EQ (frame.getPanel (2)->getHeight(), 50 * 2 + 55 * 1 + 99) << "two families on one drive";
-    EXPECT_EQ (frame.getPanel (3)->getHeight(), 35 * 4 + 69) << "three switches and the download limit";
+    EXPECT_EQ (frame.getPanel (3)->getHeight(), 84 + 35 * 4 + 24) << "three switches, the download limit and the scale";
 
     // Two columns: the paths panel stands beside the header, the options beside the families.
     const auto holder = [&frame] (int i) { return frame.getGrid().getItemComponent (i)->getBoundsInParent(); };
@@ -427,6 +428,39 @@ TEST_F (SettingsPagesTest, TheDownloadLimitHoldsAtOnceAndIsKept)
     options.getLimitBox().setText ("No limit", juce::sendNotificationSync);
     EXPECT_EQ (manager.getDownloadLimit(), 0);
     EXPECT_EQ (reread.get ("/download_limit", (juce::int64) -1), 0);
+}
+
+TEST_F (SettingsPagesTest, TheScaleHoldsAtOnceIsKeptAndGivesWayToTheVariable)
+{
+    // Under the test's Xvfb no settings manager runs: the desktop's scale is 100 %.
+    {
+        GUI_SettingsOptions options (settings, manager);
+        auto& box = options.getScaleBox();
+        EXPECT_EQ (box.getText(), "Automatic (100 %)");
+        EXPECT_EQ (box.getNumItems(), 8) << "automatic, 100 % to 300 %";
+
+        box.setText ("150 %", juce::sendNotificationSync);
+        EXPECT_DOUBLE_EQ (Solvi::InterfaceScale::current(), 1.5) << "every window at once";
+    }
+
+    JsonFile reread (settings.getFile());
+    EXPECT_EQ (reread.get ("/scale", 0), 150);
+    {
+        GUI_SettingsOptions options (reread, manager);
+        EXPECT_EQ (options.getScaleBox().getText(), "150 %");
+        options.getScaleBox().setText ("Automatic (100 %)", juce::sendNotificationSync);
+        EXPECT_DOUBLE_EQ (Solvi::InterfaceScale::current(), 1.0);
+        EXPECT_EQ (reread.get ("/scale", -1), 0);
+    }
+
+    // The variable wins over the choice, and the page says so instead of offering one.
+    setenv (Solvi::DesktopScale::overrideVariable, "125%", 1);
+    reread.set ("/scale", 200);
+    GUI_SettingsOptions options (reread, manager);
+    unsetenv (Solvi::DesktopScale::overrideVariable);
+    EXPECT_FALSE (options.getScaleBox().isEnabled());
+    EXPECT_EQ (options.getScaleBox().getText(), "125 %");
+    EXPECT_TRUE (findChild<juce::Label> (options, [] (juce::Label& l) { return l.getText() == "Scale (set by SOLVI_DEPOT_SCALE)"; }) != nullptr);
 }
 
 TEST_F (SettingsPagesTest, TheDrivePickerStopsQueuedDownloadsFirstAndOffersEveryDrive)

@@ -124,39 +124,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE (clickUntil (layout.settingsButton(), "Settings page shown", 1, "the settings button"));
     }
 
-    /** With SOLVI_SCREENSHOTS naming a folder, the screen goes there as `name`.png, cut to
-        the window: how the pictures of the documentation are made. */
-    void keepScreen (const juce::String& name) const
-    {
-        const auto* folder = std::getenv ("SOLVI_SCREENSHOTS");
-        if (folder == nullptr || *folder == 0)
-            return;
-
-        // The picture once the window has settled: two looks alike, 300 ms apart.
-        auto screen = DesktopDriver::screenshot().getClippedImage (layout.window);
-        for (int attempt = 0; attempt < 20; ++attempt)
-        {
-            juce::Thread::sleep (300);
-            auto next = DesktopDriver::screenshot().getClippedImage (layout.window);
-            const auto same = [&screen, &next]
-            {
-                for (int y = 0; y < screen.getHeight(); y += 3)
-                    for (int x = 0; x < screen.getWidth(); x += 3)
-                        if (screen.getPixelAt (x, y) != next.getPixelAt (x, y))
-                            return false;
-                return true;
-            }();
-            screen = next;
-            if (same)
-                break;
-        }
-
-        const auto file = juce::File (folder).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (screen, stream);
-    }
-
     SettingsLayout layout;
 };
 
@@ -207,7 +174,7 @@ TEST_F (SettingsWindowTest, MoveIsRefusedWhileThePluginRunsAndWithoutASecondDriv
             }
         }
         ASSERT_EQ (count (running), 1) << app->output();
-        keepScreen ("settings-refusal");
+        keepScreen ("settings-refusal", layout.window);
         ASSERT_TRUE (DesktopDriver::key ("Return"));
     }
     for (const auto* event : { ".ask_is_running", ".new_content" })
@@ -259,7 +226,7 @@ TEST_F (SettingsWindowTest, MovingAFamilyToAnotherDriveShowsItsProgressAndEndsTh
                             .upToFirstOccurrenceOf ("\n", false, false);
     EXPECT_TRUE (picker.contains (" (" + drive.getFullPathName() + ") - ")) << picker;
     ASSERT_TRUE (waitFor ([this] { return greenPixels() > 1000; }, 10000)) << "the picker's Move button";
-    keepScreen ("settings-drive-picker");
+    keepScreen ("settings-drive-picker", layout.window);
 
     // Down to the second drive, past "Cancel" to "Move", and press it.
     ASSERT_TRUE (DesktopDriver::key ("Down Tab Tab Return"));
@@ -277,7 +244,7 @@ TEST_F (SettingsWindowTest, MovingAFamilyToAnotherDriveShowsItsProgressAndEndsTh
     EXPECT_FALSE (zorvan.exists()) << "the old folder is gone";
     EXPECT_TRUE (libraries.getChildFile ("Tramor library").isDirectory()) << "the other family stays";
     ASSERT_TRUE (waitFor ([this] { return greenPixels() < 400; }, 20000)) << "the progress dialog goes";
-    keepScreen ("settings");
+    keepScreen ("settings", layout.window);
 
     // The files are on the drive: the program's mount is its own, so its image is read.
     // The products are checked again in their new place; a quit asks to stop that first.

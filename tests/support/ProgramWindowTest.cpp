@@ -125,6 +125,37 @@ void ProgramWindowTest::prepareSignedInUser (const std::function<juce::File (con
     ASSERT_EQ (depot ({ "login", server.email() }, juce::String (server.password()) + "\n"), 0);
 }
 
+void ProgramWindowTest::keepScreen (const juce::String& name, juce::Rectangle<int> area)
+{
+    const auto* folder = std::getenv ("SOLVI_SCREENSHOTS");
+    if (folder == nullptr || *folder == 0)
+        return;
+
+    // The picture once the window has settled: two looks alike, 300 ms apart.
+    auto screen = DesktopDriver::screenshot().getClippedImage (area);
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        juce::Thread::sleep (300);
+        auto next = DesktopDriver::screenshot().getClippedImage (area);
+        const auto same = [&screen, &next]
+        {
+            for (int y = 0; y < screen.getHeight(); y += 3)
+                for (int x = 0; x < screen.getWidth(); x += 3)
+                    if (screen.getPixelAt (x, y) != next.getPixelAt (x, y))
+                        return false;
+            return true;
+        }();
+        screen = next;
+        if (same)
+            break;
+    }
+
+    const auto file = juce::File (folder).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (screen, stream);
+}
+
 int ProgramWindowTest::depot (const std::vector<std::string>& arguments, const juce::String& input)
 {
     const auto inputFile = sandbox.root().getChildFile ("depot-input.txt");

@@ -55,6 +55,10 @@ protected:
         says, checked once, and signed in with depot. */
     void prepareSignedInUser (const std::function<juce::File (const juce::String& family)>& libraryOf);
 
+    /** With SOLVI_SCREENSHOTS naming a folder, the screen goes there as `name`.png, cut to
+        `area` once it has settled: how the pictures of the documentation are made. */
+    static void keepScreen (const juce::String& name, juce::Rectangle<int> area);
+
     /** Runs depot in the sandbox with `input` on its standard input; its exit code. */
     int depot (const std::vector<std::string>& arguments, const juce::String& input = {});
 

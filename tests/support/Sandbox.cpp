@@ -66,6 +66,11 @@ void Sandbox::set (const char* name, const juce::String& value)
 
 std::map<std::string, std::string> Sandbox::environment() const
 {
+    return currentEnvironment();
+}
+
+std::map<std::string, std::string> currentEnvironment()
+{
     std::map<std::string, std::string> env;
 
     for (auto** entry = environ; *entry != nullptr; ++entry)

@@ -33,6 +33,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Sandbox)
 };
 
+/** This process's environment, as a child process is given it. */
+std::map<std::string, std::string> currentEnvironment();
+
 /** True when the tests run as root, which ignores file permissions. */
 bool runningAsRoot();
 } // namespace Solvi::test

@@ -16,14 +16,25 @@ GUI_Avatar::GUI_Avatar()
 
 void GUI_Avatar::loadAvatar (const juce::File& pictureFile)
 {
-    const auto picture = Solvi::loadPictureFile (pictureFile);
-    normal = picture != nullptr ? Solvi::pictureToImage (*picture, getWidth() * 2) : juce::Image();
+    picture = Solvi::loadPictureFile (pictureFile);
+    imageScale = 0.0f;
+    repaint();
+}
+
+void GUI_Avatar::prepareImages (float scale)
+{
+    if (scale == imageScale)
+        return;
+
+    // A vector picture is drawn at the display's resolution, and at least twice the
+    // button's size, which keeps its edge smooth where the circle cuts it.
+    imageScale = scale;
+    const auto size = juce::roundToInt (std::ceil ((float) getWidth() * juce::jmax (2.0f, scale)));
+    normal = picture != nullptr ? Solvi::pictureToImage (*picture, size) : juce::Image();
     highlighted = normal.isValid() ? normal.createCopy() : juce::Image();
 
     if (highlighted.isValid())
         highlighted.multiplyAllAlphas (0.8f);
-
-    repaint();
 }
 
 void GUI_Avatar::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
@@ -33,15 +44,16 @@ void GUI_Avatar::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighligh
     g.drawEllipse (bounds.reduced (1.0f), 2.0f);
 
     const auto inner = bounds.reduced (5.0f);
-    const auto& picture = shouldDrawButtonAsHighlighted ? highlighted : normal;
+    prepareImages (g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto& image = shouldDrawButtonAsHighlighted ? highlighted : normal;
 
-    if (picture.isValid())
+    if (image.isValid())
     {
         juce::Graphics::ScopedSaveState state (g);
         juce::Path circle;
         circle.addEllipse (inner);
         g.reduceClipRegion (circle);
-        g.drawImage (picture, inner, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        g.drawImage (image, inner, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
         return;
     }
 

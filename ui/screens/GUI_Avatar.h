@@ -15,7 +15,12 @@ public:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
+    /** Draws the two images from the picture at this pixel scale, unless they are. */
+    void prepareImages (float scale);
+
+    std::unique_ptr<juce::Drawable> picture;
     juce::Image normal, highlighted;
+    float imageScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_Avatar)
 };

@@ -4,14 +4,41 @@
 #include "ui/toolkit/IconEffects.h"
 #include "ui/toolkit/PictureFile.h"
 
-GUI_IconLoader::GUI_IconLoader (Metadata::Host& p, Metadata& m)
-    : products (p), metadata (m)
+namespace
 {
+/** The largest icon side a card draws (at full hover), in logical pixels. */
+constexpr double largestShownIcon = 108.0;
+
+/** The shadows' blur at the smallest vector side, in its pixels. */
+constexpr int shadowRadius = 60;
+} // namespace
+
+GUI_IconLoader::GUI_IconLoader (Metadata::Host& p, Metadata& m)
+    : products (p), metadata (m), vectorSide (iconSide (Solvi::InterfaceScale::current()))
+{
+    Solvi::InterfaceScale::addListener (this);
 }
 
 GUI_IconLoader::~GUI_IconLoader()
 {
+    Solvi::InterfaceScale::removeListener (this);
     pool.removeAllJobs (true, -1);
+}
+
+int GUI_IconLoader::iconSide (double scale)
+{
+    return juce::jmax (2 * (int) largestShownIcon, (int) std::ceil (largestShownIcon * scale));
+}
+
+void GUI_IconLoader::interfaceScaleChanged()
+{
+    const auto side = iconSide (Solvi::InterfaceScale::current());
+    if (side == vectorSide)
+        return;
+
+    vectorSide = side;
+    for (const auto id : requested)
+        queueLoad (id);
 }
 
 void GUI_IconLoader::loadIconAsync (int productId)
@@ -35,6 +62,7 @@ void GUI_IconLoader::loadIconAsync (int productId)
     metadata.requestFileList (*product);
 
     product->iconRequested = true;
+    requested.insert (productId);
     queueLoad (productId);
 }
 
@@ -46,13 +74,17 @@ void GUI_IconLoader::queueLoad (int productId)
 
     const auto file = Metadata::imageCacheFile (product->logo);
 
-    pool.addJob ([weak = juce::WeakReference<GUI_IconLoader> (this), productId, file]
+    // The shadows keep their size beside the icon at every scale.
+    const auto side = vectorSide;
+    const auto radius = shadowRadius * side / iconSide (1.0);
+
+    pool.addJob ([weak = juce::WeakReference<GUI_IconLoader> (this), productId, file, side, radius]
     {
-        const auto icon = loadIconFile (file);
+        const auto icon = loadIconFile (file, side);
         if (! icon.isValid())
             return;
 
-        auto images = Solvi::deriveIconImages (icon);
+        auto images = Solvi::deriveIconImages (icon, radius);
 
         juce::MessageManager::callAsync ([weak, productId, images = std::move (images)]() mutable
         {
@@ -74,8 +106,8 @@ void GUI_IconLoader::deliver (int productId, std::array<juce::Image, 6> images)
     listeners.call ([productId] (Listener& l) { l.iconLoaded (productId); });
 }
 
-juce::Image GUI_IconLoader::loadIconFile (const juce::File& file)
+juce::Image GUI_IconLoader::loadIconFile (const juce::File& file, int side)
 {
     const auto picture = Solvi::loadPictureFile (file);
-    return picture != nullptr ? Solvi::pictureToImage (*picture, 216) : juce::Image();
+    return picture != nullptr ? Solvi::pictureToImage (*picture, side) : juce::Image();
 }

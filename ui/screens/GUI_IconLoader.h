@@ -3,15 +3,19 @@
 
 #include "catalog/Metadata.h"
 #include "common/ListenerSet.h"
+#include "ui/toolkit/InterfaceScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <set>
 #include <vector>
 
 /** Product icons for the cards: asks the metadata service for the icon and the file list,
     decodes the cached icon on its own low-priority thread, derives the five extra images
-    the cards draw, and tells its listeners when a product's images are in place. */
-class GUI_IconLoader final
+    the cards draw, and tells its listeners when a product's images are in place. Vector
+    icons are drawn for the interface scale; when it changes, the icons shown so far are
+    decoded again. */
+class GUI_IconLoader final : private Solvi::InterfaceScale::Listener
 {
 public:
     class Listener
@@ -34,19 +38,28 @@ public:
     void addListener (Listener* listener)    { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Decodes an icon file: SVG rendered at 216 × 216, anything else through the image
-        formats (PNG, JPEG, GIF, WebP). A null image when it cannot be read; such a file
-        is removed from the cache, so that the next start fetches it again. */
-    static juce::Image loadIconFile (const juce::File& file);
+    /** The side a vector icon is drawn at for `scale` device pixels per logical pixel:
+        the largest a card shows an icon, 108 logical pixels, in device pixels, and no
+        less than the 216 pixels that give a smooth edge where the icon is drawn smaller. */
+    static int iconSide (double scale);
+
+    /** Decodes an icon file: SVG rendered at `vectorSide` square, anything else through
+        the image formats (PNG, JPEG, GIF, WebP) at its own size. A null image when it
+        cannot be read; such a file is removed from the cache, so that the next start
+        fetches it again. */
+    static juce::Image loadIconFile (const juce::File& file, int vectorSide = iconSide (1.0));
 
 private:
     void queueLoad (int productId);
     void deliver (int productId, std::array<juce::Image, 6> images);
+    void interfaceScaleChanged() override;
 
     Metadata::Host& products;
     Metadata& metadata;
     juce::ThreadPool pool { 1, 0, juce::Thread::Priority::low };
     Solvi::ListenerSet<Listener> listeners;
+    int vectorSide;
+    std::set<int> requested;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_IconLoader)
     JUCE_DECLARE_NON_COPYABLE (GUI_IconLoader)

@@ -2,8 +2,11 @@
 #include "ui/screens/GUI_SettingsOptions.h"
 
 #include "common/ByteFormat.h"
+#include "diagnostics/Logging.h"
+#include "platform/DesktopScale.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
+#include "ui/toolkit/InterfaceScale.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/Palette.h"
 
@@ -26,6 +29,9 @@ const Option options[] = {
 // The speeds offered, in bytes per second as the window's speed texts count them.
 constexpr juce::int64 megabyte = 1000 * 1000;
 const juce::int64 offeredLimits[] = { 0, 1 * megabyte, 2 * megabyte, 5 * megabyte, 10 * megabyte, 20 * megabyte, 50 * megabyte, 100 * megabyte };
+
+// The scales offered, in percent; 0 follows the desktop.
+const int offeredScales[] = { 0, 100, 125, 150, 175, 200, 250, 300 };
 
 juce::String limitText (juce::int64 bytesPerSecond)
 {
@@ -64,6 +70,50 @@ GUI_SettingsOptions::GUI_SettingsOptions (Solvi::JsonFile& s, ProductManager& ma
     limitLabel.setFont (Solvi::LookAndFeel::fontFor (*this, 500, 13.0f));
     addAndMakeVisible (limitLabel);
     addAndMakeVisible (limitBox);
+
+    // A percentage stored by hand within the range is offered too; one outside it counts
+    // as automatic, as DesktopScale::decide reads it.
+    auto chosen = settings.get ("/scale", 0);
+    if (chosen < Solvi::DesktopScale::minimumPercent || chosen > Solvi::DesktopScale::maximumPercent)
+        chosen = 0;
+    scales.assign (std::begin (offeredScales), std::end (offeredScales));
+    if (std::find (scales.begin(), scales.end(), chosen) == scales.end())
+        scales.insert (std::upper_bound (scales.begin(), scales.end(), chosen), chosen);
+
+    const auto desktop = Solvi::DesktopScale::ofDesktop (Solvi::DesktopScale::readDesktop());
+    for (size_t i = 0; i < scales.size(); ++i)
+        scaleBox.addItem (scales[i] == 0 ? "Automatic (" + Solvi::DesktopScale::toPercentText (desktop) + ")"
+                                         : Solvi::DesktopScale::toPercentText (scales[i] / 100.0),
+                          (int) i + 1);
+    scaleBox.setSelectedItemIndex ((int) (std::find (scales.begin(), scales.end(), chosen) - scales.begin()), juce::dontSendNotification);
+    scaleBox.setTitle ("Scale");
+    scaleBox.onChange = [this] { scaleChosen(); };
+
+    const auto variable = Solvi::DesktopScale::overrideVariable;
+    if (const auto forced = Solvi::DesktopScale::parseOverride (juce::SystemStats::getEnvironmentVariable (variable, {})))
+    {
+        scaleLabel.setText ("Scale (set by " + juce::String (variable) + ")", juce::dontSendNotification);
+        scaleBox.setText (Solvi::DesktopScale::toPercentText (*forced), juce::dontSendNotification);
+        scaleBox.setEnabled (false);
+    }
+
+    scaleLabel.setBorderSize ({});
+    scaleLabel.setColour (juce::Label::textColourId, Palette::text);
+    scaleLabel.setFont (limitLabel.getFont());
+    addAndMakeVisible (scaleLabel);
+    addAndMakeVisible (scaleBox);
+}
+
+void GUI_SettingsOptions::scaleChosen()
+{
+    const auto index = scaleBox.getSelectedItemIndex();
+    if (! juce::isPositiveAndBelow (index, (int) scales.size()))
+        return;
+
+    const auto percent = scales[(size_t) index];
+    settings.set ("/scale", percent);
+    settings.save();
+    Solvi::log (Solvi::InterfaceScale::describe (Solvi::InterfaceScale::applyChoice (percent)), Solvi::logInfo);
 }
 
 void GUI_SettingsOptions::limitChosen()
@@ -102,4 +152,9 @@ void GUI_SettingsOptions::resized()
     auto row = rows.take (24);
     limitBox.setBounds (row.removeFromRight (150));
     limitLabel.setBounds (row);
+    rows.skip (11);
+
+    row = rows.take (24);
+    scaleBox.setBounds (row.removeFromRight (150));
+    scaleLabel.setBounds (row);
 }

@@ -14,7 +14,10 @@ class JsonFile;
 /** "Advanced": three switches, each bound to a settings key (on while the key is absent);
     the second and third also set the product manager's notification and auto-update flags.
     Below them the limit on the total download speed ("/download_limit", bytes per second,
-    0 for none), which holds at once, for running transfers too. */
+    0 for none), which holds at once, for running transfers too, and the scale of every
+    window ("/scale", a percentage, 0 for the desktop's), which also holds at once. While
+    the variable DesktopScale::overrideVariable sets the scale, the choice is shown
+    disabled with the variable's value. */
 class GUI_SettingsOptions final : public GUI_SettingsPanel
 {
 public:
@@ -22,14 +25,17 @@ public:
 
     Solvi::IOSToggle& getSwitch (int index) { return *switches[index]; }
     juce::ComboBox& getLimitBox() { return limitBox; }
+    juce::ComboBox& getScaleBox() { return scaleBox; }
 
     void resized() override;
 
-    static constexpr int panelHeight = 35 * 4 + 69;
+    /** The title and margins, rows of 35 for the switches and the limit, the scale's box. */
+    static constexpr int panelHeight = 84 + 35 * 4 + 24;
 
 private:
     void switchClicked (int index);
     void limitChosen();
+    void scaleChosen();
 
     Solvi::JsonFile& settings;
     ProductManager& productManager;
@@ -37,6 +43,9 @@ private:
     juce::Label limitLabel { {}, "Limit download speed" };
     juce::ComboBox limitBox;
     std::vector<juce::int64> limits;
+    juce::Label scaleLabel { {}, "Scale" };
+    juce::ComboBox scaleBox;
+    std::vector<int> scales;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_SettingsOptions)
 };

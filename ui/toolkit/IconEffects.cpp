@@ -72,7 +72,7 @@ juce::Image dropShadow (const juce::Image& source, int radius)
     return shadow;
 }
 
-std::array<juce::Image, 6> deriveIconImages (const juce::Image& icon)
+std::array<juce::Image, 6> deriveIconImages (const juce::Image& icon, int shadowRadius)
 {
     std::array<juce::Image, 6> images;
     images[0] = icon;
@@ -87,8 +87,8 @@ std::array<juce::Image, 6> deriveIconImages (const juce::Image& icon)
     adjustBrightness (images[3], 10.0f);
     adjustContrast (images[3], 20.0f);
 
-    images[4] = dropShadow (images[0], 60);
-    images[5] = dropShadow (images[2], 60);
+    images[4] = dropShadow (images[0], shadowRadius);
+    images[5] = dropShadow (images[2], shadowRadius);
     return images;
 }
 } // namespace Solvi

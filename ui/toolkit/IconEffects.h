@@ -10,8 +10,8 @@ namespace Solvi
 /** The images a product card draws, made from the product's icon:
     0 the icon as loaded; 1 contrast +20; 2 grey scale multiplied with #94AAC2, alpha
     × 0.66; 3 image 2 with brightness +10 and contrast +20; 4 and 5 soft drop shadows
-    (60 pixels of blur all around) of images 0 and 2. */
-std::array<juce::Image, 6> deriveIconImages (const juce::Image& icon);
+    (`shadowRadius` pixels of blur all around) of images 0 and 2. */
+std::array<juce::Image, 6> deriveIconImages (const juce::Image& icon, int shadowRadius = 60);
 
 /** Contrast in percent: the distance from mid grey scaled by ((100 + amount) / 100)². */
 void adjustContrast (juce::Image& image, float amount);

@@ -2,6 +2,7 @@
 #include "ui/toolkit/Modal.h"
 
 #include "ui/toolkit/ImageBlur.h"
+#include "ui/toolkit/InterfaceScale.h"
 
 namespace Solvi
 {
@@ -101,7 +102,7 @@ void Modal::ModalWrapper::paint (juce::Graphics& g)
     if (tint.isOpaque() || ! picture.isValid())
         g.fillAll (tint);
     else
-        g.drawImageAt (picture, 0, 0);
+        g.drawImage (picture, getLocalBounds().toFloat());
 
     if (modal.isVisible())
     {
@@ -369,14 +370,17 @@ void Modal::freezeBackground()
     const auto wrapperWasVisible = wrapper->isVisible();
     wrapper->setVisible (false);
 
-    auto picture = parent->createComponentSnapshot (parent->getLocalBounds(), true, 1.0f)
+    // At the display's own resolution: one made at a logical pixel per pixel would be
+    // drawn enlarged, and a sharp window behind a blurred one looks out of focus instead.
+    const auto scale = InterfaceScale::of (*parent);
+    auto picture = parent->createComponentSnapshot (parent->getLocalBounds(), true, scale)
                        .convertedToFormat (juce::Image::ARGB);
 
     wrapper->setVisible (wrapperWasVisible);
     for (auto* other : hidden)
         other->wrapper->setVisible (true);
 
-    blurImage (picture, wrapper->getBlurRadius());
+    blurImage (picture, juce::roundToInt ((float) wrapper->getBlurRadius() * scale));
 
     if (! wrapper->getTint().isTransparent())
     {
