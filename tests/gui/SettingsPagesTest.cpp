@@ -15,6 +15,7 @@
 #include "ui/toolkit/InterfaceScale.h"
 #include "platform/VolumeProbe.h"
 #include "support/HangingMount.h"
+#include "support/Skips.h"
 
 #include <sys/stat.h>
 
@@ -290,7 +291,7 @@ TEST_F (SettingsPagesTest, FamiliesShareTheBarOfTheirDrive)
 {
     const auto otherDrive = juce::File ("/dev/shm").getNonexistentChildFile ("solvi-settings", "", false);
     if (! otherDrive.createDirectory() || deviceOf (otherDrive) == deviceOf (sandbox.home()))
-        GTEST_SKIP() << "no second file system to put a library on (/dev/shm)";
+        SOLVI_SKIP_WITHOUT ("a writable /dev/shm", "no second file system to put a library on (/dev/shm)");
     const juce::ScopeGuard cleanUp { [otherDrive] { otherDrive.deleteRecursively(); } };
 
     auto panel = familiesPanel();
@@ -332,7 +333,7 @@ TEST_F (SettingsPagesTest, ADriveThatStopsAnsweringIsShownAsNotRespondingAndNeve
 {
     HangingMount mount;
     if (mount.unavailableReason().isNotEmpty())
-        GTEST_SKIP() << "FUSE IS NOT USABLE HERE, the hanging mount is not tested: " << mount.unavailableReason();
+        SOLVI_SKIP_WITHOUT ("FUSE", "the hanging mount is not tested: " << mount.unavailableReason());
 
     // Pointed at the drive as a stored setting is read at start, so that the page is the
     // first to meet it.
@@ -506,7 +507,7 @@ TEST_F (SettingsPagesTest, TheDrivePickerStopsQueuedDownloadsFirstAndOffersEvery
 TEST_F (SettingsPagesTest, WithOneDriveMoveSaysThereIsNoOther)
 {
     if (Solvi::getDriveCount() > 1)
-        GTEST_SKIP() << "this machine has more than one drive";
+        SOLVI_SKIP_WITHOUT ("a machine with one drive", "this machine has more than one drive");
 
     auto panel = familiesPanel();
     row (*panel, "Zorvan").move ({});

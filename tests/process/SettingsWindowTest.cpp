@@ -8,6 +8,7 @@
 #include "settings/JsonFile.h"
 #include "support/DesktopDriver.h"
 #include "support/ProgramWindowTest.h"
+#include "support/Skips.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST_F (SettingsWindowTest, ALibraryOnASmallMountIsPresentAndUpdatesItself)
 {
     const auto small = sandbox.root().getChildFile ("small");
     if (const auto why = whyNoMounts (small, sandbox.environment()); why.isNotEmpty())
-        GTEST_SKIP() << why;
+        SOLVI_SKIP_WITHOUT ("mounts in a user namespace", why);
 
     // The libraries lie on a 64 MB file system, far below what the drive picker offers,
     // and are made there by the program itself: the drive counts as present.
@@ -192,7 +193,7 @@ TEST_F (SettingsWindowTest, MovingAFamilyToAnotherDriveShowsItsProgressAndEndsTh
     // The picker offers real file systems larger than 3 GB. Only root can make one here (a
     // loop device); the test user can mount memory file systems alone, which it never offers.
     if (geteuid() != 0)
-        GTEST_SKIP() << "a second drive for the picker needs a loop device, which only root may mount";
+        SOLVI_SKIP_WITHOUT ("root", "a second drive for the picker needs a loop device, which only root may mount");
 
     const auto image = sandbox.root().getChildFile ("drive.img");
     {
