@@ -12,6 +12,7 @@
 #include "support/Sandbox.h"
 #include "SolviVersion.h"
 #include "support/Skips.h"
+#include "support/FileDamage.h"
 
 #include <csignal>
 
@@ -56,13 +57,10 @@ TEST_F (DepotCli, SignInListInstallVerifyUninstallSignOut)
     const auto content = contentFiles (1001);
     ASSERT_FALSE (content.empty());
     const auto victim = content.front();
-    const auto modified = victim.getLastModificationTime();
     juce::MemoryBlock bytes;
     victim.loadFileAsData (bytes);
     const auto goodCrc = Crc32c::of (bytes.getData(), bytes.getSize());
-    static_cast<char*> (bytes.getData())[bytes.getSize() / 2] ^= 0x5a;
-    ASSERT_TRUE (victim.replaceWithData (bytes.getData(), bytes.getSize()));
-    victim.setLastModificationTime (modified);
+    ASSERT_TRUE (test::damageKeepingSizeAndDate (victim));
 
     EXPECT_EQ (depot ({"verify", "1001"}).exitCode, 0) << "the quick check trusts size and date";
     const auto deep = depot ({"verify", "--deep", "1001"});

@@ -4,6 +4,7 @@
 #include "modules/Network/UrlReads.h"
 #include "modules/Network/JsonReply.h"
 #include "network/NetworkFixture.h"
+#include "support/OtherNameServer.h"
 #include "support/Sandbox.h"
 
 #include <curl/curl.h>
@@ -242,14 +243,30 @@ TEST_F (CurlInputStreamTest, TransportErrorsReportOnceAndNeverHang)
     }
 }
 
-TEST_F (CurlInputStreamTest, UnknownCertificateAuthorityIsRefused)
+TEST_F (CurlInputStreamTest, AnUnknownAuthorityAndACertificateForAnotherNameAreRefused)
 {
-    unsetenv ("SOLVI_DEPOT_CA");
-    CurlInputStream stream (url (blobPath (10)), false);
-    EXPECT_TRUE (stream.connect (nullptr));
-    EXPECT_FALSE (stream.isUsable());
-    EXPECT_TRUE (stream.getErrorText().containsIgnoreCase ("certificate")) << "libcurl's own reason";
-    server->setEnvironment();
+    // The single requests of the sign-in, the self-update and the crash upload: the
+    // reference server without its CA, and a server the CA vouches for under another name.
+    test::Sandbox sandbox;
+    test::OtherNameServer other (sandbox.root(), juce::File (server->caFile()));
+    ASSERT_TRUE (other.ready);
+
+    const std::pair<const char*, juce::URL> cases[] = {
+        { "an unknown authority", url (blobPath (10)) },
+        { "a certificate for another name", juce::URL ("https://127.0.0.1:" + juce::String (other.port) + "/") },
+    };
+    for (const auto& [what, address] : cases)
+    {
+        const auto unknownAuthority = juce::String (what) == "an unknown authority";
+        if (unknownAuthority)
+            unsetenv ("SOLVI_DEPOT_CA");
+        CurlInputStream stream (address, false);
+        EXPECT_TRUE (stream.connect (nullptr)) << what;
+        EXPECT_FALSE (stream.isUsable()) << what;
+        EXPECT_TRUE (stream.getErrorText().containsIgnoreCase ("certificate") || stream.getErrorText().containsIgnoreCase ("SSL"))
+            << what << ": libcurl's own reason, " << stream.getErrorText();
+        server->setEnvironment();
+    }
 }
 
 TEST_F (CurlInputStreamTest, CancelFromAnotherThreadUnblocksTheReader)

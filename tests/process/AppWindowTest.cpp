@@ -5,6 +5,7 @@
 #include "common/ByteFormat.h"
 #include "platform/Paths.h"
 #include "support/DesktopDriver.h"
+#include "support/FileDamage.h"
 #include "support/ProgramWindowTest.h"
 
 #include <gtest/gtest.h>
@@ -167,14 +168,20 @@ protected:
         actUntil (clickAt (layout.proceedButton()), logShows (expected, times), "Proceed");
     }
 
+    /** Waits for a popup menu's window to be mapped (or, with `open` false, to be gone): keys
+        sent before it is there go to the page. */
+    static bool waitForMenu (bool open = true)
+    {
+        return waitFor ([open] { return DesktopDriver::hasWindow ("menu") == open; }, 10000);
+    }
+
     /** Opens the user menu and chooses its item `itemIndex` (separators not counted). */
     void chooseFromUserMenu (int itemIndex, const std::function<bool()>& outcome)
     {
         const auto choose = [this, itemIndex]
         {
-            if (! DesktopDriver::click (layout.avatar()))
+            if (! DesktopDriver::click (layout.avatar()) || ! waitForMenu())
                 return false;
-            juce::Thread::sleep (300); // the menu's window is mapped after the click; keys before it go to the page
             for (int i = 0; i <= itemIndex; ++i)
                 if (! DesktopDriver::key ("Down"))
                     return false;
@@ -437,19 +444,6 @@ juce::int64 productBytes (const Solvi::test::ReferenceServer& server, int id)
     return total;
 }
 
-/** Overwrites a few bytes in the middle of `file`, which keeps its size and date: only a
-    deep check finds it. */
-bool damageKeepingSizeAndDate (const juce::File& file)
-{
-    const auto modified = file.getLastModificationTime();
-    {
-        juce::FileOutputStream out (file);
-        if (! out.openedOk() || ! out.setPosition (file.getSize() / 2) || ! out.write ("damaged", 7))
-            return false;
-    }
-    return file.setLastModificationTime (modified);
-}
-
 /** A product's name as the application writes it: the catalog's "_" are no-break spaces. */
 juce::String shownName (const char* catalogName)
 {
@@ -512,6 +506,14 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     EXPECT_TRUE (waitFor ([&] { return look (DesktopDriver::screenshot(), layout.cover (layout.card (1))).green > ringBefore; }, 20000))
         << "the ring moves";
 
+    // A third card queued, and taken off the queue again from its card: it never downloads.
+    const auto thirdPill = [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (0))); };
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0).getCentre()), [&] { return thirdPill().orange > 20; }, "a third card"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0).getCentre()),
+                                       logShows (shownName ("Dialog \"Cancel\": Stop downloading \"Tramor_Brass_Sections\"? [Continue | Stop]")),
+                                       "the queued card"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [&] { return thirdPill().green > 20; }, "Stop"));
+
     // The queue page lists both while they run; the running one is the first.
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.queueButton()),
                                        [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (1, true))).orange > 20; },
@@ -528,6 +530,7 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (shownName ("Tramor_Drum_Machines: cancelled")), "Stop"));
     ASSERT_TRUE (server.clearFaults());
     ASSERT_TRUE (waitForLine (shownName ("Tramor_Warm_Pads: Download completed successfully"), 1, 60000)) << app->output();
+    EXPECT_EQ (count (shownName ("Tramor_Brass_Sections: Download Attempt")), 0) << "the product taken off the queue never downloaded";
     EXPECT_TRUE (waitFor ([&] { return drumMachines.findChildFiles (juce::File::findFiles, true).isEmpty(); }, 10000))
         << "nothing half-written is left";
 
@@ -552,14 +555,14 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     const auto samples = library ("Zorvan").getChildFile ("Expansions/Bass_Foundations/Samples.bank");
     const auto original = server.contentRoot().getChildFile ("products/1001/zorvan/Expansions/Bass_Foundations/Samples.bank");
     ASSERT_TRUE (samples.existsAsFile());
-    ASSERT_TRUE (damageKeepingSizeAndDate (samples));
+    ASSERT_TRUE (Solvi::test::damageKeepingSizeAndDate (samples));
     const auto chooseFromCardMenu = [this] (int card, int item)
     {
         return [this, card, item]
         {
-            if (! DesktopDriver::click (layout.card (card).getCentre()) || ! DesktopDriver::xdotool ({ "click", "3" }))
+            if (! DesktopDriver::click (layout.card (card).getCentre()) || ! DesktopDriver::xdotool ({ "click", "3" })
+                || ! waitForMenu())
                 return false;
-            juce::Thread::sleep (300); // the menu's window is mapped after the click
             for (int i = 0; i <= item; ++i)
                 if (! DesktopDriver::key ("Down"))
                     return false;
@@ -610,13 +613,10 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
     ASSERT_TRUE (waitFor ([this] { return ringLeftOf (layout.card (1)) && ! ringLeftOf (layout.card (0)); }, 10000)) << "Right moves to the next card";
 
     // The Menu key opens the card's menu below it, Escape closes it again.
-    const auto belowCard = layout.card (1).translated (0, layout.card (1).getHeight()).withHeight (60);
-    const auto beforeMenu = DesktopDriver::screenshot().getClippedImage (belowCard);
-    const auto menuShown = [&] { return ! sameImage (beforeMenu, DesktopDriver::screenshot().getClippedImage (belowCard)); };
     ASSERT_TRUE (DesktopDriver::key ("Menu"));
-    ASSERT_TRUE (waitFor (menuShown, 10000)) << "the menu opened";
+    ASSERT_TRUE (waitForMenu()) << "the menu opened";
     ASSERT_TRUE (DesktopDriver::key ("Escape"));
-    ASSERT_TRUE (waitFor ([&] { return ! menuShown(); }, 10000)) << "Escape closed it";
+    ASSERT_TRUE (waitForMenu (false)) << "Escape closed it";
 
     // A file of the second card's product damaged on disk, same size and date: Shift+F10,
     // the menu's first item (Verify) and Return find and repair it.
@@ -633,9 +633,9 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
         if (entry.getFile().getFullPathName().endsWith ("/" + inLibrary))
             damaged = entry.getFile();
     ASSERT_TRUE (damaged.existsAsFile()) << inLibrary;
-    ASSERT_TRUE (damageKeepingSizeAndDate (damaged));
+    ASSERT_TRUE (Solvi::test::damageKeepingSizeAndDate (damaged));
     ASSERT_TRUE (DesktopDriver::key ("shift+F10"));
-    ASSERT_TRUE (waitFor (menuShown, 10000)) << "Shift+F10 opened the menu";
+    ASSERT_TRUE (waitForMenu()) << "Shift+F10 opened the menu";
     ASSERT_TRUE (DesktopDriver::key ("Down Return"));
     ASSERT_TRUE (waitForLine (shownName ("Tramor_Drum_Machines: Files broken: 1"))) << app->output();
     ASSERT_TRUE (waitForLine (shownName ("Tramor_Drum_Machines: Download completed successfully"), 2, 60000)) << app->output();
@@ -643,11 +643,8 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
 
     // Back up to the avatar, its menu, "Log out" and "Exit".
     ASSERT_NO_FATAL_FAILURE (moveRingTo (layout.avatarArea(), "shift+Tab", "the avatar"));
-    const auto belowAvatar = juce::Rectangle<int> (layout.avatarArea().getRight() - 200, layout.avatarArea().getBottom(), 200, 100);
-    const auto beforeUserMenu = DesktopDriver::screenshot().getClippedImage (belowAvatar);
     ASSERT_TRUE (DesktopDriver::key ("Return"));
-    ASSERT_TRUE (waitFor ([&] { return ! sameImage (beforeUserMenu, DesktopDriver::screenshot().getClippedImage (belowAvatar)); }, 10000))
-        << "the user menu opened";
+    ASSERT_TRUE (waitForMenu()) << "the user menu opened";
     ASSERT_TRUE (DesktopDriver::key ("Down Down Down Down Down Return"));
     ASSERT_TRUE (waitForLine ("Dialog \"Logout\": Logout successful. [Login again | Exit]")) << app->output();
     ASSERT_TRUE (DesktopDriver::key ("Return"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Crc32c.h"
 #include "products/ProductFixture.h"
+#include "support/FileDamage.h"
 
 namespace
 {
@@ -84,13 +85,7 @@ TEST_F (EndToEnd, InstallVerifyRepairUninstallAndRestart)
     // A copy: the repair download replaces the file list.
     const auto victim = manager->getProduct (1001).files.front();
     const auto file = manager->resolveServerPath (victim.path);
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        static_cast<char*> (bytes.getData())[bytes.getSize() / 2] ^= 0x5a;
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-        file.setLastModificationTime (juce::Time (victim.modificationTime));
-    }
+    ASSERT_TRUE (test::damageKeepingSizeAndDate (file));
 
     verifyAndWait (1001, false);
     EXPECT_EQ (manager->getProduct (1001).installState, ProductManager::installed);

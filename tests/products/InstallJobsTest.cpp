@@ -165,11 +165,27 @@ TEST_F (InstallJobsTest, AnInstallerWhoseBytesDoNotMatchItsChecksumIsNeitherWrit
     const auto crc = Crc32c::of (bytes.getData(), bytes.getSize());
     const auto target = Paths::commonAppData().getChildFile ("Installers/Marker Setup.exe");
 
-    for (const auto listedCrc : { crc ^ 1u, crc })
+    // A good installer of an earlier version, already in place, must stay as it is.
+    const auto olderMarker = sandbox->root().getChildFile ("older installer ran");
+    const juce::String older ("#!/bin/sh\ntouch '" + olderMarker.getFullPathName() + "'\n");
+
+    struct Case
+    {
+        const char* what;
+        std::uint32_t listedCrc;
+        bool olderInPlace;
+    };
+    for (const auto& [what, listedCrc, olderInPlace] : { Case { "checksum differs", crc ^ 1u, false },
+                                                         Case { "checksum differs, an older one in place", crc ^ 1u, true },
+                                                         Case { "checksum matches", crc, false } })
     {
         const auto matches = listedCrc == crc;
-        SCOPED_TRACE (matches ? "checksum matches" : "checksum differs");
+        SCOPED_TRACE (what);
         target.deleteFile();
+        if (olderInPlace)
+        {
+            ASSERT_TRUE (target.create() && target.replaceWithText (older, false, false, "\n"));
+        }
         ASSERT_TRUE (server->clearFaults());
         events.clear();
         manager->getProduct (1000).installState = ProductManager::notInstalled;
@@ -183,8 +199,13 @@ TEST_F (InstallJobsTest, AnInstallerWhoseBytesDoNotMatchItsChecksumIsNeitherWrit
         downloadAndWait (1000, { 1000 });
         ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->hasNoJobs(); }, 30000)) << "every job has ended, an installer's too";
 
-        EXPECT_EQ (target.existsAsFile(), matches);
+        EXPECT_EQ (target.existsAsFile(), matches || olderInPlace);
+        if (olderInPlace)
+        {
+            EXPECT_EQ (target.loadFileAsString(), older) << "the bad bytes did not replace the good older installer";
+        }
         EXPECT_EQ (marker.existsAsFile(), matches);
+        EXPECT_FALSE (olderMarker.existsAsFile()) << "nor was the older one run in its place";
         EXPECT_EQ (events.countStartingWith ("install:start:"), matches ? 1 : 0);
     }
     served.deleteFile();

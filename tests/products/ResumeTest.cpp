@@ -204,14 +204,19 @@ TEST_F (ResumeTest, AnEarlierPartEndsInTheRightFileWhateverTheServerAndThePartAr
     const struct
     {
         const char* name;
+        int partLength;
         bool damaged;          // the part's bytes are not the start of the file
         bool serverIgnoresRange;
+        bool rangeRefusedOnce; // 416 to the first request
         int requests;          // for the file
         int wrongChecksums;    // logged
     } cases[] = {
-        { "a part continued with a range", false, false, 1, 0 },
-        { "a server that ignores the range", false, true, 1, 0 },
-        { "a damaged part, then one whole fetch", true, false, 2, 1 },
+        { "a part continued with a range", size / 2, false, false, false, 1, 0 },
+        { "a server that ignores the range", size / 2, false, true, false, 1, 0 },
+        { "a damaged part, then one whole fetch", size / 2, true, false, false, 2, 1 },
+        { "a range the server refuses once", size / 2, false, false, true, 2, 0 },
+        { "a part longer than the file that starts with it", size + 1000, false, false, false, 1, 0 },
+        { "a damaged part longer than the file", size + 1000, true, false, false, 2, 1 },
     };
 
     int seed = 21;
@@ -223,8 +228,13 @@ TEST_F (ResumeTest, AnEarlierPartEndsInTheRightFileWhateverTheServerAndThePartAr
         {
             ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "ignoreRange", true } }));
         }
+        if (c.rangeRefusedOnce)
+        {
+            ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "statuses", { 416 } }, { "times", 1 } }));
+        }
 
-        auto start = file.body.substr (0, size / 2);
+        auto start = file.body.substr (0, (size_t) juce::jmin (size, c.partLength));
+        start.resize ((size_t) c.partLength, 'x');
         if (c.damaged)
             start[1000] = (char) ~start[1000];
         ASSERT_TRUE (partOf (file).replaceWithData (start.data(), start.size()));
