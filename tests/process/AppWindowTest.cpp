@@ -107,6 +107,17 @@ protected:
         ASSERT_TRUE (waitForLine ("Sign-in dialog shown")) << app->output();
     }
 
+    /** The sign-in as a keyboard does it: it opens on the e-mail field; the address, Tab,
+        the password and Return. */
+    void signInByKeys()
+    {
+        ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.emailField()); }, 10000)) << "the e-mail field has the focus";
+        ASSERT_TRUE (typeText (server.email()));
+        ASSERT_TRUE (DesktopDriver::key ("Tab"));
+        ASSERT_TRUE (typeText (server.password()));
+        ASSERT_TRUE (DesktopDriver::key ("Return"));
+    }
+
     /** Openbox on the test's display until the test ends: the window manager, not the
         test, gives the program's window the keyboard. */
     void startWindowManager()
@@ -336,11 +347,7 @@ TEST_F (AppWindowTest, TheAgreementAndThenASecondStartsSignInByKeyboardAlone)
     start();
     ASSERT_NO_FATAL_FAILURE (focusOnceShown ("Sign-in dialog shown"));
     EXPECT_EQ (count (agreementShown), 0);
-    ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.emailField()); }, 10000)) << "the e-mail field has the focus";
-    ASSERT_TRUE (typeText (server.email()));
-    ASSERT_TRUE (DesktopDriver::key ("Tab"));
-    ASSERT_TRUE (typeText (server.password()));
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (signInByKeys());
     ASSERT_TRUE (waitForLine ("Family: Zorvan @")) << app->output();
     EXPECT_EQ (count ("Sign-in refused"), 0);
     ASSERT_NO_FATAL_FAILURE (closeWindow());
@@ -590,11 +597,7 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
     ASSERT_NO_FATAL_FAILURE (waitUntilTheWindowIsActive());
     ASSERT_NO_FATAL_FAILURE (acceptAgreementByKeys());
 
-    ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.emailField()); }, 10000)) << "the e-mail field has the focus";
-    ASSERT_TRUE (typeText (server.email()));
-    ASSERT_TRUE (DesktopDriver::key ("Tab"));
-    ASSERT_TRUE (typeText (server.password()));
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (signInByKeys());
     for (const auto* name : { "Tramor", "Tramor_Brass_Sections", "Tramor_Drum_Machines", "Tramor_Lofi_Tapes", "Tramor_Warm_Pads" })
         ASSERT_TRUE (waitForLine (shownName (name) + ": Files missing")) << app->output();
 
@@ -657,11 +660,7 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
     ASSERT_TRUE (waitForLine ("Sign-in dialog shown")) << app->output();
     ASSERT_NO_FATAL_FAILURE (waitUntilTheWindowIsActive());
     EXPECT_EQ (count (agreementShown), 0);
-    ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.emailField()); }, 10000)) << "the e-mail field has the focus";
-    ASSERT_TRUE (typeText (server.email()));
-    ASSERT_TRUE (DesktopDriver::key ("Tab"));
-    ASSERT_TRUE (typeText (server.password()));
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (signInByKeys());
     ASSERT_TRUE (waitForLine (shownName ("Zorvan_Bass_Foundations: Files missing"))) << app->output();
 
     // Ctrl+2 is the second family; Ctrl+F and a name leave one card, Escape brings all back.
