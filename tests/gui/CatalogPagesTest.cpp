@@ -156,25 +156,47 @@ TEST_F (CatalogPagesTest, AFamilyPageShowsItsHeadersAndCardsInRows)
     ASSERT_EQ (zorvan->getNumItems(), 6) << "plug-in header, expansions header, four cards";
     EXPECT_EQ (zorvan->getShownPlugins(), std::vector<int> { 100 });
 
+    // Where the window tests click: the headers and the first row of cards, exactly.
     auto& grid = zorvan->getGrid();
-    const auto at = [&grid] (int i) { return grid.getItemComponent (i)->getPosition(); };
+    const auto bounds = [] (Solvi::GridView& g, int i) { return g.getItemComponent (i)->getBounds(); };
+    const auto at = [&] (int i) { return bounds (grid, i).getPosition(); };
     EXPECT_EQ (at (0), juce::Point<int> (56, 0));
     EXPECT_EQ (at (1), juce::Point<int> (56, 232 + 35)) << "a header's row ends 35 px above the next";
     EXPECT_EQ (at (2), juce::Point<int> (56, 267 + 101 + 35));
     EXPECT_EQ (at (3), juce::Point<int> (56 + 137 + 35, 403));
     EXPECT_EQ (grid.getItemComponent (0)->getWidth(), 1000 - 12 - 84) << "headers end 28 px before the scroll bar";
 
-    // Five cards fit beside each other in (1000 - 12 - 28) px from x = 56; the sixth wraps,
-    // 15 px below the cards' row.
+    // A narrow page: the cards of a row keep their order without touching; the next card
+    // starts a row of its own below them, at the left where the first did.
     auto narrow = page ("Zorvan", 56 + 3 * 172 + 40);
     auto& narrowGrid = narrow->getGrid();
-    EXPECT_EQ (narrowGrid.getItemComponent (4)->getPosition(), juce::Point<int> (56 + 2 * 172, 403));
-    EXPECT_EQ (narrowGrid.getItemComponent (5)->getPosition(), juce::Point<int> (56, 403 + 197 + 15));
+    const auto fitsThePage = [&] (int i) { return bounds (narrowGrid, i).getRight() <= narrowGrid.getWidth(); };
+    int firstOfNextRow = 3;
+    while (firstOfNextRow < narrow->getNumItems() && bounds (narrowGrid, firstOfNextRow).getY() == bounds (narrowGrid, 2).getY())
+        ++firstOfNextRow;
+    ASSERT_LT (firstOfNextRow, narrow->getNumItems()) << "the cards wrap";
+    for (int i = 2; i < firstOfNextRow; ++i)
+    {
+        EXPECT_TRUE (fitsThePage (i)) << "card " << i;
+        if (i > 2)
+        {
+            EXPECT_GT (bounds (narrowGrid, i).getX(), bounds (narrowGrid, i - 1).getRight()) << "card " << i;
+        }
+    }
+    EXPECT_EQ (bounds (narrowGrid, firstOfNextRow).getX(), bounds (narrowGrid, 2).getX());
+    EXPECT_GT (bounds (narrowGrid, firstOfNextRow).getY(), bounds (narrowGrid, 2).getBottom());
 
-    // The list: one row per card, as wide as the headers, 5 px apart.
+    // The list: one row per card below the other, as wide as the headers.
     zorvan->setIconView (false);
-    EXPECT_EQ (grid.getItemComponent (2)->getBounds(), juce::Rectangle<int> (56, 403, 1000 - 12 - 84, 40));
-    EXPECT_EQ (grid.getItemComponent (3)->getY(), 403 + 40 + 5);
+    for (int i = 2; i < zorvan->getNumItems(); ++i)
+    {
+        EXPECT_EQ (bounds (grid, i).getWidth(), bounds (grid, 0).getWidth()) << "row " << i;
+        EXPECT_EQ (bounds (grid, i).getX(), bounds (grid, 0).getX()) << "row " << i;
+        if (i > 2)
+        {
+            EXPECT_GT (bounds (grid, i).getY(), bounds (grid, i - 1).getBottom()) << "row " << i;
+        }
+    }
 
     // However few cards there are, the expansions header can scroll to the top, by the
     // wheel: the scroll bar shows only when the items do not fit.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The download display's texts from the batch counters: which fraction counts, when texts
 // are rebuilt, the time left and the speed, an empty queue, and the sidebar's queue button.
+#include "common/TransferTexts.h"
 #include "gui/CatalogFixture.h"
 #include "ui/screens/GUI_QueueButton.h"
 
@@ -81,27 +82,31 @@ TEST_F (ProgressFormatterTest, SmallStepsAreNotRebuiltButAQueueChangeIsReported)
     EXPECT_EQ (formatter.getLastQueueSize(), 3) << "the queue grew: rebuilt";
 }
 
-TEST_F (ProgressFormatterTest, TimeLeftWaitsFiveSecondsThenClimbsFromZero)
+TEST_F (ProgressFormatterTest, TimeLeftAndSpeedFollowTheTransferTextsAndStoppingReadsADash)
 {
-    formatter.update (batch (1, 10, 1, 61000, 1000, 4.9));
-    EXPECT_EQ (formatter.getRemaining(), "...") << "the first five seconds of a batch";
+    // The rules of both texts are the core's (TransferTexts, tested there); the formatter
+    // feeds them each rebuilt batch and each speed sample, in that order.
+    Solvi::TransferTexts::RemainingTime remaining;
+    const std::pair<double, juce::int64> steps[] = { { 4.9, 1000 }, { 100, 1000 }, { 100, 2000 } };
+    int filesDone = 0;
+    for (const auto& [elapsed, done] : steps)
+    {
+        formatter.update (batch (1, 10, ++filesDone, 61000, done, elapsed));
+        EXPECT_EQ (formatter.getRemaining(), remaining.update (elapsed, 61000, done)) << elapsed << " s";
+    }
 
-    // 6000 s left at the rate so far (100 s for 1000 bytes): shown at 2 % of it first.
-    formatter.update (batch (1, 10, 2, 61000, 1000, 100));
-    EXPECT_EQ (formatter.getRemaining(), "2 minutes");
-    formatter.update (batch (1, 10, 3, 61000, 1000, 100));
-    EXPECT_EQ (formatter.getRemaining(), "3 minutes");
-}
+    Solvi::TransferTexts::Speed speed;
+    for (const auto sample : { 12600000.0, 0.0 })
+    {
+        formatter.sampleSpeed (false, sample);
+        EXPECT_EQ (formatter.getSpeed(), speed.update (sample));
+    }
 
-TEST_F (ProgressFormatterTest, SpeedIsSmoothedAndReadsADashWhileStopping)
-{
-    formatter.sampleSpeed (false, 12600000);
-    EXPECT_EQ (formatter.getSpeed(), "13 MB/s");
-    formatter.sampleSpeed (false, 0);
-    EXPECT_EQ (formatter.getSpeed(), "12 MB/s") << "5 % of the way to the new sample";
+    // What the formatter adds: a dash while the queue is empty or a stop question is open,
+    // told once, and smoothing that starts again afterwards.
     told = 0;
     formatter.sampleSpeed (true, 12600000);
-    EXPECT_EQ (formatter.getSpeed(), "-") << "the queue empty, or a stop question open";
+    EXPECT_EQ (formatter.getSpeed(), "-");
     EXPECT_EQ (told, 1);
     formatter.sampleSpeed (false, 12300);
     EXPECT_EQ (formatter.getSpeed(), "12 KB/s") << "after a stop the smoothing starts again";

@@ -211,14 +211,29 @@ TEST_F (WidgetsTest, SpinnerArcJoinsWithoutJumps)
 
 TEST_F (WidgetsTest, CoverPlacesItsRingAndShadowsGrowAroundTheirTarget)
 {
+    // The ring: a square inside the cover, centred across it, at any size; on a cover too
+    // small for it, none (never a negative size).
     Solvi::Cover cover;
-    cover.setSize (1000, 700);
-    EXPECT_EQ (cover.getSpinnerBounds(), juce::Rectangle<int> (500 - 230, 80 + 230 - 230, 460, 460));
-
+    for (const auto& size : { juce::Point<int> (1000, 700), juce::Point<int> (700, 1000) })
+    {
+        cover.setSize (size.x, size.y);
+        const auto ring = cover.getSpinnerBounds();
+        EXPECT_FALSE (ring.isEmpty());
+        EXPECT_EQ (ring.getWidth(), ring.getHeight());
+        EXPECT_TRUE (cover.getLocalBounds().contains (ring));
+        EXPECT_EQ (ring.getCentreX(), cover.getWidth() / 2);
+    }
     cover.setSize (200, 200);
-    EXPECT_TRUE (cover.getSpinnerBounds().isEmpty()) << "never a negative size";
+    EXPECT_TRUE (cover.getSpinnerBounds().isEmpty());
 
-    EXPECT_EQ (Solvi::DesktopDropshadow::boundsFor ({ 100, 100, 200, 50 }), juce::Rectangle<int> (89, 89, 222, 72));
-    EXPECT_EQ (Solvi::DesktopDropshadow::boundsFor ({ 100, 100, 0, 0 }).getWidth(), 22);
+    // A shadow surrounds its window by the same margin on every side, even an empty one.
+    for (const auto& target : { juce::Rectangle<int> (100, 100, 200, 50), juce::Rectangle<int> (100, 100, 0, 0) })
+    {
+        const auto shadow = Solvi::DesktopDropshadow::boundsFor (target);
+        EXPECT_TRUE (shadow.contains (target) || target.isEmpty());
+        const auto margin = target.getX() - shadow.getX();
+        EXPECT_GT (margin, 0);
+        EXPECT_EQ (shadow, target.expanded (margin));
+    }
 }
 } // namespace

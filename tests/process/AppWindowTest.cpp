@@ -4,6 +4,7 @@
 // did is judged by its log lines (on its standard output) and by pictures of the screen.
 #include "common/ByteFormat.h"
 #include "platform/Paths.h"
+#include "settings/JsonFile.h"
 #include "support/DesktopDriver.h"
 #include "support/FileDamage.h"
 #include "support/ProgramWindowTest.h"
@@ -412,6 +413,28 @@ TEST_F (AppWindowTest, ClosingDuringADownloadAsksAndTheFinishedDownloadIsAnnounc
 
     ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [this] { return ! app->isRunning(); }, "Exit"));
     EXPECT_EQ (app->waitForExit (20000), std::optional<int> (0));
+}
+
+TEST_F (AppWindowTest, WithNotificationsTurnedOffAFinishedDownloadIsNotAnnounced)
+{
+    const auto record = startNotificationServer();
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    ASSERT_TRUE (Solvi::Paths::appDataFolder().getChildFile ("lastKnownState.json")
+                     .replaceWithText (R"([{"id": 1002, "status": 4, "completion": 0.5}])"));
+    {
+        Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
+        settings.set ("/notifications", false);
+        ASSERT_TRUE (settings.save());
+    }
+
+    // The update runs at the start and ends; a program that has ended has sent everything it
+    // was going to (a notification is sent, and answered, before the next event).
+    start();
+    ASSERT_TRUE (waitForLine ("Download completed successfully", 1, 60000)) << app->output();
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+    EXPECT_FALSE (record.loadFileAsString().contains ("notify")) << record.loadFileAsString();
+    EXPECT_TRUE (notificationServer->isRunning()) << "the stand-in was there to be told";
 }
 
 //==============================================================================
