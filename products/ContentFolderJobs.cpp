@@ -320,7 +320,8 @@ int mergeFolderInto (const juce::File& source, const juce::File& target)
         destination.getParentDirectory().createDirectory();
         if (std::rename (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
         {
-            if (file.copyFileTo (destination))
+            // Another drive: the file goes only once its copy is known to be whole.
+            if (juce::String problem; Solvi::copyChecked (file, destination, problem))
                 file.deleteFile();
             else
                 ++failures;

@@ -3,6 +3,7 @@
 
 #include "common/PackedVersion.h"
 #include "diagnostics/Logging.h"
+#include "platform/CheckedCopy.h"
 #include "platform/Drives.h"
 #include "platform/Paths.h"
 #include "products/ContentFolders.h"
@@ -160,10 +161,11 @@ void moveUserFile (const juce::File& file, const juce::File& target)
     if (file.moveFileTo (target))
         return;
 
-    if (file.copyFileTo (target))
+    // Another drive: the file goes only once its copy is known to be whole.
+    if (juce::String problem; Solvi::copyChecked (file, target, problem))
         file.deleteFile();
     else
-        log ("Could not move file: " + file.getFullPathName() + " to " + target.getFullPathName(), Solvi::logError);
+        log ("Could not move file: " + file.getFullPathName() + " to " + target.getFullPathName() + ": " + problem, Solvi::logError);
 }
 
 /** How the likes, history and bookmarks files name a preset: its path below "Presets",
