@@ -31,8 +31,6 @@ FocusHighlighter::~FocusHighlighter()
     if (followsKeyboard)
         juce::Desktop::getInstance().removeGlobalMouseListener (this);
 
-    moveKeyListener (keysFrom, nullptr);
-    moveKeyListener (keysFromWindow, nullptr);
     stopWatching();
 }
 
@@ -63,22 +61,8 @@ void FocusHighlighter::listenForKeysAt (juce::Component* component)
     auto* window = followsKeyboard ? root.getTopLevelComponent() : nullptr;
 
     // One listener per component: the window may be the focused component too.
-    moveKeyListener (keysFrom, followsKeyboard && component != window ? component : nullptr);
-    moveKeyListener (keysFromWindow, window);
-}
-
-void FocusHighlighter::moveKeyListener (juce::WeakReference<juce::Component>& from, juce::Component* to)
-{
-    if (from.get() == to)
-        return;
-
-    if (auto* old = from.get())
-        old->removeKeyListener (this);
-
-    from = to;
-
-    if (to != nullptr)
-        to->addKeyListener (this);
+    keysFrom.attachTo (followsKeyboard && component != window ? component : nullptr);
+    keysFromWindow.attachTo (window);
 }
 
 bool FocusHighlighter::isInsideAnotherHighlightersPart (juce::Component& component) const

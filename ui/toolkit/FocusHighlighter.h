@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/toolkit/KeyListenerAttachment.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Solvi
@@ -54,13 +56,12 @@ private:
     /** Key listeners sit on the focused component, which sees every key first, and on the
         window, which sees those that nothing took while no component has the focus. */
     void listenForKeysAt (juce::Component* focusedComponent);
-    void moveKeyListener (juce::WeakReference<juce::Component>& from, juce::Component* to);
 
     juce::Component& root;
     juce::WeakReference<juce::Component> focused;
     juce::Array<juce::WeakReference<juce::Component>> watched;
     bool followsKeyboard = false;
-    juce::WeakReference<juce::Component> keysFrom, keysFromWindow;
+    KeyListenerAttachment keysFrom { *this }, keysFromWindow { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusHighlighter)
 };

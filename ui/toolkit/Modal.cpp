@@ -3,6 +3,7 @@
 
 #include "ui/toolkit/ImageBlur.h"
 #include "ui/toolkit/InterfaceScale.h"
+#include "ui/toolkit/KeyListenerAttachment.h"
 
 namespace Solvi
 {
@@ -38,21 +39,8 @@ class Modal::KeyRouter : public juce::KeyListener
 {
 public:
     KeyRouter (Modal& owner, bool catchesStrayKeys) : modal (owner), strays (catchesStrayKeys) {}
-    ~KeyRouter() override { attachTo (nullptr); }
 
-    void attachTo (juce::Component* component)
-    {
-        if (target.get() == component)
-            return;
-
-        if (auto* old = target.get())
-            old->removeKeyListener (this);
-
-        target = component;
-
-        if (component != nullptr)
-            component->addKeyListener (this);
-    }
+    void attachTo (juce::Component* component) { attachment.attachTo (component); }
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* focused) override
     {
@@ -69,7 +57,7 @@ public:
 private:
     Modal& modal;
     const bool strays;
-    juce::WeakReference<juce::Component> target;
+    KeyListenerAttachment attachment { *this };
 };
 
 //==============================================================================

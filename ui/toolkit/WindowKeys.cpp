@@ -22,9 +22,6 @@ WindowKeys::WindowKeys (juce::Component& r)
 WindowKeys::~WindowKeys()
 {
     root.removeComponentListener (this);
-
-    if (auto* w = window.get())
-        w->removeKeyListener (this);
 }
 
 bool WindowKeys::isContextMenuKey (const juce::KeyPress& key)
@@ -45,15 +42,7 @@ void WindowKeys::componentParentHierarchyChanged (juce::Component&)
 
 void WindowKeys::listenOnWindow()
 {
-    auto* top = root.getTopLevelComponent();
-    if (window.get() == top)
-        return;
-
-    if (auto* old = window.get())
-        old->removeKeyListener (this);
-
-    window = top;
-    top->addKeyListener (this);
+    window.attachTo (root.getTopLevelComponent());
 }
 
 bool WindowKeys::dialogIsOpen()

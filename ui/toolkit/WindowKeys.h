@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/toolkit/KeyListenerAttachment.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -35,13 +37,13 @@ public:
     /** The window's shortcuts: true when the key was used. */
     std::function<bool (const juce::KeyPress&)> onKey;
 
+private:
     /** What the Menu key and Shift+F10 open. */
     static bool isContextMenuKey (const juce::KeyPress&);
 
     /** Whether the Menu key is held now: X delivers it only as a change of the keys' state. */
     static bool isMenuKeyDown();
 
-private:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
     void componentParentHierarchyChanged (juce::Component&) override;
@@ -52,7 +54,7 @@ private:
     bool enterRoot (bool forwards);
 
     juce::Component& root;
-    juce::WeakReference<juce::Component> window;
+    KeyListenerAttachment window { *this };
 
     JUCE_DECLARE_NON_COPYABLE (WindowKeys)
 };
