@@ -42,10 +42,11 @@ inline nlohmann::json catalogEntry (int id, const char* family, const char* cate
 class CatalogTest : public ::testing::Test
 {
 protected:
-    CatalogTest()
+    /** `server`: where whatever would go to the network goes; by default a closed port. */
+    explicit CatalogTest (const juce::String& server = "https://127.0.0.1:9") : serverUrl (server)
     {
-        setenv ("SOLVI_DEPOT_SERVER", "https://127.0.0.1:9", 1);
-        setenv ("SOLVI_DEPOT_ACCOUNT_SERVER", "https://127.0.0.1:9/account", 1);
+        setenv ("SOLVI_DEPOT_SERVER", server.toRawUTF8(), 1);
+        setenv ("SOLVI_DEPOT_ACCOUNT_SERVER", (server + "/account").toRawUTF8(), 1);
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
         // Libraries that exist and were checked once: no first-run work starts.
@@ -103,10 +104,11 @@ protected:
         return owner.host.getDialog().isShown() ? owner.host.getDialog().getTitle() : juce::String();
     }
 
+    juce::String serverUrl;
     Sandbox sandbox;
     GUI_LookAndFeel lookAndFeel;
     JsonFile settings { Paths::appDataFolder().getChildFile ("settings.json") };
-    ServerLogin login { Paths::appDataFolder(), "depot", "https://127.0.0.1:9" };
+    ServerLogin login { Paths::appDataFolder(), "depot", serverUrl };
     ProductManager manager { login, settings };
     DialogOwner owner { settings };
     Metadata metadata { manager, login };

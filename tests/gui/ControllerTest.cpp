@@ -4,13 +4,41 @@
 #include "diagnostics/Logging.h"
 #include "gui/CatalogFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace
 {
 using namespace Solvi::test;
 
-class ControllerTest : public CatalogTest
+/** A loopback port that takes connections and never answers them: work started against it
+    stays at its first request until it is stopped. */
+struct SilentPort
+{
+    SilentPort()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+        if (socketFd >= 0 && ::bind (socketFd, (sockaddr*) &address, length) == 0 && ::listen (socketFd, 64) == 0
+            && ::getsockname (socketFd, (sockaddr*) &address, &length) == 0)
+            url = "https://127.0.0.1:" + juce::String (ntohs (address.sin_port));
+    }
+    ~SilentPort() { ::close (socketFd); }
+
+    const int socketFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    juce::String url = "https://127.0.0.1:9";
+};
+
+// The port comes first among the bases, so that it exists when the manager is built on it.
+class ControllerTest : private SilentPort, public CatalogTest
 {
 protected:
+    ControllerTest() : CatalogTest (SilentPort::url) {}
+
     void SetUp() override { loadCatalog(); }
 
     /** Nothing appears within a moment: the controller acted at once. */
@@ -158,10 +186,18 @@ TEST_F (ControllerTest, CancellingADownloadAsksWhileTheSpeedIsSilencedAndIdleWor
     controller.cancelDownload (102);
     EXPECT_TRUE (noDialog());
 
+    // A real download, held at its first request by a server that never answers.
+    const auto log = logSize();
+    manager.getProduct (101).jobState = ProductManager::idle;
+    manager.download (101, false);
+    ASSERT_EQ (manager.getProduct (101).jobState, ProductManager::queued);
     settings.set ("/confirmDestructive", false);
     controller.cancelDownload (101);
-    EXPECT_TRUE (noDialog()) << "confirmations off: stopped at once";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return logLines (log, "Zorvan Pack 1: cancelled") == 1; }, 4000))
+        << "stopped at once, long before the server's silence ends it";
+    EXPECT_FALSE (dialog().isShown()) << "confirmations off: no question";
     EXPECT_FALSE (manager.isStopRequestPending());
+    EXPECT_EQ (manager.getProduct (101).jobState, ProductManager::idle);
 }
 
 TEST_F (ControllerTest, StopAllAsksAndShiftOnlyTogglesTheRequest)

@@ -108,10 +108,39 @@ protected:
 
     juce::int64 bodyBytesSent() { return server->stats().value ("bodyBytes", (juce::int64) -1); }
 
+    /** The server's body bytes per second over the next second, while the messages run. */
+    double serverRate()
+    {
+        const auto before = bodyBytesSent();
+        const auto start = std::chrono::steady_clock::now();
+        test::pumpMessagesFor (1000);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        return (double) (bodyBytesSent() - before) / seconds.count();
+    }
+
+    /** The bytes the client has written of the files so far. */
+    static juce::int64 received (const std::vector<Offered>& files)
+    {
+        juce::int64 bytes = 0;
+        for (const auto& file : files)
+            bytes += juce::jmax (partOf (file).getSize(), file.target.getSize());
+        return bytes;
+    }
+
     int requestsFor (const std::string& address)
     {
         const auto path = juce::String (address).fromFirstOccurrenceOf ("/__test__/", true, false).upToFirstOccurrenceOf ("?", false, false);
         return server->stats()["requests"].value (path.toStdString(), 0);
+    }
+
+    /** `depot` with the arguments, in the sandbox, its output in the file of that name. */
+    std::unique_ptr<test::ChildProcess> depot (std::vector<std::string> arguments, const char* outputName)
+    {
+        auto environment = sandbox->environment();
+        environment["TMPDIR"] = sandbox->root().getChildFile ("tmp").getFullPathName().toStdString();
+        sandbox->root().getChildFile ("tmp").createDirectory();
+        arguments.insert (arguments.begin(), test::binary ("depot"));
+        return std::make_unique<test::ChildProcess> (arguments, environment, sandbox->root().getChildFile (outputName));
     }
 
     void startInstall()
@@ -142,17 +171,9 @@ TEST_F (ResumeTest, AClientKilledHalfwayThroughALargeFileFetchesLessThanItsRestO
     const auto file = offer ({ size }).front();
     ASSERT_TRUE (server->addFault ({ { "path", blobRulePath (size) }, { "bytesPerSecond", 20000000 } }));
 
-    auto environment = sandbox->environment();
-    environment["TMPDIR"] = sandbox->root().getChildFile ("tmp").getFullPathName().toStdString();
-    sandbox->root().getChildFile ("tmp").createDirectory();
-    const auto depot = [&] (const char* name)
-    {
-        return std::make_unique<test::ChildProcess> (std::vector<std::string> { test::binary ("depot"), "install", "--quiet", "1002" },
-                                                     environment, sandbox->root().getChildFile (name));
-    };
 
     {
-        auto client = depot ("killed");
+        auto client = depot ({ "install", "--quiet", "1002" }, "killed");
         ASSERT_TRUE (pumpMessagesUntil ([&] { return partOf (file).getSize() >= size / 2; }, 60000)) << client->output();
         client->sendSignal (SIGKILL);
         EXPECT_EQ (client->waitForExit (10000), -SIGKILL);
@@ -164,7 +185,7 @@ TEST_F (ResumeTest, AClientKilledHalfwayThroughALargeFileFetchesLessThanItsRestO
     ASSERT_TRUE (server->clearFaults());
     offerFileList();
     const auto before = bodyBytesSent();
-    const auto restarted = depot ("restarted");
+    const auto restarted = depot ({ "install", "--quiet", "1002" }, "restarted");
     ASSERT_EQ (restarted->waitForExit (120000), 0) << restarted->output();
 
     EXPECT_TRUE (holds (file));
@@ -296,32 +317,58 @@ TEST_F (ResumeTest, EveryFileEndsReadableByAllWhateverTheCreationMaskAndThePartI
     }
 }
 
-TEST_F (ResumeTest, OneLimitHoldsTheTotalSpeedHoweverManyTransfersRun)
+TEST_F (ResumeTest, ALimitHoldsTheServersRateFromTheMomentItChangesHoweverManyTransfersRun)
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    SOLVI_SKIP_WITHOUT ("an unsanitized build", "a sanitizer slows the client below the limit, so its time says nothing about the limit");
+    SOLVI_SKIP_WITHOUT ("an unsanitized build", "a sanitizer slows the client below the limit, so its rate says nothing about the limit");
 #endif
-    constexpr juce::int64 total = 100000000;
-    constexpr juce::int64 limit = 20000000;
-    manager->setDownloadLimit (limit);
+    constexpr juce::int64 slow = 2000000, faster = 16000000;
+    constexpr int total = 160000000;
 
-    for (const auto transfers : { 2, 8 })
+    for (const auto transfers : { 1, 4 })
     {
         SCOPED_TRACE (std::to_string (transfers) + " transfers");
         ASSERT_TRUE (server->clearFaults());
         libraryFolder ("Zorvan").deleteRecursively();
         libraryFolder ("Zorvan").createDirectory();
-        const auto files = offer (std::vector<int> ((size_t) transfers, (int) (total / transfers)), 31 + transfers * 10);
+        const auto files = offer (std::vector<int> ((size_t) transfers, total / transfers), 31 + transfers * 10);
 
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE (install());
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        // Set before the start, as the stored setting is, then changed twice on the way, as
+        // the settings box does. Once the client has taken a second's worth, the buffers
+        // between it and the server are full, and the server sends only what it takes.
+        manager->setDownloadLimit (slow);
+        startInstall();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return received (files) >= slow; }, 20000));
+        const auto slowRate = serverRate();
+        EXPECT_LT (slowRate, 1.25 * (double) slow);
 
+        manager->setDownloadLimit (faster);
+        const auto fasterRate = serverRate();
+        EXPECT_GT (fasterRate, 0.5 * (double) faster) << "the raised limit holds at once";
+        EXPECT_LT (fasterRate, 1.25 * (double) faster);
+
+        manager->setDownloadLimit (0);
+        waitForEnds ({ 1002 }, 120000);
+        ASSERT_TRUE (events.has ("flash:finished:1002"));
         for (const auto& file : files)
-        {
             EXPECT_TRUE (holds (file));
-        }
-        EXPECT_NEAR (seconds.count(), (double) total / (double) limit, 0.15 * (double) total / (double) limit);
     }
+}
+
+TEST_F (ResumeTest, DepotsLimitRateHoldsTheServersRate)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    SOLVI_SKIP_WITHOUT ("an unsanitized build", "a sanitizer slows the client below the limit, so its rate says nothing about the limit");
+#endif
+    constexpr juce::int64 limit = 2 * 1048576; // "2M", in curl's units
+    const std::vector<Offered> files { offer ({ 100000000 }).front() };
+
+    auto client = depot ({ "install", "--quiet", "--limit-rate", "2M", "1002" }, "limited");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return received (files) >= limit; }, 20000)) << client->output();
+    const auto rate = serverRate();
+    EXPECT_LT (rate, 1.25 * (double) limit);
+    EXPECT_GT (rate, 0.5 * (double) limit);
+    client->sendSignal (SIGKILL);
+    EXPECT_EQ (client->waitForExit (10000), -SIGKILL);
 }
 } // namespace
