@@ -51,6 +51,7 @@ void DepotApplication::initialise (const juce::String&)
     quitSignals = std::make_unique<Solvi::QuitSignalWatcher> ([this] { systemRequestedQuit(); });
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(), *lookAndFeel);
+    inputTrace = Solvi::InputTrace::fromEnvironment();
 
     for (const auto& line : Solvi::startupLogLines (getApplicationName(), getApplicationVersion(), Solvi::curlVersionString()))
         Solvi::log (line, Solvi::logInfo);
@@ -60,6 +61,7 @@ void DepotApplication::shutdown()
 {
     notifications.unlisten (showWindowEvent);
     quitSignals.reset();
+    inputTrace.reset();
     mainWindow.reset();
 
     if (lockHeld)

@@ -4,6 +4,7 @@
 #include "app/QuitSignalWatcher.h"
 #include "platform/GlobalNotifications.h"
 #include "platform/SingleInstanceLock.h"
+#include "ui/toolkit/InputTrace.h"
 #include "SolviVersion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +34,7 @@ private:
     // Declaration order is destruction order in reverse: the look and feel outlives all.
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<Solvi::InputTrace> inputTrace;
     Solvi::SingleInstanceLock instanceLock { "Solvi_Depot" };
     bool lockHeld = false;
     std::unique_ptr<Solvi::QuitSignalWatcher> quitSignals;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The running-plug-in question between two processes: this one asks as the application
-// does, solvi-events answers as an open plug-in would.
+// The events between this process and solvi-events, which stands in for an open plug-in.
 #include "platform/GlobalNotifications.h"
 #include "platform/linux/NamedEvent.h"
 #include "support/ChildProcess.h"
@@ -9,15 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <unistd.h>
 
 namespace
 {
 using namespace Solvi;
 using test::ChildProcess;
-
-const juce::String answer ("com.solvi.depot.is_running_yes");
 
 class PluginEventsTest : public ::testing::Test
 {
@@ -41,50 +37,31 @@ protected:
         return plugin;
     }
 
-    /** What the product manager does: listen for the answer, ask, wait up to 150 ms. */
-    bool askIsRunning()
-    {
-        GlobalNotifications notifications;
-        auto answered = std::make_shared<std::atomic<bool>> (false);
-
-        notifications.listen (answer, [answered] { *answered = true; });
-        notifications.send ("com.solvi." + family + ".ask_is_running");
-        test::pumpMessagesUntil ([answered] { return answered->load(); }, 150);
-        notifications.unlisten (answer);
-        return *answered;
-    }
-
     test::Sandbox sandbox;
     const juce::String family { "test" + juce::String (getpid()) };
 };
 
-TEST_F (PluginEventsTest, ARunningPluginAnswersWithin150Ms)
+// How long an answer may take is the product manager's rule and is tested there
+// (RunningPluginTest); here, what the two processes say to each other.
+TEST_F (PluginEventsTest, ARunningPluginHearsNewContent)
 {
     auto plugin = startPlugin ("0");
-    EXPECT_TRUE (askIsRunning());
-    EXPECT_TRUE (test::pumpMessagesUntil ([&plugin] { return plugin->output().contains ("answered"); }, 2000));
-
     GlobalNotifications notifications;
     notifications.send ("com.solvi." + family + ".new_content");
     EXPECT_TRUE (test::pumpMessagesUntil ([&plugin] { return plugin->output().contains ("new_content"); }, 2000))
         << plugin->output();
 }
 
-TEST_F (PluginEventsTest, AnAnswer200MsLateIsNotSeen)
+TEST_F (PluginEventsTest, TheAskCommandSaysWhetherAPluginAnswers)
 {
-    auto plugin = startPlugin ("200");
-    EXPECT_FALSE (askIsRunning());
-    EXPECT_TRUE (test::pumpMessagesUntil ([&plugin] { return plugin->output().contains ("answered"); }, 2000))
-        << "the plug-in did answer, too late";
-}
-
-TEST_F (PluginEventsTest, WithoutAPluginNobodyAnswers)
-{
-    EXPECT_FALSE (askIsRunning());
-
-    ChildProcess ask ({ test::binary ("solvi-events"), "ask", family.toStdString() },
-                      sandbox.environment(), sandbox.root().getChildFile ("output"));
-    EXPECT_EQ (ask.waitForExit (5000), 1);
-    EXPECT_EQ (ask.output().trim(), "not running");
+    for (const auto withPlugin : { true, false })
+    {
+        SCOPED_TRACE (withPlugin ? "a plug-in" : "none");
+        auto plugin = withPlugin ? startPlugin ("0") : nullptr;
+        ChildProcess ask ({ test::binary ("solvi-events"), "ask", family.toStdString() },
+                          sandbox.environment(), sandbox.root().getChildFile ("asked"));
+        EXPECT_EQ (ask.waitForExit (5000), withPlugin ? 0 : 1);
+        EXPECT_EQ (ask.output().trim(), withPlugin ? "running" : "not running");
+    }
 }
 } // namespace

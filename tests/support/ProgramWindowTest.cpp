@@ -50,6 +50,7 @@ void ProgramWindowTest::TearDown()
 std::map<std::string, std::string> ProgramWindowTest::environment() const
 {
     auto result = sandbox.environment();
+    result["SOLVI_DEPOT_TRACE_INPUT"] = "1";
     for (const auto& [name, value] : extraEnvironment)
         result[name] = value;
     return result;
@@ -82,13 +83,22 @@ bool ProgramWindowTest::waitForLine (const juce::String& line, int times, int ti
 
 void ProgramWindowTest::actUntil (const std::function<bool()>& action, const std::function<bool()>& outcome, const char* what)
 {
+    // Input sent before the window could take it is lost on the way; input that arrived
+    // is never sent twice, since a second click or key would act a second time.
     for (int attempt = 0; attempt < 3; ++attempt)
     {
+        const auto inputsBefore = count (inputLine);
         ASSERT_TRUE (action()) << what;
         if (waitFor (outcome, 4000))
             return;
+        if (count (inputLine) > inputsBefore)
+        {
+            if (! waitFor (outcome, 20000))
+                FAIL() << what << " arrived and had no effect\n" << app->output();
+            return;
+        }
     }
-    FAIL() << what << " had no effect\n" << app->output();
+    FAIL() << what << " never arrived\n" << app->output();
 }
 
 std::function<bool()> ProgramWindowTest::logShows (const juce::String& line, int times)

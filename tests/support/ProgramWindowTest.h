@@ -38,13 +38,17 @@ protected:
         for its window; false with the program's output reported when none came. */
     bool startProgram (const std::vector<std::string>& prefix = {});
 
+    /** The start of the program's log line for each mouse press and key it received
+        (SOLVI_DEPOT_TRACE_INPUT, set for every start). */
+    static constexpr const char* inputLine = "INFO - Input: ";
+
     /** How many of the program's log lines contain `line`. */
     int count (const juce::String& line) const;
     bool waitForLine (const juce::String& line, int times = 1, int timeoutMs = 20000);
 
-    /** Does what a person does, and again when nothing came of it: under a busy Xvfb an
-        input event now and then reaches the window before it is ready for it, and a person
-        would simply click or press once more. Each try waits for the visible outcome. */
+    /** Does what a person does and waits for the visible outcome; again only when the
+        program's input trace shows that the click or key never reached it (under a busy
+        Xvfb an event now and then goes before the window is ready for it). */
     void actUntil (const std::function<bool()>& action, const std::function<bool()>& outcome, const char* what);
 
     std::function<bool()> logShows (const juce::String& line, int times = 1);
