@@ -33,9 +33,12 @@ void InputTrace::mouseDown (const juce::MouseEvent& event)
     log ("Input: mouse down at " + juce::String (at.x) + ", " + juce::String (at.y));
 }
 
-bool InputTrace::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool InputTrace::keyPressed (const juce::KeyPress& key, juce::Component* target)
 {
-    log ("Input: key " + key.getTextDescription());
+    // What is typed into a password field stays out of the log; that a key came does not.
+    const auto* editor = dynamic_cast<juce::TextEditor*> (target);
+    const auto secret = editor != nullptr && editor->getPasswordCharacter() != 0;
+    log ("Input: key " + (secret ? juce::String ("in a password field") : key.getTextDescription()));
     return false;
 }
 
