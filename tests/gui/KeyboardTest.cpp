@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard in a window of its own on the test's display: keys enter through the window's
 // peer as X delivers them, mouse presses likewise.
+#include "diagnostics/Logging.h"
 #include "support/Display.h"
 #include "support/MessageLoop.h"
 #include "ui/screens/GUI_LookAndFeel.h"
 #include "ui/toolkit/DialogHost.h"
 #include "ui/toolkit/FocusHighlighter.h"
 #include "ui/toolkit/GridView.h"
+#include "ui/toolkit/InputTrace.h"
 #include "ui/toolkit/WindowKeys.h"
 
 #include <gtest/gtest.h>
@@ -207,5 +209,55 @@ TEST_F (KeyboardTest, TheFocusEntersTheGridSelectingItsItemAndFollowsTheArrows)
         EXPECT_EQ (window.grid.getLastItemSelected(), item);
         EXPECT_TRUE (window.itemButton (item)->hasKeyboardFocus (false)) << "item " << item;
     }
+}
+
+TEST_F (KeyboardTest, TheInputTraceLogsEveryPressAndKeyButNoPasswordBeforeAnyControlTakesIt)
+{
+    SOLVI_REQUIRE_DISPLAY();
+    KeyboardWindow window;
+    juce::TextEditor password;
+    password.setPasswordCharacter ((juce::juce_wchar) 0x2022);
+    password.setBounds (420, 20, 200, 30);
+    window.addAndMakeVisible (password);
+    Solvi::InputTrace trace;
+    const auto from = Solvi::Logging::getInstance()->getEntries().size();
+    const auto traced = [from]
+    {
+        juce::StringArray lines;
+        const auto entries = Solvi::Logging::getInstance()->getEntries();
+        for (auto i = from; i < entries.size(); ++i)
+            if (entries[i].text.startsWith ("Input: "))
+                lines.add (entries[i].text);
+        return lines;
+    };
+
+    // The trace moves to a new focus after the others, by a message: one posted later has
+    // come once it has.
+    const auto afterFocusMessages = []
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        return Solvi::test::pumpMessagesUntil ([done] { return *done; }, 2000);
+    };
+    ASSERT_TRUE (window.focusOn (window.button));
+    ASSERT_TRUE (afterFocusMessages());
+    window.press (juce::KeyPress (juce::KeyPress::spaceKey)); // the window's keys take it
+    ASSERT_TRUE (window.focusOn (password));
+    ASSERT_TRUE (afterFocusMessages());
+    window.press (juce::KeyPress ('s', 0, 's'));
+    window.mousePress ({ 600, 500 });
+
+    // An open dialog's key router takes Escape; the trace has it first all the same.
+    window.host.showDialog ("Uninstall", "Remove *Zorvan*?", " Keep | Uninstall ", [] (int) {});
+    ASSERT_TRUE (Solvi::test::pumpMessagesUntil ([&] { return window.host.getDialog().isShown(); }, 2000));
+    ASSERT_TRUE (afterFocusMessages());
+    window.press (juce::KeyPress (juce::KeyPress::escapeKey));
+
+    const auto screen = window.getScreenPosition() + juce::Point<int> { 600, 500 };
+    EXPECT_EQ (traced(), (juce::StringArray { "Input: key spacebar", "Input: key in a password field",
+                                               "Input: mouse down at " + juce::String (screen.x) + ", " + juce::String (screen.y),
+                                               "Input: key escape" }));
+    EXPECT_EQ (window.clicks, 1);
+    EXPECT_FALSE (window.host.getDialog().isShown()) << "the router had Escape after the trace";
 }
 } // namespace
