@@ -73,6 +73,7 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
                                });
 
     productManager.addListener (this);
+    productManager.setResumesStoredQueue (true);
     addChildComponent (loadingScreen);
     productsChanged();
     avatar.toFront (false);
@@ -147,8 +148,9 @@ void MainComponent::askUserToQuit()
                 {
                     if (answer != 1)
                         return;
-                    // Partly downloaded files stay: a later install takes up where this one stopped.
-                    productManager.cancelAll (false);
+                    // Partly downloaded files stay, and the queue: the next start takes up
+                    // where this one stopped.
+                    productManager.stopKeepingStoredQueue ("stopped: Solvi Depot was closed");
                     productManager.quit();
                 });
 }

@@ -30,6 +30,9 @@ const CommandRules commands[] = {
     {"repair", productFlags, {"--limit-rate"}, 0, -1},
     {"uninstall", productFlags, {}, 0, -1},
     {"folders", {"--move", "--quiet", "--json"}, {}, 0, 3},
+    {"queue", {"--json"}, {"--move", "--to"}, 0, 0},
+    {"pause", {"--quiet"}, {}, 1, -1},
+    {"resume", {"--quiet"}, {}, 0, -1},
 };
 
 const CommandRules* findCommand (const juce::String& name)
@@ -136,6 +139,12 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     if (isProductCommand (a.command) && a.has ("--all") == !a.operands.isEmpty())
         return {a, "\"" + a.command + "\" takes product ids or names, or --all"};
 
+    if ((a.values.count ("--move") > 0) != (a.values.count ("--to") > 0))
+        return {a, "--move ID and --to POSITION go together"};
+
+    if (a.values.count ("--to") > 0 && (!a.value ("--to").containsOnly ("0123456789") || a.value ("--to").getIntValue() < 1))
+        return {a, "--to takes a position from 1, not \"" + a.value ("--to") + "\""};
+
     if (a.command == "folders")
         if (const auto error = checkFolders (a); error.isNotEmpty())
             return {a, error};
@@ -170,6 +179,11 @@ juce::String usageText()
            "  folders set-library FAMILY PATH [--move]\n"
            "  folders set-user PATH\n"
            "  folders set-vst2 PATH\n"
+           "  queue [--json]          the downloads waiting from this or an earlier run\n"
+           "  queue --move ID --to N  puts a waiting download at position N (1 the front)\n"
+           "  pause ID|NAME...        keeps queued downloads and their part files, not started\n"
+           "  resume [ID|NAME...]     resumes the paused ones named, then runs the queue until\n"
+           "                          it is empty\n"
            "\n"
            "  --limit-rate SPEED      install, update and repair download at most SPEED bytes\n"
            "                          per second in all (500k, 20M: k and M are 1024 and\n"

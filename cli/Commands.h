@@ -15,6 +15,9 @@ int runWhoami (DepotSession& session, const Arguments& arguments);
 int runList (DepotSession& session, const Arguments& arguments);
 int runProductCommand (DepotSession& session, const Arguments& arguments);
 int runFolders (DepotSession& session, const Arguments& arguments);
+int runQueue (DepotSession& session, const Arguments& arguments);
+int runPause (DepotSession& session, const Arguments& arguments);
+int runResume (DepotSession& session, const Arguments& arguments);
 
 /** Resumes the stored session and loads the products, as the application does after
     sign-in; the exit code when that failed (its reason is already on standard error). */

@@ -46,6 +46,12 @@ int runCommand (const cli::Arguments& arguments)
         return cli::runList (session, arguments);
     if (command == "folders")
         return cli::runFolders (session, arguments);
+    if (command == "queue")
+        return cli::runQueue (session, arguments);
+    if (command == "pause")
+        return cli::runPause (session, arguments);
+    if (command == "resume")
+        return cli::runResume (session, arguments);
     return cli::runProductCommand (session, arguments);
 }
 } // namespace

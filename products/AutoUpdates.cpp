@@ -23,7 +23,7 @@ void ProductManager::runAutoUpdates()
     for (const auto id : getProductIds())
     {
         auto& product = *productSet.find (id);
-        if (! product.inDevelopment && product.installState == outdated)
+        if (! product.inDevelopment && product.installState == outdated && ! storedQueue.isPaused (id))
         {
             log ("Auto updating: " + product.name, Solvi::logWarning);
             updates.push_back (&product);

@@ -198,7 +198,11 @@ void ProductManager::processOwnedProducts (const juce::String& body)
     }
 
     noFamilies = productSet.getFamilies().isEmpty();
+    storedQueue.load (serverLogin.getUsername());
     events.productsChanged();
+
+    if (resumesStoredQueue)
+        postToMessageThread ([] (ProductManager& manager) { manager.resumeStoredQueue(); });
 }
 
 void ProductManager::stopAll()
@@ -280,6 +284,7 @@ void ProductManager::download (int id, bool withAllExpansions)
     if (workQueue.startBatchIfIdle() && ! selfUpdateBroken)
         workQueue.addDownloadJob (new UpdateDepotJob (*this));
 
+    keepInStoredQueue (*product, product->installState == notInstalled ? StoredQueue::Ask::install : StoredQueue::Ask::update);
     workQueue.addDownloadJob (new DownloadJob (*this, id, serverLogin.getCookieHeader()));
 
     if (withAllExpansions)
@@ -346,6 +351,12 @@ void ProductManager::removeVerifyJobsOf (int id)
 }
 
 void ProductManager::cancelDownload (int id, bool removeFiles, const juce::String& reason)
+{
+    stopDownload (id, removeFiles, reason);
+    storedQueue.remove (id);
+}
+
+void ProductManager::stopDownload (int id, bool removeFiles, const juce::String& reason)
 {
     auto* product = findProduct (id);
     if (product == nullptr)
@@ -524,6 +535,7 @@ void ProductManager::endDownload (int id, bool cancelled, bool removeFiles)
     }
     else
     {
+        storedQueue.remove (id);
         events.downloadFinished (id);
         workQueue.addFinished (product->name);
         pluginChecks.announceNewContent (product->family);
@@ -580,7 +592,11 @@ void ProductManager::verificationEnded (int id, std::vector<int> repairs)
                                  manager.workQueue.tellSize();
                              }
                              for (const auto repair : repairs)
+                             {
                                  manager.download (repair, false);
+                                 if (auto* product = manager.findProduct (repair); product != nullptr && manager.getQueuePosition (repair) >= 0)
+                                     manager.keepInStoredQueue (*product, StoredQueue::Ask::repair);
+                             }
                          });
 }
 
@@ -606,7 +622,15 @@ void ProductManager::runAutoUpdatesOf (int generation)
 
 void ProductManager::stopForSelfUpdate()
 {
-    cancelAll (false, "stopped: Solvi Depot is updating itself");
+    // The updated program continues the stored queue where this one stops.
+    stopKeepingStoredQueue ("stopped: Solvi Depot is updating itself");
+}
+
+void ProductManager::stopKeepingStoredQueue (const juce::String& reason)
+{
+    const auto ids = workQueue.takeAll();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        stopDownload (*it, false, reason);
 }
 
 void ProductManager::firstRunJobEnded (bool stopped)

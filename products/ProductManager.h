@@ -15,6 +15,7 @@
 #include "products/ProductSet.h"
 #include "products/ProductStates.h"
 #include "products/ProgressReports.h"
+#include "products/StoredQueue.h"
 #include "products/WorkQueue.h"
 
 #include <juce_events/juce_events.h>
@@ -86,9 +87,42 @@ public:
     //==============================================================================
     void download (int id, bool withAllExpansions);
 
-    /** `reason` is what the stopped download reports as its end (see WorkQueue::reportFailure). */
+    /** Stops the product's download and takes it off the queue, the stored one too.
+        `reason` is what the stopped download reports as its end (see WorkQueue::reportFailure). */
     void cancelDownload (int id, bool removeFiles, const juce::String& reason = "cancelled");
     void cancelAll (bool removeFiles, const juce::String& reason = "cancelled");
+
+    /** Stops every queued and running download, keeping their part files and the stored
+        queue, which the next start continues (quitting, a self-update). */
+    void stopKeepingStoredQueue (const juce::String& reason);
+
+    //==============================================================================
+    /** The queue as kept on disk for the next start: every download asked for and not yet
+        ended, in order, with what was asked and whether it is paused. */
+    const StoredQueue& getStoredQueue() const noexcept { return storedQueue; }
+
+    /** Queues again, in their order, the downloads the stored queue holds from an earlier
+        run, except paused ones; products that left the account or are installed are
+        dropped from it, each with a log line. */
+    void resumeStoredQueue();
+
+    /** Whether the manager continues the stored queue by itself once the products are
+        loaded (the window does; `depot` only when asked to). */
+    void setResumesStoredQueue (bool resumes) noexcept { resumesStoredQueue = resumes; }
+
+    /** Stops a queued or running download and keeps its part files and its place in the
+        queue; nothing starts it again, not even automatic updates, until resume(). False
+        when the product is not in the queue. */
+    bool pause (int id);
+
+    /** Lets the paused products go again and queues, in the stored order, every download
+        of the stored queue not queued yet; false when none of them was paused. */
+    bool resume (const std::vector<int>& ids);
+    bool isPaused (int id) const { return storedQueue.isPaused (id); }
+
+    /** Moves a product in the stored queue to `position` (0 the front); the queue runs in
+        this order from its next start. False when the product is not in it. */
+    bool moveInQueue (int id, int position) { return storedQueue.move (id, position); }
     void verifyProduct (int id, bool deep, bool autoRepair);
     bool deleteProduct (int id);
     void loadCachedFileList (product::Instance& product);
@@ -265,6 +299,10 @@ private:
     void removeVerifyJobsOf (int id);
     /** Stops every job; a running download reports `reason` as its end. */
     void emptyPoolsAndQueue (const juce::String& reason);
+    /** Stops the product's download as cancelDownload() does, leaving the stored queue. */
+    void stopDownload (int id, bool removeFiles, const juce::String& reason);
+    /** Keeps a download just queued in the stored queue. */
+    void keepInStoredQueue (const product::Instance& product, StoredQueue::Ask ask);
 
     Solvi::ServerLogin& serverLogin;
     Solvi::JsonFile& settings;
@@ -280,6 +318,8 @@ private:
     ProgressReports progress { workQueue, events };
     FileCheck fileCheck { folders, progress };
     WorkQueue workQueue { events };
+    StoredQueue storedQueue;
+    bool resumesStoredQueue = false;
 
     Solvi::DownloadManager downloadManager { 30000, 30000 };
     std::vector<std::pair<juce::String, juce::String>> autoDownloads;

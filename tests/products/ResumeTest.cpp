@@ -47,8 +47,9 @@ protected:
         return file;
     }
 
-    /** The files become product 1002's list, each in the library under a name of its own. */
-    void offer (std::vector<Offered>& files)
+    /** The files become the product's list (by default 1002's), each in the library under
+        a name of its own. */
+    void offer (std::vector<Offered>& files, int productId = 1002)
     {
         nlohmann::json list = { { "files", nlohmann::json::array() }, { "urls", nlohmann::json::object() } };
         juce::int64 total = 0;
@@ -56,7 +57,7 @@ protected:
         for (size_t i = 0; i < files.size(); ++i)
         {
             auto& file = files[i];
-            const auto name = "generated" + std::to_string (i) + ".bin";
+            const auto name = (productId == 1002 ? std::string() : std::to_string (productId) + "-") + "generated" + std::to_string (i) + ".bin";
             file.target = libraryFolder ("Zorvan").getChildFile (name);
             list["files"].push_back ({ { "NAME", "$zorvan$/" + name }, { "SIZE", file.body.size() }, { "CRC32C", file.crc } });
             list["urls"][std::to_string (file.crc)] = file.address;
@@ -64,17 +65,17 @@ protected:
         }
 
         list["total_length"] = total;
-        fileList = list.dump();
+        fileLists[productId] = list.dump();
         offerFileList();
     }
 
-    /** Generated files of the given sizes as product 1002's list. */
-    std::vector<Offered> offer (const std::vector<int>& sizes, int firstSeed = 11)
+    /** Generated files of the given sizes as the product's list. */
+    std::vector<Offered> offer (const std::vector<int>& sizes, int firstSeed = 11, int productId = 1002)
     {
         std::vector<Offered> files;
         for (size_t i = 0; i < sizes.size(); ++i)
             files.push_back (blob (sizes[i], firstSeed + (int) i));
-        offer (files);
+        offer (files, productId);
         return files;
     }
 
@@ -83,18 +84,23 @@ protected:
     Offered offerAloneInAnEmptyLibrary (int size, int seed)
     {
         EXPECT_TRUE (server->clearFaults());
+        fileLists.clear();
         libraryFolder ("Zorvan").deleteRecursively();
         libraryFolder ("Zorvan").createDirectory();
         return offer ({ size }, seed).front();
     }
 
-    /** The replaced file list again, after the faults were cleared. */
+    /** The replaced file lists again, after the faults were cleared. */
     void offerFileList()
     {
-        const auto reply = test::httpsRequest (server->contentUrl() + "/__test__/faults", server->caFile(), "POST",
-                                               nlohmann::json ({ { "path", "/products/urls/3.0.23/linux/1002/" }, { "reply", fileList } }).dump(),
-                                               { "Content-Type: application/json" });
-        ASSERT_EQ (reply.status, 200) << reply.body;
+        for (const auto& [id, list] : fileLists)
+        {
+            const auto reply = test::httpsRequest (server->contentUrl() + "/__test__/faults", server->caFile(), "POST",
+                                                   nlohmann::json ({ { "path", "/products/urls/3.0.23/linux/" + std::to_string (id) + "/" },
+                                                                     { "reply", list } }).dump(),
+                                                   { "Content-Type: application/json" });
+            ASSERT_EQ (reply.status, 200) << reply.body;
+        }
     }
 
     static bool holds (const Offered& file)
@@ -158,7 +164,7 @@ protected:
         return events.has ("flash:finished:1002");
     }
 
-    std::string fileList;
+    std::map<int, std::string> fileLists;
 
     // What else an install asks for besides its files (the file list, the update check),
     // and the piece a cut-off reply may still have had on its way.
@@ -370,5 +376,137 @@ TEST_F (ResumeTest, DepotsLimitRateHoldsTheServersRate)
     EXPECT_GT (rate, 0.5 * (double) limit);
     client->sendSignal (SIGKILL);
     EXPECT_EQ (client->waitForExit (10000), -SIGKILL);
+}
+
+/** A queue of three slowed products of one generated file each, 1002, 1003 and 1004. */
+class StoredQueueRunTest : public ResumeTest
+{
+protected:
+    static constexpr int size = 16000000;
+    const std::vector<int> ids { 1002, 1003, 1004 };
+
+    std::vector<Offered> offerThree (juce::int64 bytesPerSecond)
+    {
+        std::vector<Offered> files;
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            files.push_back (offer ({ size + (int) i }, 51 + (int) i, ids[i]).front());
+            EXPECT_TRUE (server->addFault ({ { "path", blobRulePath (size + (int) i) }, { "bytesPerSecond", bytesPerSecond } }));
+        }
+        return files;
+    }
+
+    /** The server's position in its request log of the first request for the file after
+        `from`; -1 when none came. */
+    int firstRequestFor (const Offered& file, size_t from)
+    {
+        const auto path = juce::String (file.address).fromFirstOccurrenceOf ("/__test__/", true, false).upToFirstOccurrenceOf ("?", false, false);
+        const auto log = server->requests();
+        for (auto i = from; i < log.size(); ++i)
+            if (log[i].value ("path", std::string()) == path.toStdString())
+                return (int) i;
+        return -1;
+    }
+
+    /** `depot` run to its end; its output, with the exit code checked. */
+    juce::String run (std::vector<std::string> arguments, const char* name, int expectedCode = 0)
+    {
+        auto client = depot (std::move (arguments), name);
+        EXPECT_EQ (client->waitForExit (120000), expectedCode) << client->output();
+        return client->output();
+    }
+};
+
+TEST_F (StoredQueueRunTest, AQueueKilledInTheMiddleContinuesInItsOrderOnTheNextRunFetchingLittleTwice)
+{
+    const auto files = offerThree (8000000);
+    const auto before = bodyBytesSent();
+    {
+        auto client = depot ({ "install", "--quiet", "1002", "1003", "1004" }, "killed");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return holds (files[0]) && partOf (files[1]).getSize() >= size / 2; }, 60000))
+            << client->output();
+        client->sendSignal (SIGKILL);
+        EXPECT_EQ (client->waitForExit (10000), -SIGKILL);
+    }
+    EXPECT_FALSE (files[2].target.exists());
+
+    // What is left, in its order, for whichever program runs next.
+    const auto listed = run ({ "queue" }, "listed");
+    const auto second = listed.indexOf ("1. "), third = listed.indexOf ("2. ");
+    EXPECT_TRUE (second >= 0 && listed.substring (second).upToFirstOccurrenceOf ("\n", false, false).endsWith ("(1003): install, waiting")) << listed;
+    EXPECT_TRUE (third >= 0 && listed.substring (third).upToFirstOccurrenceOf ("\n", false, false).endsWith ("(1004): install, waiting")) << listed;
+    EXPECT_FALSE (listed.contains ("(1002)")) << "the finished one is not kept";
+
+    ASSERT_TRUE (server->clearFaults());
+    offerFileList();
+    const auto requestsBefore = server->requests().size();
+    run ({ "resume", "--quiet" }, "resumed");
+
+    for (const auto& file : files)
+        EXPECT_TRUE (holds (file));
+    EXPECT_LT (bodyBytesSent() - before, 3 * size * 11 / 10) << "the part of the second was taken up, not fetched again";
+    EXPECT_EQ (firstRequestFor (files[0], requestsBefore), -1);
+    EXPECT_LT (firstRequestFor (files[1], requestsBefore), firstRequestFor (files[2], requestsBefore)) << "in their order";
+    EXPECT_TRUE (run ({ "queue" }, "emptied").contains ("The queue is empty."));
+}
+
+TEST_F (StoredQueueRunTest, APausedDownloadKeepsItsPartAndItsPlaceAndWaitsUntilItIsResumedByName)
+{
+    const auto files = offerThree (4000000);
+    {
+        auto client = depot ({ "install", "--quiet", "1002", "1003" }, "killed");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return partOf (files[0]).getSize() >= size / 4; }, 60000)) << client->output();
+        client->sendSignal (SIGKILL);
+        EXPECT_EQ (client->waitForExit (10000), -SIGKILL);
+    }
+    const auto kept = partOf (files[0]).getSize();
+
+    EXPECT_TRUE (run ({ "pause", "1002" }, "paused").contains (": Paused"));
+    const auto listed = run ({ "queue" }, "listed");
+    EXPECT_TRUE (listed.contains ("1. ") && listed.contains ("(1002): install, paused") && listed.contains ("(1003): install, waiting")) << listed;
+
+    // Running the queue leaves the paused product alone and finishes the other.
+    ASSERT_TRUE (server->clearFaults());
+    offerFileList();
+    const auto askedBefore = requestsFor (files[0].address);
+    run ({ "resume", "--quiet" }, "without-it");
+    EXPECT_TRUE (holds (files[1]));
+    EXPECT_EQ (requestsFor (files[0].address), askedBefore) << "nobody asked for the paused file";
+    EXPECT_EQ (partOf (files[0]).getSize(), kept);
+    EXPECT_TRUE (run ({ "queue" }, "still-paused").contains ("(1002): install, paused"));
+
+    const auto before = bodyBytesSent();
+    run ({ "resume", "--quiet", "1002" }, "by-name");
+    EXPECT_TRUE (holds (files[0]));
+    EXPECT_LE (bodyBytesSent() - before, size - kept + otherBytes);
+}
+
+TEST_F (StoredQueueRunTest, WhatAClosedWindowLeftTheNextOneContinuesButNotWhatThePersonCancelled)
+{
+    const auto files = offerThree (4000000);
+    manager->getProduct (1002).installState = ProductManager::notInstalled;
+    manager->getProduct (1003).installState = ProductManager::notInstalled;
+    manager->download (1002, false);
+    manager->download (1003, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return partOf (files[0]).getSize() >= size / 4; }, 60000));
+    manager->cancelDownload (1003, false);
+    manager->stopKeepingStoredQueue ("stopped: Solvi Depot was closed");
+    waitForEnds ({ 1002, 1003 });
+    stopManager();
+
+    ASSERT_TRUE (server->clearFaults());
+    offerFileList();
+    const auto requestsBefore = server->requests().size();
+    manager = std::make_unique<ProductManager> (*login, settings);
+    manager->setShowNotifications (false);
+    manager->addListener (&events);
+    events.recordActionTexts (manager->getEvents());
+    manager->setResumesStoredQueue (true);
+    manager->refreshProducts();
+    waitForEnds ({ 1002 }, 120000);
+    EXPECT_TRUE (events.has ("flash:finished:1002"));
+    EXPECT_TRUE (holds (files[0]));
+    EXPECT_EQ (firstRequestFor (files[1], requestsBefore), -1) << "the cancelled download stays cancelled";
+    EXPECT_TRUE (manager->getStoredQueue().getEntries().empty());
 }
 } // namespace

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stored queue from the command line: listing it (also while the application runs
+// it), reordering, pausing and resuming, and running it to its end without a desktop.
+#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
+#include "cli/ProductListing.h"
+#include "cli/ProgressDisplay.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+namespace cli
+{
+namespace
+{
+/** The product a stored entry or the catalog names by id or name; null (reported) when none. */
+product::Instance* findQueued (DepotSession& session, const juce::String& operand)
+{
+    bool ambiguous = false;
+    auto* product = session.findByIdOrName (operand, ambiguous);
+    if (product == nullptr)
+        printError (ambiguous ? "More than one product is named " + operand.quoted() + "; use its id." : "Unknown product: " + operand);
+    else if (session.getManager().getStoredQueue().find (product->id) == nullptr)
+        printError (product->name + " is not in the queue");
+    else
+        return product;
+    return nullptr;
+}
+
+void printQueue (const StoredQueue& queue, bool runByAnother, bool asJson)
+{
+    if (asJson)
+    {
+        nlohmann::json entries = nlohmann::json::array();
+        for (const auto& entry : queue.getEntries())
+            entries.push_back ({ { "id", entry.id }, { "name", entry.name.toStdString() },
+                                 { "ask", StoredQueue::askName (entry.ask).toStdString() }, { "paused", entry.paused } });
+        printLine (juce::String (nlohmann::json ({ { "runByAnotherProgram", runByAnother }, { "entries", entries } }).dump (2)));
+        return;
+    }
+
+    if (runByAnother)
+        printLine ("Solvi Depot is running this queue; change it there.");
+    if (queue.getEntries().empty())
+        printLine ("The queue is empty.");
+
+    int position = 0;
+    for (const auto& entry : queue.getEntries())
+        printLine (juce::String (++position) + ". " + entry.name + " (" + juce::String (entry.id) + "): "
+                   + StoredQueue::askName (entry.ask) + (entry.paused ? ", paused" : ", waiting"));
+}
+} // namespace
+
+int runQueue (DepotSession& session, const Arguments& arguments)
+{
+    const auto moving = arguments.values.count ("--move") > 0;
+
+    // Whoever holds the lock runs the queue; the listing is read from its file all the same.
+    if (! moving && ! session.lockAgainstOtherInstances())
+    {
+        if (const auto result = session.resumeSession(); result != DepotSession::SignIn::signedIn)
+        {
+            printError (result == DepotSession::SignIn::noSession ? "Not signed in. Sign in with: depot login EMAIL" : session.getSignInError());
+            return exitNotSignedIn;
+        }
+        StoredQueue queue;
+        queue.load (session.getLogin().getUsername());
+        printQueue (queue, true, arguments.has ("--json"));
+        return exitSuccess;
+    }
+
+    if (const auto failure = openProducts (session))
+        return *failure;
+
+    auto& manager = session.getManager();
+    if (moving)
+    {
+        auto* product = findQueued (session, arguments.value ("--move"));
+        if (product == nullptr)
+            return exitUsage;
+        manager.moveInQueue (product->id, arguments.value ("--to").getIntValue() - 1);
+    }
+
+    printQueue (manager.getStoredQueue(), false, arguments.has ("--json"));
+    return exitSuccess;
+}
+
+int runPause (DepotSession& session, const Arguments& arguments)
+{
+    if (const auto failure = openProducts (session))
+        return *failure;
+
+    std::vector<product::Instance*> products;
+    for (const auto& operand : arguments.operands)
+    {
+        auto* product = findQueued (session, operand);
+        if (product == nullptr)
+            return exitUsage;
+        products.push_back (product);
+    }
+
+    for (auto* product : products)
+    {
+        session.getManager().pause (product->id);
+        if (! arguments.has ("--quiet"))
+            printLine (product->name + ": Paused");
+    }
+    return exitSuccess;
+}
+
+int runResume (DepotSession& session, const Arguments& arguments)
+{
+    if (const auto failure = openProducts (session))
+        return *failure;
+
+    auto& manager = session.getManager();
+    std::vector<int> named;
+    for (const auto& operand : arguments.operands)
+    {
+        auto* product = findQueued (session, operand);
+        if (product == nullptr)
+            return exitUsage;
+        named.push_back (product->id);
+    }
+
+    ProgressDisplay display (manager, ProgressDisplay::modeFor (arguments.has ("--quiet")));
+    std::vector<int> ids;
+    for (const auto& entry : manager.getStoredQueue().getEntries())
+        if (! entry.paused || std::find (named.begin(), named.end(), entry.id) != named.end())
+            ids.push_back (entry.id);
+
+    if (! manager.resume (named))
+        manager.resumeStoredQueue();
+    session.waitUntilIdle();
+    display.finish();
+
+    int failures = 0;
+    for (const auto id : ids)
+    {
+        if (! manager.hasProduct (id))
+            continue;
+        const auto& product = manager.getProduct (id);
+        const auto done = product.installState == ProductManager::installed;
+        const auto reason = manager.getFailureReason (id);
+        const auto line = product.name + ": " + installStateText (product.installState) + (done || reason.isEmpty() ? juce::String() : " (" + reason + ")");
+        done ? display.print (line) : printError (line);
+        failures += done ? 0 : 1;
+    }
+    return failures > 0 ? exitProductFailed : exitSuccess;
+}
+} // namespace cli

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The manager's part in keeping the queue across runs: what is kept as downloads are
+// queued, what an earlier run left is continued, and pausing, which keeps a download's
+// place and its part files.
+#include "products/ProductManager.h"
+
+#include "diagnostics/Logging.h"
+
+using Solvi::log;
+
+void ProductManager::keepInStoredQueue (const product::Instance& product, StoredQueue::Ask ask)
+{
+    storedQueue.add (product.id, product.name, ask);
+    // Asking for a paused product again is resuming it.
+    storedQueue.setPaused (product.id, false);
+}
+
+void ProductManager::resumeStoredQueue()
+{
+    const auto entries = storedQueue.getEntries();
+    for (const auto& entry : entries)
+    {
+        if (entry.paused)
+            continue;
+
+        const auto* product = findProduct (entry.id);
+        if (product == nullptr)
+        {
+            log ("Dropped from the queue: " + entry.name + " is no longer in the account", Solvi::logWarning);
+            storedQueue.remove (entry.id);
+            continue;
+        }
+
+        const auto needsFiles = product->installState == notInstalled || product->installState == outdated;
+        if (! needsFiles && entry.ask != StoredQueue::Ask::repair)
+        {
+            log ("Dropped from the queue: " + product->name + " is installed", Solvi::logInfo);
+            storedQueue.remove (entry.id);
+            continue;
+        }
+
+        if (getQueuePosition (entry.id) >= 0)
+            continue;
+
+        log ("Continuing from an earlier run: " + product->name + " (" + StoredQueue::askName (entry.ask) + ")", Solvi::logInfo);
+        // A repair starts again from the check that finds what to fetch.
+        if (entry.ask == StoredQueue::Ask::repair && ! needsFiles)
+            verifyProduct (entry.id, true, true);
+        else
+            download (entry.id, false);
+    }
+}
+
+bool ProductManager::pause (int id)
+{
+    if (storedQueue.find (id) == nullptr)
+        return false;
+
+    storedQueue.setPaused (id, true);
+    stopDownload (id, false, "paused");
+    return true;
+}
+
+bool ProductManager::resume (const std::vector<int>& ids)
+{
+    bool resumed = false;
+    for (const auto id : ids)
+    {
+        resumed = resumed || storedQueue.isPaused (id);
+        storedQueue.setPaused (id, false);
+    }
+
+    if (resumed)
+        resumeStoredQueue();
+    return resumed;
+}

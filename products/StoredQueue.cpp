@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "products/StoredQueue.h"
+
+#include "common/OwnerOnlyFile.h"
+#include "diagnostics/Logging.h"
+#include "platform/Paths.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+using Solvi::log;
+
+namespace
+{
+std::optional<StoredQueue::Ask> askNamed (const std::string& name)
+{
+    for (const auto ask : { StoredQueue::Ask::install, StoredQueue::Ask::update, StoredQueue::Ask::repair })
+        if (StoredQueue::askName (ask).toStdString() == name)
+            return ask;
+    return std::nullopt;
+}
+} // namespace
+
+StoredQueue::StoredQueue (juce::File queueFolder) : folder (std::move (queueFolder)) {}
+
+juce::File StoredQueue::defaultFolder()
+{
+    return Solvi::Paths::stateHome().getChildFile ("Solvi/depot/queues");
+}
+
+juce::String StoredQueue::askName (Ask ask)
+{
+    switch (ask)
+    {
+        case Ask::install: return "install";
+        case Ask::update:  return "update";
+        case Ask::repair:  return "repair";
+    }
+    return {};
+}
+
+juce::File StoredQueue::fileFor (const juce::String& name) const
+{
+    // The address names the file only through its hash: the folder listing says nothing
+    // about who uses the machine.
+    const auto key = juce::String::toHexString (name.trim().toLowerCase().hashCode64());
+    return folder.getChildFile ("queue-" + key + ".json");
+}
+
+void StoredQueue::load (const juce::String& name)
+{
+    account = name.trim();
+    entries.clear();
+    if (account.isEmpty())
+        return;
+
+    const auto file = fileFor (account);
+    if (! file.existsAsFile())
+        return;
+
+    const auto document = nlohmann::json::parse (file.loadFileAsString().toStdString(), nullptr, false);
+    const auto* list = document.is_object() && document.value ("account", std::string()) == account.toLowerCase().toStdString()
+                               && document.contains ("entries") && document["entries"].is_array()
+                           ? &document["entries"]
+                           : nullptr;
+    if (list == nullptr)
+    {
+        log ("The stored queue could not be read and is set aside: " + file.getFullPathName(), Solvi::logError);
+        file.moveFileTo (file.withFileExtension ("unreadable"));
+        return;
+    }
+
+    for (const auto& item : *list)
+    {
+        const auto id = item.is_object() ? item.value ("id", 0) : 0;
+        const auto ask = item.is_object() ? askNamed (item.value ("ask", std::string())) : std::nullopt;
+        if (id <= 0 || ! ask.has_value() || find (id) != nullptr)
+            continue;
+        entries.push_back ({ id, juce::String::fromUTF8 (item.value ("name", std::string()).c_str()), *ask, item.value ("paused", false) });
+    }
+}
+
+const StoredQueue::Entry* StoredQueue::find (int id) const
+{
+    const auto it = std::find_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.id == id; });
+    return it != entries.end() ? &*it : nullptr;
+}
+
+bool StoredQueue::isPaused (int id) const
+{
+    const auto* entry = find (id);
+    return entry != nullptr && entry->paused;
+}
+
+void StoredQueue::add (int id, const juce::String& name, Ask ask)
+{
+    if (auto* entry = const_cast<Entry*> (find (id)))
+    {
+        if (ask != Ask::repair || entry->ask == Ask::repair)
+            return;
+        entry->ask = Ask::repair;
+    }
+    else
+    {
+        entries.push_back ({ id, name, ask, false });
+    }
+    save();
+}
+
+void StoredQueue::remove (int id)
+{
+    const auto before = entries.size();
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.id == id; }), entries.end());
+    if (entries.size() != before)
+        save();
+}
+
+void StoredQueue::setPaused (int id, bool paused)
+{
+    auto* entry = const_cast<Entry*> (find (id));
+    if (entry == nullptr || entry->paused == paused)
+        return;
+    entry->paused = paused;
+    save();
+}
+
+bool StoredQueue::move (int id, int position)
+{
+    const auto it = std::find_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.id == id; });
+    if (it == entries.end())
+        return false;
+
+    const auto entry = *it;
+    entries.erase (it);
+    const auto at = (size_t) juce::jlimit (0, (int) entries.size(), position);
+    entries.insert (entries.begin() + (std::ptrdiff_t) at, entry);
+    save();
+    return true;
+}
+
+void StoredQueue::save()
+{
+    if (account.isEmpty())
+        return;
+
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& entry : entries)
+        list.push_back ({ { "id", entry.id }, { "name", entry.name.toStdString() }, { "ask", askName (entry.ask).toStdString() },
+                          { "paused", entry.paused } });
+
+    const auto text = nlohmann::json ({ { "account", account.toLowerCase().toStdString() }, { "entries", list } }).dump (1);
+    const auto file = fileFor (account);
+    if (! folder.createDirectory() || ::chmod (folder.getFullPathName().toRawUTF8(), 0700) != 0
+        || ! Solvi::writeOwnerOnlyFile (file, text.data(), text.size()))
+        log ("Write failed: " + file.getFullPathName(), Solvi::logError);
+}

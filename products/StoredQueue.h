@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The downloads a person asked for and has not seen end, in their order, kept on disk so
+    that quitting, a crash, a sign-out or a reboot loses none of them.
+
+    One file per account in the state folder, owner-only, replaced whole at every change:
+    a crash leaves the old list or the new one. A file that cannot be read is set aside
+    (logged) rather than trusted. Message thread only.
+*/
+class StoredQueue
+{
+public:
+    /** What the person asked for. */
+    enum class Ask
+    {
+        install,
+        update,
+        repair
+    };
+
+    struct Entry
+    {
+        int id = 0;
+        juce::String name;
+        Ask ask = Ask::install;
+        bool paused = false;
+    };
+
+    /** The queues of every account under `folder` (by default the state folder). */
+    explicit StoredQueue (juce::File folder = defaultFolder());
+    static juce::File defaultFolder();
+
+    /** Reads the queue kept for `account`; with an empty account (nobody signed in) the
+        queue is empty and changes are not kept. */
+    void load (const juce::String& account);
+
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+    const Entry* find (int id) const;
+    bool isPaused (int id) const;
+
+    /** At the back when the product is not there; a repair asked for a queued product
+        makes its entry a repair. */
+    void add (int id, const juce::String& name, Ask ask);
+    void remove (int id);
+    void setPaused (int id, bool paused);
+
+    /** Moves the entry to `position` (0 the front; past the end, the back). False when the
+        product is not in the queue. */
+    bool move (int id, int position);
+
+    static juce::String askName (Ask ask);
+
+    /** The account's file (exists or not). */
+    juce::File fileFor (const juce::String& account) const;
+
+private:
+    void save();
+
+    juce::File folder;
+    juce::String account;
+    std::vector<Entry> entries;
+};
