@@ -48,6 +48,7 @@ struct Instance
     Solvi::SharedValue<double> fileFraction = 0.0;
     Solvi::SharedValue<double> progress = 0.0;
     Solvi::SharedValue<double> verifyProgress = 0.0;
+    Solvi::SharedValue<bool> paused = false; // its download kept in the queue, not started until resumed
     juce::int64 lastProgressTime = 0;
 
     // From the catalog

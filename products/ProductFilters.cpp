@@ -83,7 +83,7 @@ bool fitsMode (const product::Instance& product, int mode, juce::Time now)
         case installedOnly:    return state == ProductManager::installed || state == ProductManager::outdated;
         case notInstalledOnly: return state != ProductManager::installed && state != ProductManager::outdated;
         case outdatedOnly:     return state == ProductManager::outdated;
-        case queuedOrBusy:     return job >= ProductManager::queued && job <= ProductManager::verifying;
+        case queuedOrBusy:     return (job >= ProductManager::queued && job <= ProductManager::verifying) || product.paused;
         case freeOnly:         return product.free;
         case newOnly:          return isNew (product, now);
         default:               return true;
@@ -129,7 +129,14 @@ bool comesBefore (const product::Instance& a, const product::Instance& b, int so
 
 void sortIds (std::vector<int>& ids, int sortMode, ProductManager& manager)
 {
-    const auto position = [&manager] (int id) { return manager.getQueuePosition (id); };
+    // Paused downloads wait behind everything that runs, in the queue's order.
+    const auto position = [&manager] (int id)
+    {
+        const auto& kept = manager.getStoredQueue().getEntries();
+        const auto entry = std::find_if (kept.begin(), kept.end(), [id] (const auto& e) { return e.id == id; });
+        const auto running = manager.getQueuePosition (id);
+        return running >= 0 || entry == kept.end() ? running : 1000000 + (int) (entry - kept.begin());
+    };
     std::stable_sort (ids.begin(), ids.end(), [&] (int a, int b)
     {
         return comesBefore (manager.getProduct (a), manager.getProduct (b), sortMode, position);

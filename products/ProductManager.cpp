@@ -199,6 +199,7 @@ void ProductManager::processOwnedProducts (const juce::String& body)
 
     noFamilies = productSet.getFamilies().isEmpty();
     storedQueue.load (serverLogin.getUsername());
+    showPausedStates();
     events.productsChanged();
 
     if (resumesStoredQueue)
@@ -393,6 +394,30 @@ void ProductManager::stopDownload (int id, bool removeFiles, const juce::String&
         workQueue.remove (*product, WorkQueue::Work::verification);
         workQueue.tellSize();
     }
+}
+
+bool ProductManager::moveInQueue (int id, int position)
+{
+    if (! storedQueue.move (id, position))
+        return false;
+
+    // The pool starts its jobs in the order they came: the waiting ones go, and come again
+    // in the new order once their ends (posted as they go) have been handled.
+    bool removed = false;
+    StoppedDownloads waiting ([this, &removed] (DownloadJob& download)
+                              {
+                                  if (download.isRunning() || storedQueue.find (download.getProductId()) == nullptr)
+                                      return false;
+                                  download.cancelled = true;
+                                  removed = true;
+                                  return true;
+                              },
+                              "waiting for its new place in the queue");
+    workQueue.removeDownloadJobs (&waiting);
+
+    if (removed)
+        postToMessageThread ([] (ProductManager& manager) { manager.resumeStoredQueue(); });
+    return true;
 }
 
 void ProductManager::cancelAll (bool removeFiles, const juce::String& reason)

@@ -120,9 +120,15 @@ public:
     bool resume (const std::vector<int>& ids);
     bool isPaused (int id) const { return storedQueue.isPaused (id); }
 
-    /** Moves a product in the stored queue to `position` (0 the front); the queue runs in
-        this order from its next start. False when the product is not in it. */
-    bool moveInQueue (int id, int position) { return storedQueue.move (id, position); }
+    /** Moves a product in the queue to `position` (0 the front); downloads waiting in the
+        pool are queued again in the new order. False when the product is not in it. */
+    bool moveInQueue (int id, int position);
+
+    /** Pauses every queued and running download; true when there was one. */
+    bool pauseAll();
+
+    /** Resumes every paused download; true when there was one. */
+    bool resumeAll();
     void verifyProduct (int id, bool deep, bool autoRepair);
     bool deleteProduct (int id);
     void loadCachedFileList (product::Instance& product);
@@ -303,6 +309,8 @@ private:
     void stopDownload (int id, bool removeFiles, const juce::String& reason);
     /** Keeps a download just queued in the stored queue. */
     void keepInStoredQueue (const product::Instance& product, StoredQueue::Ask ask);
+    /** Sets the products' paused marks from the stored queue and tells each change. */
+    void showPausedStates();
 
     Solvi::ServerLogin& serverLogin;
     Solvi::JsonFile& settings;

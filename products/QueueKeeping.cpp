@@ -13,6 +13,24 @@ void ProductManager::keepInStoredQueue (const product::Instance& product, Stored
     storedQueue.add (product.id, product.name, ask);
     // Asking for a paused product again is resuming it.
     storedQueue.setPaused (product.id, false);
+    showPausedStates();
+}
+
+void ProductManager::showPausedStates()
+{
+    for (const auto id : productSet.getIds())
+    {
+        auto& product = *productSet.find (id);
+        const auto* entry = storedQueue.find (id);
+        const auto paused = entry != nullptr && entry->paused;
+        if (paused != product.paused.get())
+        {
+            product.paused = paused;
+            if (paused && product.jobState == idle)
+                product.fileFraction = entry->done;
+            events.productStateChanged (id);
+        }
+    }
 }
 
 void ProductManager::resumeStoredQueue()
@@ -56,9 +74,28 @@ bool ProductManager::pause (int id)
     if (storedQueue.find (id) == nullptr)
         return false;
 
-    storedQueue.setPaused (id, true);
+    if (auto* product = findProduct (id))
+        storedQueue.setPaused (id, true, product->jobState == downloading ? product->fileFraction.get() : 0.0);
     stopDownload (id, false, "paused");
+    showPausedStates();
     return true;
+}
+
+bool ProductManager::pauseAll()
+{
+    bool paused = false;
+    for (const auto& entry : std::vector<StoredQueue::Entry> (storedQueue.getEntries()))
+        if (! entry.paused)
+            paused = pause (entry.id) || paused;
+    return paused;
+}
+
+bool ProductManager::resumeAll()
+{
+    std::vector<int> ids;
+    for (const auto& entry : storedQueue.getEntries())
+        ids.push_back (entry.id);
+    return resume (ids);
 }
 
 bool ProductManager::resume (const std::vector<int>& ids)
@@ -70,6 +107,7 @@ bool ProductManager::resume (const std::vector<int>& ids)
         storedQueue.setPaused (id, false);
     }
 
+    showPausedStates();
     if (resumed)
         resumeStoredQueue();
     return resumed;

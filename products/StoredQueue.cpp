@@ -79,7 +79,8 @@ void StoredQueue::load (const juce::String& name)
         const auto ask = item.is_object() ? askNamed (item.value ("ask", std::string())) : std::nullopt;
         if (id <= 0 || ! ask.has_value() || find (id) != nullptr)
             continue;
-        entries.push_back ({ id, juce::String::fromUTF8 (item.value ("name", std::string()).c_str()), *ask, item.value ("paused", false) });
+        entries.push_back ({ id, juce::String::fromUTF8 (item.value ("name", std::string()).c_str()), *ask, item.value ("paused", false),
+                             juce::jlimit (0.0, 1.0, item.value ("done", 0.0)) });
     }
 }
 
@@ -118,12 +119,13 @@ void StoredQueue::remove (int id)
         save();
 }
 
-void StoredQueue::setPaused (int id, bool paused)
+void StoredQueue::setPaused (int id, bool paused, double done)
 {
     auto* entry = const_cast<Entry*> (find (id));
-    if (entry == nullptr || entry->paused == paused)
+    if (entry == nullptr || (entry->paused == paused && entry->done == done))
         return;
     entry->paused = paused;
+    entry->done = paused ? juce::jlimit (0.0, 1.0, done) : 0.0;
     save();
 }
 
@@ -149,7 +151,7 @@ void StoredQueue::save()
     nlohmann::json list = nlohmann::json::array();
     for (const auto& entry : entries)
         list.push_back ({ { "id", entry.id }, { "name", entry.name.toStdString() }, { "ask", askName (entry.ask).toStdString() },
-                          { "paused", entry.paused } });
+                          { "paused", entry.paused }, { "done", entry.done } });
 
     const auto text = nlohmann::json ({ { "account", account.toLowerCase().toStdString() }, { "entries", list } }).dump (1);
     const auto file = fileFor (account);

@@ -29,6 +29,7 @@ public:
         juce::String name;
         Ask ask = Ask::install;
         bool paused = false;
+        double done = 0.0; // the share of its bytes it had when it was paused, 0 to 1
     };
 
     /** The queues of every account under `folder` (by default the state folder). */
@@ -47,7 +48,8 @@ public:
         makes its entry a repair. */
     void add (int id, const juce::String& name, Ask ask);
     void remove (int id);
-    void setPaused (int id, bool paused);
+    /** `done`: the share of the product's bytes it has, shown while it is paused. */
+    void setPaused (int id, bool paused, double done = 0.0);
 
     /** Moves the entry to `position` (0 the front; past the end, the back). False when the
         product is not in the queue. */

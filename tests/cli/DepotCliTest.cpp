@@ -127,6 +127,9 @@ TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
                           {{"install", "--limit-rate", "fast", "1001"}, 2},
                           {{"verify", "--limit-rate", "20M", "1001"}, 2},
                           {{"folders", "set-user"}, 2},
+                          {{"queue", "--move", "1001"}, 2},
+                          {{"queue", "--move", "1001", "--to", "0"}, 2},
+                          {{"pause"}, 2},
                           {{"login", "a@b", "password-in-argument"}, 2},
                           {{"--help"}, 0}};
     for (const auto& c : usage)

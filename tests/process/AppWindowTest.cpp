@@ -443,12 +443,14 @@ TEST_F (AppWindowTest, WithNotificationsTurnedOffAFinishedDownloadIsNotAnnounced
 struct CardLook
 {
     int orange = 0;   // the "unqueue" and "cancel" pills
-    int green = 0;    // the "download" pill, or the ring of a download
+    int green = 0;    // the "download" and "resume" pills, or the ring of a download
+    int amber = 0;    // the ring and the word of a paused download
     int coloured = 0; // strong colours: an installed product's cover
 };
 
 bool isOrange (juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 70 && c.getGreen() < 140 && c.getBlue() < 90; }
 bool isGreen (juce::Colour c) { return c.getGreen() > 150 && c.getRed() < 80 && c.getBlue() > 80 && c.getBlue() < 180; }
+bool isAmber (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 140 && c.getGreen() < 190 && c.getBlue() < 80; }
 
 CardLook look (const juce::Image& screen, juce::Rectangle<int> area)
 {
@@ -459,6 +461,7 @@ CardLook look (const juce::Image& screen, juce::Rectangle<int> area)
             const auto c = screen.getPixelAt (x, y);
             result.orange += isOrange (c) ? 1 : 0;
             result.green += isGreen (c) ? 1 : 0;
+            result.amber += isAmber (c) ? 1 : 0;
             result.coloured += c.getSaturation() > 0.45f && c.getBrightness() > 0.3f ? 1 : 0;
         }
     return result;
@@ -702,5 +705,62 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
     const auto secondExit = app->waitForExit (20000);
     ASSERT_TRUE (secondExit.has_value()) << app->output();
     EXPECT_EQ (*secondExit, 0);
+}
+
+TEST_F (AppWindowTest, APausedDownloadSendsNothingKeepsItsPartSurvivesARestartPausedAndResumes)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2002/" }, { "bytesPerSecond", 4000 } }));
+    const auto requestsFor2002 = [this]
+    {
+        int n = 0;
+        const auto stats = server.stats();
+        for (const auto& [path, count] : stats["requests"].items())
+            n += juce::String (path).startsWith ("/content/2002/") ? count.get<int>() : 0;
+        return n;
+    };
+    const auto drumMachines = library ("Tramor").getChildFile ("Expansions/Drum_Machines");
+    const auto written = [&] { return drumMachines.findChildFiles (juce::File::findFiles, true).size(); };
+    const auto drumCard = [&] { return look (DesktopDriver::screenshot(), layout.card (1)); };
+    const auto showTramor = [&]
+    {
+        for (const auto* name : { "Tramor", "Tramor_Drum_Machines" })
+            ASSERT_TRUE (waitForLine (shownName (name) + ": Files missing")) << app->output();
+        ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    };
+
+    start();
+    ASSERT_NO_FATAL_FAILURE (showTramor());
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (1).getCentre()), logShows (shownName ("Tramor_Drum_Machines: Download Attempt 1")), "the card"));
+    ASSERT_TRUE (waitFor ([&] { return written() > 0; }, 20000)) << "the download has written part of its files";
+
+    // "Pause", the first item a downloading card's menu lets one choose.
+    const auto at = layout.card (1).getCentre();
+    ASSERT_NO_FATAL_FAILURE (actUntil ([&] { return DesktopDriver::xdotool ({ "mousemove", std::to_string (at.x), std::to_string (at.y), "click", "3" })
+                                                    && waitForMenu() && DesktopDriver::key ("Down") && DesktopDriver::key ("Return"); },
+                                       logShows (shownName ("Tramor_Drum_Machines: paused")), "Pause"));
+    ASSERT_TRUE (waitFor ([&] { return drumCard().amber > 50; }, 10000)) << "the card says it is paused";
+    const auto asked = requestsFor2002();
+    const auto kept = written();
+    keepScreen ("card-paused", layout.window);
+
+    // Nothing comes while it is paused, not even after the program has ended and started again.
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+    start();
+    ASSERT_NO_FATAL_FAILURE (showTramor());
+    ASSERT_TRUE (waitFor ([&] { return drumCard().amber > 50; }, 10000)) << "still paused after the restart";
+    EXPECT_EQ (count (shownName ("Tramor_Drum_Machines: Download Attempt")), 0);
+    EXPECT_EQ (requestsFor2002(), asked);
+    EXPECT_EQ (written(), kept) << "the part is kept";
+
+    // The queue page lists it; a click on its card resumes it, and it finishes.
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.queueButton()),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.card (0, true)).amber > 50; }, "the queue button"));
+    keepScreen ("queue-paused", layout.window);
+    ASSERT_TRUE (server.clearFaults());
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0, true).getCentre()),
+                                       logShows (shownName ("Tramor_Drum_Machines: Download completed successfully")), "the paused card"));
+    EXPECT_GT (requestsFor2002(), asked);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 } // namespace

@@ -8,12 +8,20 @@
 #include "ui/toolkit/Palette.h"
 #include "ui/screens/ProductStateStyle.h"
 
+#include <limits>
+
 namespace
 {
 bool isBusyJob (int jobState)
 {
     return jobState == ProductManager::downloading || jobState == ProductManager::verifying
         || jobState == ProductManager::deleting;
+}
+
+/** Whether the card shows its progress ring: while work runs, and while it is paused. */
+bool showsRing (const product::Instance& product)
+{
+    return isBusyJob (product.jobState) || (product.paused && product.jobState == ProductManager::idle);
 }
 } // namespace
 
@@ -59,7 +67,7 @@ void GUI_ProductCard::setProduct (int id, bool selected, bool iconView)
             iconLoader.loadIconAsync (id);
 
         menuButton.setTitle (product.name + " actions");
-        busy.current = busy.target = isBusyJob (product.jobState) ? 1.0f : 0.0f;
+        busy.current = busy.target = showsRing (product) ? 1.0f : 0.0f;
         showFailureReason();
         lookChanged();
     }
@@ -84,8 +92,21 @@ juce::PopupMenu GUI_ProductCard::createContextMenu()
     menu.addItem (verifyItem, "Verify", state.mayVerify && idle);
     menu.addSeparator();
 
-    if (state.mayDownload && idle)
+    if (state.mayDownload && idle && ! product.paused)
         menu.addItem (downloadItem, "Download");
+
+    // Pausing keeps the download's files and its place; it asks nothing.
+    const auto inQueue = product.jobState == ProductManager::queued || product.jobState == ProductManager::downloading;
+    if (product.paused && idle)
+        menu.addItem (resumeItem, "Resume");
+    else if (inQueue && productManager.getStoredQueue().find (productId) != nullptr)
+        menu.addItem (pauseItem, "Pause");
+
+    if (product.jobState == ProductManager::queued || (product.paused && idle))
+    {
+        menu.addItem (moveToFrontItem, "Move to Front of the Queue");
+        menu.addItem (moveToBackItem, "Move to Back of the Queue");
+    }
 
     if (! state.mayUninstall || ! idle)
         menu.addItem (uninstallItem, "Uninstall", false);
@@ -105,6 +126,10 @@ void GUI_ProductCard::handleMenuResult (int result)
         case verifyItem:         controller.deepVerify (productId); break;
         case downloadItem:       controller.download (productId); break;
         case versionHistoryItem: controller.versionHistory (productId); break;
+        case pauseItem:          productManager.pause (productId); break;
+        case resumeItem:         productManager.resume ({ productId }); break;
+        case moveToFrontItem:    productManager.moveInQueue (productId, 0); break;
+        case moveToBackItem:     productManager.moveInQueue (productId, std::numeric_limits<int>::max()); break;
         default:                 break;
     }
 }
@@ -137,6 +162,8 @@ void GUI_ProductCard::clicked (const juce::ModifierKeys& modifiers)
     const auto& product = productManager.getProduct (productId);
     if (product.jobState != ProductManager::idle)
         controller.cancelDownload (productId);
+    else if (product.paused)
+        productManager.resume ({ productId });
     else if (product.installState == ProductManager::outdated || product.installState == ProductManager::notInstalled)
         controller.download (productId);
 }
@@ -182,7 +209,7 @@ void GUI_ProductCard::productStateChanged (int id)
     if (id != productId)
         return;
 
-    animateTo (busy, isBusyJob (productManager.getProduct (id).jobState) ? 1.0f : 0.0f);
+    animateTo (busy, showsRing (productManager.getProduct (id)) ? 1.0f : 0.0f);
     showFailureReason();
     lookChanged();
 }
@@ -337,8 +364,9 @@ void GUI_ProductCard::paintIconView (juce::Graphics& g, const product::Instance&
     }
 
     const int job = product.jobState;
+    const auto paused = product.paused && job == ProductManager::idle;
     const auto fraction = static_cast<double> (job == ProductManager::verifying || job == ProductManager::deleting ? product.verifyProgress
-                                               : job == ProductManager::downloading                                  ? product.fileFraction
+                                               : job == ProductManager::downloading || paused                       ? product.fileFraction
                                                                                                                      : product.progress);
 
     if (busy.current >= 0.01f && fraction < 1.0)
@@ -358,7 +386,13 @@ void GUI_ProductCard::paintIconView (juce::Graphics& g, const product::Instance&
         g.setColour (colour);
         g.strokePath (arc, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.setFont (Solvi::LookAndFeel::fontFor (*this, 400, 15.0f));
-        g.drawText (juce::String ((int) (fraction * 100.0)) + "%", ring, juce::Justification::centred, false);
+        g.drawText (juce::String ((int) (fraction * 100.0)) + "%", ring.translated (0.0f, paused ? -6.0f : 0.0f),
+                    juce::Justification::centred, false);
+        if (paused)
+        {
+            g.setFont (Solvi::LookAndFeel::fontFor (*this, 500, 11.0f));
+            g.drawText ("Paused", ring.translated (0.0f, 10.0f), juce::Justification::centred, false);
+        }
     }
 
     g.setColour (Palette::text);

@@ -29,7 +29,11 @@ public:
         uninstallItem = 1,
         verifyItem = 2,
         downloadItem = 4,
-        versionHistoryItem = 5
+        versionHistoryItem = 5,
+        pauseItem = 6,
+        resumeItem = 7,
+        moveToFrontItem = 8,
+        moveToBackItem = 9
     };
 
     GUI_ProductCard (ProductManager& productManager, Controller& controller, GUI_IconLoader& iconLoader);

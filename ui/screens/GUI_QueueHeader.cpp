@@ -7,6 +7,8 @@
 #include "ui/toolkit/Palette.h"
 #include "ui/screens/ProgressFormatter.h"
 
+#include <algorithm>
+
 GUI_QueueHeader::GUI_QueueHeader (ProductManager& manager, ProgressFormatter& f, Controller& controller)
     : productManager (manager), formatter (f)
 {
@@ -22,6 +24,15 @@ GUI_QueueHeader::GUI_QueueHeader (ProductManager& manager, ProgressFormatter& f,
     cancelButton.onClick = [&controller] { controller.stopAllDownloads (juce::ModifierKeys::currentModifiers.isShiftDown()); };
     addChildComponent (cancelButton);
 
+    for (auto* button : { &pauseAllButton, &resumeAllButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+        button->setColour (juce::TextButton::textColourOffId, Palette::text.withAlpha (0.8f));
+        addChildComponent (*button);
+    }
+    pauseAllButton.onClick = [this] { productManager.pauseAll(); };
+    resumeAllButton.onClick = [this] { productManager.resumeAll(); };
+
     formatter.addSubscriber (this, [this] { update(); });
     update();
 }
@@ -36,6 +47,9 @@ void GUI_QueueHeader::update()
     const auto waiting = productManager.hasWaitingDownloads();
     progressBar.setVisible (waiting);
     cancelButton.setVisible (waiting);
+    pauseAllButton.setVisible (waiting);
+    const auto& kept = productManager.getStoredQueue().getEntries();
+    resumeAllButton.setVisible (std::any_of (kept.begin(), kept.end(), [] (const auto& entry) { return entry.paused; }));
     progressBar.setFraction (formatter.getFraction());
     repaint();
 }
@@ -46,7 +60,7 @@ void GUI_QueueHeader::paint (juce::Graphics& g)
         return;
 
     formatter.createDownloadLine (getLookAndFeel(), Palette::text.withAlpha (0.6f))
-        .draw (g, juce::Rectangle<float> (132.0f, 0.0f, (float) getWidth() - 224.0f, 26.0f));
+        .draw (g, juce::Rectangle<float> (132.0f, 0.0f, (float) resumeAllButton.getX() - 140.0f, 26.0f));
 }
 
 void GUI_QueueHeader::resized()
@@ -54,4 +68,7 @@ void GUI_QueueHeader::resized()
     title.setBounds (0, 0, 471, 40);
     progressBar.setBounds (130, 28, juce::jmax (0, getWidth() - 220), 4);
     cancelButton.setBounds (progressBar.getRight() - 4 - 13, progressBar.getY() - 13 - 4, 13, 13);
+    // Left of the stop button, at the end of the download line.
+    pauseAllButton.setBounds (cancelButton.getX() - 8 - 84, 2, 84, 22);
+    resumeAllButton.setBounds (pauseAllButton.getBounds().translated (-88, 0));
 }

@@ -10,7 +10,8 @@ class ProductManager;
 class ProgressFormatter;
 
 /** The first item of the download-queue page: the title, and while downloads wait the
-    batch's progress bar, its download line and a button that stops them all. */
+    batch's progress bar, its download line, a button that stops them all and one that
+    pauses them all; while some are paused, one that resumes them. */
 class GUI_QueueHeader final : public juce::Component
 {
 public:
@@ -21,6 +22,8 @@ public:
 
     GUI_ProgressBar& getProgressBar() noexcept      { return progressBar; }
     GUI_Button& getCancelButton() noexcept          { return cancelButton; }
+    juce::TextButton& getPauseAllButton() noexcept  { return pauseAllButton; }
+    juce::TextButton& getResumeAllButton() noexcept { return resumeAllButton; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -33,6 +36,7 @@ private:
     GUI_HeaderText title { "Queue" };
     GUI_ProgressBar progressBar;
     GUI_Button cancelButton { "Cancel" };
+    juce::TextButton pauseAllButton { "Pause all" }, resumeAllButton { "Resume all" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_QueueHeader)
 };

@@ -41,7 +41,15 @@ const ProductStateStyle& ProductStateStyle::forJobState (int state)
     return row (jobRows, state);
 }
 
+const ProductStateStyle& ProductStateStyle::paused()
+{
+    static const ProductStateStyle row { "paused", C (0xfffaa020), "resume", C (0xff01e789), C (0xffffffff), false, false, false };
+    return row;
+}
+
 const ProductStateStyle& ProductStateStyle::forProduct (const product::Instance& product)
 {
-    return product.jobState != 0 ? forJobState (product.jobState) : forInstallState (product.installState);
+    if (product.jobState != 0)
+        return forJobState (product.jobState);
+    return product.paused ? paused() : forInstallState (product.installState);
 }

@@ -20,6 +20,10 @@ struct ProductStateStyle
     /** The row of a job state; state 0's row for an unknown value. */
     static const ProductStateStyle& forJobState (int state);
 
-    /** The row the card shows: the job's while one runs, else the install state's. */
+    /** The row of a product whose download is paused. */
+    static const ProductStateStyle& paused();
+
+    /** The row the card shows: the job's while one runs, the paused row while paused, else
+        the install state's. */
     static const ProductStateStyle& forProduct (const product::Instance& product);
 };
