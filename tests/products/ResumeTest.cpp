@@ -114,12 +114,12 @@ protected:
 
     juce::int64 bodyBytesSent() { return server->stats().value ("bodyBytes", (juce::int64) -1); }
 
-    /** The server's body bytes per second over the next second, while the messages run. */
+    /** The server's body bytes per second over the next two seconds, while the messages run. */
     double serverRate()
     {
         const auto before = bodyBytesSent();
         const auto start = std::chrono::steady_clock::now();
-        test::pumpMessagesFor (1000);
+        test::pumpMessagesFor (2000);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         return (double) (bodyBytesSent() - before) / seconds.count();
     }
@@ -340,18 +340,19 @@ TEST_F (ResumeTest, ALimitHoldsTheServersRateFromTheMomentItChangesHoweverManyTr
         const auto files = offer (std::vector<int> ((size_t) transfers, total / transfers), 31 + transfers * 10);
 
         // Set before the start, as the stored setting is, then changed twice on the way, as
-        // the settings box does. Once the client has taken a second's worth, the buffers
+        // the settings box does. Once the client has taken two seconds' worth, the buffers
         // between it and the server are full, and the server sends only what it takes.
         manager->setDownloadLimit (slow);
         startInstall();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return received (files) >= slow; }, 20000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return received (files) >= 2 * slow; }, 20000));
+        // The bound leaves room for the buffers on the way, which the kernel still grows.
         const auto slowRate = serverRate();
-        EXPECT_LT (slowRate, 1.25 * (double) slow);
+        EXPECT_LT (slowRate, 1.5 * (double) slow);
 
         manager->setDownloadLimit (faster);
         const auto fasterRate = serverRate();
         EXPECT_GT (fasterRate, 0.5 * (double) faster) << "the raised limit holds at once";
-        EXPECT_LT (fasterRate, 1.25 * (double) faster);
+        EXPECT_LT (fasterRate, 1.5 * (double) faster);
 
         manager->setDownloadLimit (0);
         waitForEnds ({ 1002 }, 120000);
@@ -370,9 +371,9 @@ TEST_F (ResumeTest, DepotsLimitRateHoldsTheServersRate)
     const std::vector<Offered> files { offer ({ 100000000 }).front() };
 
     auto client = depot ({ "install", "--quiet", "--limit-rate", "2M", "1002" }, "limited");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return received (files) >= limit; }, 20000)) << client->output();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return received (files) >= 2 * limit; }, 20000)) << client->output();
     const auto rate = serverRate();
-    EXPECT_LT (rate, 1.25 * (double) limit);
+    EXPECT_LT (rate, 1.5 * (double) limit); // room for the buffers on the way, as above
     EXPECT_GT (rate, 0.5 * (double) limit);
     client->sendSignal (SIGKILL);
     EXPECT_EQ (client->waitForExit (10000), -SIGKILL);
@@ -417,7 +418,7 @@ protected:
     }
 };
 
-TEST_F (StoredQueueRunTest, AQueueKilledInTheMiddleContinuesInItsOrderOnTheNextRunFetchingLittleTwice)
+TEST_F (StoredQueueRunTest, AQueueKilledInTheMiddleIsListedInItsOrderReorderedAndContinuedFetchingLittleTwice)
 {
     const auto files = offerThree (8000000);
     const auto before = bodyBytesSent();
@@ -437,6 +438,12 @@ TEST_F (StoredQueueRunTest, AQueueKilledInTheMiddleContinuesInItsOrderOnTheNextR
     EXPECT_TRUE (third >= 0 && listed.substring (third).upToFirstOccurrenceOf ("\n", false, false).endsWith ("(1004): install, waiting")) << listed;
     EXPECT_FALSE (listed.contains ("(1002)")) << "the finished one is not kept";
 
+    // The last one first: the next run asks for its files first.
+    const auto moved = run ({ "queue", "--move", "1004", "--to", "1" }, "moved");
+    EXPECT_TRUE (moved.fromFirstOccurrenceOf ("1. ", false, false).upToFirstOccurrenceOf ("\n", false, false).endsWith ("(1004): install, waiting"))
+        << moved;
+    EXPECT_TRUE (run ({ "queue", "--move", "1002", "--to", "1" }, "not-queued", 2).contains ("is not in the queue"));
+
     ASSERT_TRUE (server->clearFaults());
     offerFileList();
     const auto requestsBefore = server->requests().size();
@@ -446,7 +453,7 @@ TEST_F (StoredQueueRunTest, AQueueKilledInTheMiddleContinuesInItsOrderOnTheNextR
         EXPECT_TRUE (holds (file));
     EXPECT_LT (bodyBytesSent() - before, 3 * size * 11 / 10) << "the part of the second was taken up, not fetched again";
     EXPECT_EQ (firstRequestFor (files[0], requestsBefore), -1);
-    EXPECT_LT (firstRequestFor (files[1], requestsBefore), firstRequestFor (files[2], requestsBefore)) << "in their order";
+    EXPECT_LT (firstRequestFor (files[2], requestsBefore), firstRequestFor (files[1], requestsBefore)) << "in the new order";
     EXPECT_TRUE (run ({ "queue" }, "emptied").contains ("The queue is empty."));
 }
 

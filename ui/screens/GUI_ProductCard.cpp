@@ -96,13 +96,14 @@ juce::PopupMenu GUI_ProductCard::createContextMenu()
         menu.addItem (downloadItem, "Download");
 
     // Pausing keeps the download's files and its place; it asks nothing.
+    const auto kept = productManager.getStoredQueue().find (productId) != nullptr;
     const auto inQueue = product.jobState == ProductManager::queued || product.jobState == ProductManager::downloading;
     if (product.paused && idle)
         menu.addItem (resumeItem, "Resume");
-    else if (inQueue && productManager.getStoredQueue().find (productId) != nullptr)
+    else if (inQueue && kept)
         menu.addItem (pauseItem, "Pause");
 
-    if (product.jobState == ProductManager::queued || (product.paused && idle))
+    if (kept && (product.jobState == ProductManager::queued || (product.paused && idle)))
     {
         menu.addItem (moveToFrontItem, "Move to Front of the Queue");
         menu.addItem (moveToBackItem, "Move to Back of the Queue");
