@@ -563,6 +563,7 @@ void ProductManager::endDownload (int id, bool cancelled, bool removeFiles)
         storedQueue.remove (id);
         events.downloadFinished (id);
         workQueue.addFinished (product->name);
+        storedQueue.addFinished (product->name);
         pluginChecks.announceNewContent (product->family);
     }
 
@@ -670,8 +671,19 @@ void ProductManager::firstRunJobEnded (bool stopped)
 
 void ProductManager::handleAsyncUpdate()
 {
-    const auto finished = workQueue.endBatchIfDone();
-    if (showNotifications && ! finished.isEmpty())
+    auto finished = workQueue.endBatchIfDone();
+    if (finished.isEmpty())
+        return;
+
+    // A queue stopped on its way (closing the window, a sign-out) goes on in a later run,
+    // and its batch ends there; the stored names include those an earlier run finished.
+    const auto& kept = storedQueue.getEntries();
+    if (std::any_of (kept.begin(), kept.end(), [] (const StoredQueue::Entry& entry) { return ! entry.paused; }))
+        return;
+    if (const auto names = storedQueue.takeFinished(); names.size() > finished.size())
+        finished = names;
+
+    if (showNotifications)
         Solvi::showNotification ("Solvi Depot", "Download Complete", completionText (finished));
 }
 

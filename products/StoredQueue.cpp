@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -54,6 +55,7 @@ void StoredQueue::load (const juce::String& name)
 {
     account = name.trim();
     entries.clear();
+    finished.clear();
     if (account.isEmpty())
         return;
 
@@ -72,6 +74,11 @@ void StoredQueue::load (const juce::String& name)
         file.moveFileTo (file.withFileExtension ("unreadable"));
         return;
     }
+
+    if (const auto names = document.find ("finished"); names != document.end() && names->is_array())
+        for (const auto& finishedName : *names)
+            if (finishedName.is_string())
+                finished.addIfNotAlreadyThere (juce::String::fromUTF8 (finishedName.get<std::string>().c_str()));
 
     for (const auto& item : *list)
     {
@@ -129,6 +136,20 @@ void StoredQueue::setPaused (int id, bool paused, double done)
     save();
 }
 
+void StoredQueue::addFinished (const juce::String& name)
+{
+    if (finished.addIfNotAlreadyThere (name))
+        save();
+}
+
+juce::StringArray StoredQueue::takeFinished()
+{
+    const auto names = std::exchange (finished, {});
+    if (! names.isEmpty())
+        save();
+    return names;
+}
+
 bool StoredQueue::move (int id, int position)
 {
     const auto it = std::find_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.id == id; });
@@ -153,7 +174,11 @@ void StoredQueue::save()
         list.push_back ({ { "id", entry.id }, { "name", entry.name.toStdString() }, { "ask", askName (entry.ask).toStdString() },
                           { "paused", entry.paused }, { "done", entry.done } });
 
-    const auto text = nlohmann::json ({ { "account", account.toLowerCase().toStdString() }, { "entries", list } }).dump (1);
+    nlohmann::json names = nlohmann::json::array();
+    for (const auto& name : finished)
+        names.push_back (name.toStdString());
+
+    const auto text = nlohmann::json ({ { "account", account.toLowerCase().toStdString() }, { "entries", list }, { "finished", names } }).dump (1);
     const auto file = fileFor (account);
     if (! folder.createDirectory() || ::chmod (folder.getFullPathName().toRawUTF8(), 0700) != 0
         || ! Solvi::writeOwnerOnlyFile (file, text.data(), text.size()))

@@ -55,6 +55,11 @@ public:
         product is not in the queue. */
     bool move (int id, int position);
 
+    /** The products that finished while others were still queued: the notification at
+        the batch's end names them, in whatever run that end comes. */
+    void addFinished (const juce::String& name);
+    juce::StringArray takeFinished();
+
     static juce::String askName (Ask ask);
 
     /** The account's file (exists or not). */
@@ -66,4 +71,5 @@ private:
     juce::File folder;
     juce::String account;
     std::vector<Entry> entries;
+    juce::StringArray finished;
 };

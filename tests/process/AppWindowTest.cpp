@@ -763,4 +763,43 @@ TEST_F (AppWindowTest, APausedDownloadSendsNothingKeepsItsPartSurvivesARestartPa
     EXPECT_GT (requestsFor2002(), asked);
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
+
+TEST_F (AppWindowTest, ExitDuringADownloadKeepsTheQueueTheNextStartFinishesItAndAnnouncesTheWholeBatch)
+{
+    const auto record = startNotificationServer();
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2004/" }, { "bytesPerSecond", 30000 } }));
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2002/" }, { "bytesPerSecond", 4000 } }));
+    const auto showTramor = [&]
+    {
+        for (const auto* name : { "Tramor", "Tramor_Drum_Machines" })
+            ASSERT_TRUE (waitForLine (shownName (name) + ": Files missing")) << app->output();
+        ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    };
+
+    // Brass Sections (first card) finishes; Drum Machines (second), queued behind it and
+    // slowed, is on its way.
+    start();
+    ASSERT_NO_FATAL_FAILURE (showTramor());
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0).getCentre()), logShows (shownName ("Tramor_Brass_Sections: Download Attempt 1")), "a card"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (1).getCentre()),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (1))).orange > 20; }, "another card"));
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Brass_Sections: Download completed successfully"))) << app->output();
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Drum_Machines: Download Attempt 1"))) << app->output();
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.closeButton()), logShows ("Dialog \"Quit\""), "the close button"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [this] { return ! app->isRunning(); }, "Exit"));
+    EXPECT_EQ (app->waitForExit (20000), std::optional<int> (0));
+    EXPECT_FALSE (record.loadFileAsString().contains ("notify")) << "the batch had not ended\n" << app->output();
+
+    ASSERT_TRUE (server.clearFaults());
+    start();
+    ASSERT_TRUE (waitForLine ("Continuing from an earlier run: " + shownName ("Tramor_Drum_Machines") + " (install)")) << app->output();
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Drum_Machines: Download completed successfully"), 1, 60000)) << app->output();
+    EXPECT_EQ (count (shownName ("Tramor_Brass_Sections: Download Attempt")), 0) << "the finished one is not fetched again";
+    EXPECT_TRUE (waitFor ([&] { return record.loadFileAsString().contains (shownName ("Tramor_Brass_Sections") + " and "
+                                                                                     + shownName ("Tramor_Drum_Machines") + " have completed downloading"); }, 20000))
+        << "both, though one finished in the earlier run:\n" << record.loadFileAsString();
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
 } // namespace
