@@ -33,8 +33,8 @@ TEST (Crc32c, EveryImplementationAgreesOnOddLengthsAndAlignments)
     EXPECT_NE (crc32c::hardwareUpdate(), nullptr) << "every supported processor has CRC instructions";
    #endif
 
-    // Lengths around every block and fold boundary, plus random ones.
-    std::vector<size_t> lengths { 0, 1, 7, 8, 9, 255, 511, 512, 527, 575, 767, 768, 769, 1000, 24575, 24576, 24577, 49153, 200000 };
+    // Lengths around every block, fold and prefetch boundary, plus random ones.
+    std::vector<size_t> lengths { 0, 1, 7, 8, 9, 255, 511, 512, 527, 575, 767, 768, 769, 1000, 8703, 8704, 8705, 24575, 24576, 24577, 49153, 200000 };
     for (int i = 0; i < 40; ++i)
         lengths.push_back (random() % 200000);
 
