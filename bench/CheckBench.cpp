@@ -7,7 +7,8 @@
 // - products of 2,000, 20,000 and 100,000 files of 1 KB to 1 MB in nested folders: their
 //   file list (the server's JSON) parsed and applied, the quick check (size and date of
 //   every file) beside a plain lstat of every file, and the deep check beside reads; with
-//   the peak memory each step adds, and a table of how each figure grows with the count.
+//   this process's peak memory in each step (the product's text and list included), and a
+//   table of how each figure grows with the count.
 #include "catalog/CatalogParsing.h"
 #include "common/Crc32c.h"
 #include "common/ServerJson.h"
@@ -65,14 +66,13 @@ long statusKiB (const char* field)
     return 0;
 }
 
-/** The resident memory a piece of work adds at its peak, in MB: the kernel's peak mark is
-    set back to the present before it starts. */
-double peakMbAddedBy (const std::function<void()>& work)
+/** The peak resident memory of this process while the work runs, in MB: the kernel's peak
+    mark is set back to the present before it starts. */
+double peakMbDuring (const std::function<void()>& work)
 {
     std::ofstream ("/proc/self/clear_refs") << "5";
-    const auto before = statusKiB ("VmRSS:");
     work();
-    return (double) std::max (0L, statusKiB ("VmHWM:") - before) * 1024.0 / 1e6;
+    return (double) statusKiB ("VmHWM:") * 1024.0 / 1e6;
 }
 
 //==============================================================================
@@ -114,7 +114,7 @@ ProductOnDisk writeProduct (const juce::File& root, const std::vector<size_t>& s
 
     for (size_t i = 0; i < sizes.size(); ++i)
     {
-        const auto relative = folderOf (i) + "/sample " + std::to_string (i + 1) + ".wav";
+        const auto relative = folderOf (i) + "/" + std::to_string (i + 1) + ".wav";
         const auto path = root.getFullPathName().toStdString() + "/" + relative;
         juce::File (path).getParentDirectory().createDirectory();
 
@@ -257,7 +257,7 @@ std::vector<size_t> librarySizes (size_t count)
     for (size_t i = 0; i < count; ++i)
     {
         const auto u = random.nextDouble();
-        sizes.push_back ((size_t) (1000.0 * std::pow (1000.0, u * u * u * u)));
+        sizes.push_back ((size_t) (1000.0 * std::pow (1000.0, std::pow (u, 9.0))));
     }
     return sizes;
 }
@@ -267,8 +267,7 @@ ScaleFigures libraryProduct (const juce::File& home, size_t count)
     // Nested as libraries are: instruments, their articulations, 40 files in each.
     const auto onDisk = writeProduct (home.getChildFile ("Library"), librarySizes (count), [] (size_t i)
                                       {
-                                          return "Instruments/Instrument " + std::to_string (i / 2000) + "/Articulation "
-                                               + std::to_string (i / 40 % 50);
+                                          return "Instrument " + std::to_string (i / 2000) + "/Take " + std::to_string (i / 40 % 50);
                                       });
     ScaleFigures figures;
     figures.files = count;
@@ -279,13 +278,13 @@ ScaleFigures libraryProduct (const juce::File& home, size_t count)
     // round after the first replaces the one before, as a refreshed list does.
     Checker checker (onDisk.root);
     std::vector<double> lists, quicks, stats;
-    figures.listPeakMb = peakMbAddedBy ([&] { lists.push_back (secondsOf ([&] { checker.applyFileList (onDisk.fileList); })); });
+    figures.listPeakMb = peakMbDuring ([&] { lists.push_back (secondsOf ([&] { checker.applyFileList (onDisk.fileList); })); });
     for (int round = 0; round < 4; ++round)
         lists.push_back (secondsOf ([&] { checker.applyFileList (onDisk.fileList); }));
 
     // Warm: the disk's answers about the files are in the kernel's caches after the first.
     checker.check (false);
-    figures.quickPeakMb = peakMbAddedBy ([&] { checker.check (false); });
+    figures.quickPeakMb = peakMbDuring ([&] { checker.check (false); });
     for (int round = 0; round < 5; ++round)
     {
         quicks.push_back (secondsOf ([&] { checker.check (false); }));
@@ -301,27 +300,29 @@ ScaleFigures libraryProduct (const juce::File& home, size_t count)
     figures.quickSeconds = median (quicks);
     figures.statSeconds = median (stats);
 
-    figures.deepPeakMb = peakMbAddedBy ([&] { checker.check (true); });
+    figures.deepPeakMb = peakMbDuring ([&] { checker.check (true); });
     std::tie (figures.deepSeconds, figures.readSeconds) = deepCheckBesideRead (checker, onDisk, false, 3);
 
     onDisk.root.deleteRecursively();
     return figures;
 }
 
-void libraryScale (const juce::File& home)
+void libraryScale (const juce::File& home, size_t onlyCount)
 {
     std::vector<ScaleFigures> rows;
     for (const size_t count : { 2000, 20000, 100000 })
     {
+        if (onlyCount != 0 && count != onlyCount)
+            continue;
         const auto f = libraryProduct (home, count);
         rows.push_back (f);
         std::printf ("product of %zu files in nested folders (%.0f MB, file list %.1f MB of JSON):\n", f.files, f.dataMb, f.listMb);
-        std::printf ("file list parsed and applied: %.3f s (goal under 0.5 s at 100,000 files), peak memory added %.1f MB\n",
+        std::printf ("file list parsed and applied: %.3f s (goal under 0.5 s at 100,000 files), peak memory %.1f MB\n",
                      f.listSeconds, f.listPeakMb);
-        std::printf ("quick check, warm: %.3f s (goal under 1 s at 100,000 files), peak memory added %.1f MB\n", f.quickSeconds,
+        std::printf ("quick check, warm: %.3f s (goal under 1 s at 100,000 files), peak memory %.1f MB\n", f.quickSeconds,
                      f.quickPeakMb);
         std::printf ("vs lstat of every file: %.3f s, ratio %.2f\n", f.statSeconds, f.statSeconds / f.quickSeconds);
-        std::printf ("deep file check, warm: %.1f MB/s, peak memory added %.1f MB\n", f.dataMb / f.deepSeconds, f.deepPeakMb);
+        std::printf ("deep file check, warm: %.1f MB/s, peak memory %.1f MB\n", f.dataMb / f.deepSeconds, f.deepPeakMb);
         std::printf ("vs warm read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", f.dataMb / f.readSeconds, f.readSeconds / f.deepSeconds);
         std::fflush (stdout);
     }
@@ -349,7 +350,8 @@ void libraryScale (const juce::File& home)
 
 int main (int argc, char** argv)
 {
-    // A phase named on the command line (deep, library) runs alone.
+    // A phase named on the command line (deep, library) runs alone; "library" may name
+    // one of its file counts.
     const std::string only = argc > 1 ? argv[1] : "";
     Solvi::test::Sandbox sandbox;
     const auto home = sandbox.home();
@@ -358,6 +360,6 @@ int main (int argc, char** argv)
         largeFiles (home);
     std::fflush (stdout);
     if (only.empty() || only == "library")
-        libraryScale (home);
+        libraryScale (home, argc > 2 ? (size_t) std::atol (argv[2]) : 0);
     return 0;
 }

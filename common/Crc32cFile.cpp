@@ -121,60 +121,75 @@ std::optional<std::uint32_t> updateFromMapping (std::uint32_t reg, const std::ui
 }
 } // namespace crc32c
 
+namespace
+{
+/** Advances the register over what is in the page cache of the file from `from` on (a
+    multiple of the page size), up to `limit` when that is not negative; where it ended.
+    `lostEnd` tells that the file was truncated under the mapping. */
+std::int64_t sumResidentPages (std::uint32_t& reg, int descriptor, std::int64_t from, std::int64_t limit, bool& lostEnd)
+{
+    struct stat info {};
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < mappedFromSize)
+        return from;
+
+    const auto mappedEnd = limit < 0 ? (std::int64_t) info.st_size : std::min<std::int64_t> (limit, info.st_size);
+    auto done = from;
+    while (done < mappedEnd)
+    {
+        const auto length = (std::size_t) std::min<std::int64_t> ((std::int64_t) mappingWindow, mappedEnd - done);
+        auto* const mapping = ::mmap (nullptr, length, PROT_READ, MAP_SHARED, descriptor, (off_t) done);
+        if (mapping == MAP_FAILED)
+            break; // a file system that cannot map: the rest is read
+
+        if (! residentInMemory (mapping, length))
+        {
+            ::munmap (mapping, length);
+            break;
+        }
+        ::madvise (mapping, length, MADV_SEQUENTIAL);
+
+        const auto advanced = crc32c::updateFromMapping (reg, static_cast<const std::uint8_t*> (mapping), length);
+        ::munmap (mapping, length);
+        if (! advanced)
+        {
+            lostEnd = true;
+            break;
+        }
+        reg = *advanced;
+        done += (std::int64_t) length;
+    }
+    return done;
+}
+} // namespace
+
 std::int64_t Crc32c::updateFromFile (int descriptor, std::int64_t limit, std::size_t blockSize)
 {
+    // Not zeroed first: a check of thousands of small files would clear a whole block each.
+    const std::unique_ptr<char[]> block (new char[blockSize]);
+    const auto pageSize = (std::int64_t) ::sysconf (_SC_PAGESIZE);
     std::int64_t done = 0;
+    bool mappingConsidered = false;
 
-    struct stat info {};
-    if (::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size >= mappedFromSize)
-    {
-        const auto mappedEnd = limit < 0 ? (std::int64_t) info.st_size : std::min<std::int64_t> (limit, info.st_size);
-
-        while (done < mappedEnd)
-        {
-            const auto length = (std::size_t) std::min<std::int64_t> ((std::int64_t) mappingWindow, mappedEnd - done);
-            auto* const mapping = ::mmap (nullptr, length, PROT_READ, MAP_SHARED, descriptor, (off_t) done);
-            if (mapping == MAP_FAILED)
-                break; // a file system that cannot map: the rest is read
-
-            if (! residentInMemory (mapping, length))
-            {
-                ::munmap (mapping, length);
-                break;
-            }
-            ::madvise (mapping, length, MADV_SEQUENTIAL);
-
-            const auto reg = crc32c::updateFromMapping (state, static_cast<const std::uint8_t*> (mapping), length);
-            ::munmap (mapping, length);
-            if (! reg)
-                return done; // the file lost its end under the mapping
-
-            state = *reg;
-            done += (std::int64_t) length;
-        }
-    }
-
-    // What was not mapped, or what the file has grown by since; after a mapping, mostly a
-    // single read that finds the end.
-    std::unique_ptr<char[]> block; // not zeroed: a check of thousands of small files would clear a block each
-    char probe[1];
     while (limit < 0 || done < limit)
     {
-        const auto wanted = limit < 0 ? blockSize : (std::size_t) std::min<std::int64_t> ((std::int64_t) blockSize, limit - done);
-        const auto probing = block == nullptr && done > 0;
-        if (! probing && block == nullptr)
-            block.reset (new char[blockSize]);
+        // Only a file that filled a whole block is asked for its size: a small one costs
+        // no status call. Then what follows, while resident, is summed in place.
+        if (! mappingConsidered && done >= (std::int64_t) blockSize && done % pageSize == 0)
+        {
+            mappingConsidered = true;
+            bool lostEnd = false;
+            done = sumResidentPages (state, descriptor, done, limit, lostEnd);
+            if (lostEnd)
+                break;
+            continue;
+        }
 
-        const auto got = ::pread (descriptor, probing ? probe : block.get(), probing ? 1 : wanted, (off_t) done);
+        const auto wanted = limit < 0 ? blockSize : (std::size_t) std::min<std::int64_t> ((std::int64_t) blockSize, limit - done);
+        const auto got = ::pread (descriptor, block.get(), wanted, (off_t) done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        if (probing)
-        {
-            block.reset (new char[blockSize]);
-            continue; // read again in whole blocks
-        }
         update (block.get(), (std::size_t) got);
         done += got;
     }

@@ -38,11 +38,6 @@ public:
     void setContentDamaged (int id, const juce::String& path, bool damaged);
     bool isContentDamaged (int id, const juce::String& path) const;
 
-    /** What content checks read of files (all but the large files' parts that are in the
-        page cache, summed there) is read in blocks of this size, never whole: small enough
-        that the checksum reads each block back from the processor's cache. */
-    static constexpr size_t readBlockSize = 256 * 1024;
-
 private:
     const ContentFolders& folders;
     ProgressReports& progress;
