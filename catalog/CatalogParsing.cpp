@@ -13,7 +13,8 @@ namespace
 
     juce::String text (const Json& value)
     {
-        return juce::String::fromUTF8 (value.get_ref<const std::string&>().c_str());
+        const auto& utf8 = value.get_ref<const std::string&>();
+        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
     }
 
     /** A required string member; throws when it is missing or not a string. */
@@ -118,6 +119,12 @@ bool applyFileList (Instance& instance, const Json& fileList)
 
     try
     {
+        // Sized once: a list of 100,000 files would otherwise grow them a dozen times each.
+        if (const auto it = fileList.find ("urls"); it != fileList.end() && it->is_object())
+            urls.reserve (it->size());
+        if (const auto it = fileList.find ("files"); it != fileList.end() && it->is_array())
+            files.reserve (it->size());
+
         if (const auto it = fileList.find ("urls"); it != fileList.end())
             for (const auto& [checksum, address] : it->items())
                 urls[(juce::uint32) std::strtoul (checksum.c_str(), nullptr, 10)] = text (address);
