@@ -7,8 +7,9 @@
 // - products of 2,000, 20,000 and 100,000 files of 1 KB to 1 MB in nested folders: their
 //   file list (the server's JSON) parsed and applied, the quick check (size and date of
 //   every file) beside a plain lstat of every file, and the deep check beside reads; with
-//   this process's peak memory in each step (the product's text and list included), and a
-//   table of how each figure grows with the count.
+//   the memory each step adds at its peak, and a table of how each figure grows with the
+//   count. The file list is read straight from its text, as the engine reads it, beside
+//   parsing it into a document first.
 #include "catalog/CatalogParsing.h"
 #include "common/Crc32c.h"
 #include "common/ServerJson.h"
@@ -20,6 +21,7 @@
 #include "support/Sandbox.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,13 +68,16 @@ long statusKiB (const char* field)
     return 0;
 }
 
-/** The peak resident memory of this process while the work runs, in MB: the kernel's peak
-    mark is set back to the present before it starts. */
-double peakMbDuring (const std::function<void()>& work)
+/** The resident memory the work adds at its peak, in MB: what the heap holds free is given
+    back to the system first, so that the work's allocations show, and the kernel's peak
+    mark is set back to the present. */
+double peakMbAddedBy (const std::function<void()>& work)
 {
+    ::malloc_trim (0);
     std::ofstream ("/proc/self/clear_refs") << "5";
+    const auto before = statusKiB ("VmRSS:");
     work();
-    return (double) statusKiB ("VmHWM:") * 1024.0 / 1e6;
+    return (double) std::max (0L, statusKiB ("VmHWM:") - before) * 1024.0 / 1e6;
 }
 
 //==============================================================================
@@ -179,8 +184,17 @@ struct Checker
         product.family = "Zorvan";
     }
 
-    /** Parses and applies the file list the server sent. */
-    void applyFileList (const std::string& text)
+    /** Reads the file list the server sent straight into the product. */
+    void readFileList (const std::string& text)
+    {
+        auto list = product::readFileList (text.data(), text.size());
+        if (! list)
+            fail ("the file list did not read");
+        product::applyFileList (product, std::move (*list));
+    }
+
+    /** Parses the file list into a document, then applies that. */
+    void applyFileListDocument (const std::string& text)
     {
         const auto document = Solvi::parseServerJson (text);
         if (! product::applyFileList (product, document))
@@ -226,7 +240,7 @@ void largeFiles (const juce::File& home)
     const ProductOnDisk onDisk = writeProduct (home.getChildFile ("Deep"), std::vector<size_t> (16, 64 << 20),
                                                [] (size_t) { return std::string ("Samples"); });
     Checker checker (onDisk.root);
-    checker.applyFileList (onDisk.fileList);
+    checker.readFileList (onDisk.fileList);
 
     const auto mb = (double) onDisk.totalBytes / 1e6;
     for (const bool cold : { false, true })
@@ -244,8 +258,8 @@ struct ScaleFigures
 {
     size_t files = 0;
     double listMb = 0, dataMb = 0;
-    double listSeconds = 0, quickSeconds = 0, statSeconds = 0, deepSeconds = 0, readSeconds = 0;
-    double listPeakMb = 0, quickPeakMb = 0, deepPeakMb = 0;
+    double listSeconds = 0, documentSeconds = 0, quickSeconds = 0, statSeconds = 0, deepSeconds = 0, readSeconds = 0;
+    double listPeakMb = 0, documentPeakMb = 0, quickPeakMb = 0, deepPeakMb = 0;
 };
 
 /** Sizes of 1 KB to 1 MB, most of them small, about 20 KB on average as in a sample
@@ -277,14 +291,19 @@ ScaleFigures libraryProduct (const juce::File& home, size_t count)
     // The list is applied to a product that has none yet, as on its first install; each
     // round after the first replaces the one before, as a refreshed list does.
     Checker checker (onDisk.root);
-    std::vector<double> lists, quicks, stats;
-    figures.listPeakMb = peakMbDuring ([&] { lists.push_back (secondsOf ([&] { checker.applyFileList (onDisk.fileList); })); });
+    std::vector<double> lists, documents, quicks, stats;
+    figures.listPeakMb = peakMbAddedBy ([&] { lists.push_back (secondsOf ([&] { checker.readFileList (onDisk.fileList); })); });
+    figures.documentPeakMb = peakMbAddedBy ([&] { documents.push_back (secondsOf ([&] { checker.applyFileListDocument (onDisk.fileList); })); });
     for (int round = 0; round < 4; ++round)
-        lists.push_back (secondsOf ([&] { checker.applyFileList (onDisk.fileList); }));
+    {
+        documents.push_back (secondsOf ([&] { checker.applyFileListDocument (onDisk.fileList); }));
+        lists.push_back (secondsOf ([&] { checker.readFileList (onDisk.fileList); }));
+    }
+    figures.documentSeconds = median (documents);
 
     // Warm: the disk's answers about the files are in the kernel's caches after the first.
     checker.check (false);
-    figures.quickPeakMb = peakMbDuring ([&] { checker.check (false); });
+    figures.quickPeakMb = peakMbAddedBy ([&] { checker.check (false); });
     for (int round = 0; round < 5; ++round)
     {
         quicks.push_back (secondsOf ([&] { checker.check (false); }));
@@ -300,7 +319,7 @@ ScaleFigures libraryProduct (const juce::File& home, size_t count)
     figures.quickSeconds = median (quicks);
     figures.statSeconds = median (stats);
 
-    figures.deepPeakMb = peakMbDuring ([&] { checker.check (true); });
+    figures.deepPeakMb = peakMbAddedBy ([&] { checker.check (true); });
     std::tie (figures.deepSeconds, figures.readSeconds) = deepCheckBesideRead (checker, onDisk, false, 3);
 
     onDisk.root.deleteRecursively();
@@ -317,12 +336,14 @@ void libraryScale (const juce::File& home, size_t onlyCount)
         const auto f = libraryProduct (home, count);
         rows.push_back (f);
         std::printf ("product of %zu files in nested folders (%.0f MB, file list %.1f MB of JSON):\n", f.files, f.dataMb, f.listMb);
-        std::printf ("file list parsed and applied: %.3f s (goal under 0.5 s at 100,000 files), peak memory %.1f MB\n",
+        std::printf ("file list parsed and applied: %.3f s (goal under 0.5 s at 100,000 files), peak memory added %.1f MB\n",
                      f.listSeconds, f.listPeakMb);
-        std::printf ("quick check, warm: %.3f s (goal under 1 s at 100,000 files), peak memory %.1f MB\n", f.quickSeconds,
+        std::printf ("vs parsed into a document, then applied: %.3f s, ratio %.2f, peak memory added %.1f MB\n", f.documentSeconds,
+                     f.documentSeconds / f.listSeconds, f.documentPeakMb);
+        std::printf ("quick check, warm: %.3f s (goal under 1 s at 100,000 files), peak memory added %.1f MB\n", f.quickSeconds,
                      f.quickPeakMb);
         std::printf ("vs lstat of every file: %.3f s, ratio %.2f\n", f.statSeconds, f.statSeconds / f.quickSeconds);
-        std::printf ("deep file check, warm: %.1f MB/s, peak memory %.1f MB\n", f.dataMb / f.deepSeconds, f.deepPeakMb);
+        std::printf ("deep file check, warm: %.1f MB/s, peak memory added %.1f MB\n", f.dataMb / f.deepSeconds, f.deepPeakMb);
         std::printf ("vs warm read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", f.dataMb / f.readSeconds, f.readSeconds / f.deepSeconds);
         std::fflush (stdout);
     }
