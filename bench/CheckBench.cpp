@@ -3,7 +3,8 @@
 // each figure beside the plain work it cannot avoid, in the same run:
 //
 // - the deep file check of 1 GiB in 64 MiB files beside reading the same files in 1 MiB
-//   blocks, warm (in the page cache) and cold (dropped from it first);
+//   blocks, warm (in the page cache) and cold (dropped from it first), the files written
+//   as an install writes them and in one piece;
 // - products of 2,000, 20,000 and 100,000 files of 1 KB to 1 MB in nested folders: their
 //   file list (the server's JSON) parsed and applied, the quick check (size and date of
 //   every file) beside a plain lstat of every file, and the deep check beside reads; with
@@ -103,9 +104,11 @@ void fillBytes (std::vector<std::uint8_t>& bytes, size_t size, std::uint64_t see
 }
 
 /** Writes the files of the given sizes below `root`, in the folders `folderOf` names,
-    each with the date the list gives it, and makes its file list. */
+    each with the date the list gives it, and makes its file list. Each file is written in
+    blocks of `writeBlock` bytes: the kernel keeps what one write gave it in page-cache
+    pieces of up to that size, and mapping a file costs more the smaller they are. */
 ProductOnDisk writeProduct (const juce::File& root, const std::vector<size_t>& sizes,
-                            const std::function<std::string (size_t)>& folderOf)
+                            const std::function<std::string (size_t)>& folderOf, size_t writeBlock)
 {
     ProductOnDisk product;
     product.root = root;
@@ -126,7 +129,14 @@ ProductOnDisk writeProduct (const juce::File& root, const std::vector<size_t>& s
         fillBytes (bytes, sizes[i], i + 1);
         const auto crc = Solvi::Crc32c::of (bytes.data(), sizes[i]);
         const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write (fd, bytes.data(), sizes[i]) != (ssize_t) sizes[i])
+        for (size_t written = 0; fd >= 0 && written < sizes[i];)
+        {
+            const auto piece = std::min (writeBlock, sizes[i] - written);
+            if (::write (fd, bytes.data() + written, piece) != (ssize_t) piece)
+                fail ("could not write " + path);
+            written += piece;
+        }
+        if (fd < 0)
             fail ("could not write " + path);
         const timespec times[2] = { { listedTime, 0 }, { listedTime, 0 } };
         ::futimens (fd, times);
@@ -237,20 +247,26 @@ std::pair<double, double> deepCheckBesideRead (Checker& checker, const ProductOn
 
 void largeFiles (const juce::File& home)
 {
-    const ProductOnDisk onDisk = writeProduct (home.getChildFile ("Deep"), std::vector<size_t> (16, 64 << 20),
-                                               [] (size_t) { return std::string ("Samples"); });
-    Checker checker (onDisk.root);
-    checker.readFileList (onDisk.fileList);
-
-    const auto mb = (double) onDisk.totalBytes / 1e6;
-    for (const bool cold : { false, true })
+    // As an install writes them (in its 256 KiB blocks), and as a program writing each file
+    // whole or the kernel's read-ahead of a cold file leaves them.
+    for (const size_t writeBlock : { (size_t) 256 << 10, (size_t) 64 << 20 })
     {
-        const auto [check, read] = deepCheckBesideRead (checker, onDisk, cold, cold ? 3 : 5);
-        const auto how = cold ? "cold" : "warm";
-        std::printf ("deep file check, %s, 1 GiB in 64 MiB files: %.1f MB/s\n", how, mb / check);
-        std::printf ("vs %s read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", how, mb / read, read / check);
+        const auto onDisk = writeProduct (home.getChildFile ("Deep"), std::vector<size_t> (16, 64 << 20),
+                                          [] (size_t) { return std::string ("Samples"); }, writeBlock);
+        Checker checker (onDisk.root);
+        checker.readFileList (onDisk.fileList);
+
+        const auto mb = (double) onDisk.totalBytes / 1e6;
+        for (const bool cold : { false, true })
+        {
+            const auto [check, read] = deepCheckBesideRead (checker, onDisk, cold, cold ? 3 : 5);
+            const auto how = cold ? "cold" : "warm";
+            std::printf ("deep file check, %s, 1 GiB in 64 MiB files written in %s: %.1f MB/s\n", how,
+                         writeBlock == (256 << 10) ? "256 KiB blocks" : "one piece", mb / check);
+            std::printf ("vs %s read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", how, mb / read, read / check);
+        }
+        onDisk.root.deleteRecursively();
     }
-    onDisk.root.deleteRecursively();
 }
 
 //==============================================================================
@@ -259,6 +275,7 @@ struct ScaleFigures
     size_t files = 0;
     double listMb = 0, dataMb = 0;
     double listSeconds = 0, documentSeconds = 0, quickSeconds = 0, statSeconds = 0, deepSeconds = 0, readSeconds = 0;
+    double coldDeepSeconds = 0, coldReadSeconds = 0;
     double listPeakMb = 0, documentPeakMb = 0, quickPeakMb = 0, deepPeakMb = 0;
 };
 
@@ -282,7 +299,8 @@ ScaleFigures libraryProduct (const juce::File& home, size_t count)
     const auto onDisk = writeProduct (home.getChildFile ("Library"), librarySizes (count), [] (size_t i)
                                       {
                                           return "Instrument " + std::to_string (i / 2000) + "/Take " + std::to_string (i / 40 % 50);
-                                      });
+                                      },
+                                      256 << 10);
     ScaleFigures figures;
     figures.files = count;
     figures.listMb = (double) onDisk.fileList.size() / 1e6;
@@ -321,6 +339,7 @@ ScaleFigures libraryProduct (const juce::File& home, size_t count)
 
     figures.deepPeakMb = peakMbAddedBy ([&] { checker.check (true); });
     std::tie (figures.deepSeconds, figures.readSeconds) = deepCheckBesideRead (checker, onDisk, false, 3);
+    std::tie (figures.coldDeepSeconds, figures.coldReadSeconds) = deepCheckBesideRead (checker, onDisk, true, 1);
 
     onDisk.root.deleteRecursively();
     return figures;
@@ -345,6 +364,8 @@ void libraryScale (const juce::File& home, size_t onlyCount)
         std::printf ("vs lstat of every file: %.3f s, ratio %.2f\n", f.statSeconds, f.statSeconds / f.quickSeconds);
         std::printf ("deep file check, warm: %.1f MB/s, peak memory added %.1f MB\n", f.dataMb / f.deepSeconds, f.deepPeakMb);
         std::printf ("vs warm read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", f.dataMb / f.readSeconds, f.readSeconds / f.deepSeconds);
+        std::printf ("deep file check, cold (file data dropped from the page cache): %.1f MB/s\n", f.dataMb / f.coldDeepSeconds);
+        std::printf ("vs cold read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", f.dataMb / f.coldReadSeconds, f.coldReadSeconds / f.coldDeepSeconds);
         std::fflush (stdout);
     }
 

@@ -6,8 +6,14 @@
 // and checksummed in the page cache itself; the window keeps the resident memory a check
 // adds small. Only while the window is wholly in the page cache, though: pages faulted in
 // from the disk one mapping access at a time arrive slower than reads with the kernel's
-// read-ahead, so from the first window that is not, the rest of the file is read. Small
-// files are read too: mapping and unmapping a few pages costs more than copying them.
+// read-ahead, so from the first window that is not, the rest of the file is read. And only
+// while mapping is the faster way for this file: mapping costs the kernel work per page-cache
+// piece (folio), and how large those are depends on how the file was written or read in,
+// which no program can ask. A file written in small writes may sit in 4 to 64 KiB pieces,
+// mapped slower than read; one written whole, or read in by read-ahead, in pieces of up to
+// some MiB, mapped far faster. So the first window's speed is measured against a block read
+// of the same file, and the slower way is left. Small files are read too: mapping and
+// unmapping a few pages costs more than copying them.
 //
 // A mapped file that loses its end meanwhile (truncated by another program) raises SIGBUS
 // on the first access past the new end. That signal is caught while a mapping is summed
@@ -17,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -123,10 +130,19 @@ std::optional<std::uint32_t> updateFromMapping (std::uint32_t reg, const std::ui
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
+double nanosecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+}
+
 /** Advances the register over what is in the page cache of the file from `from` on (a
     multiple of the page size), up to `limit` when that is not negative; where it ended.
-    `lostEnd` tells that the file was truncated under the mapping. */
-std::int64_t sumResidentPages (std::uint32_t& reg, int descriptor, std::int64_t from, std::int64_t limit, bool& lostEnd)
+    Mapping goes on only while its first window went at least as fast per byte as reading
+    did (`readNsPerByte`). `lostEnd` tells that the file was truncated under the mapping. */
+std::int64_t sumResidentPages (std::uint32_t& reg, int descriptor, std::int64_t from, std::int64_t limit, double readNsPerByte,
+                               bool& lostEnd)
 {
     struct stat info {};
     if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < mappedFromSize)
@@ -136,6 +152,7 @@ std::int64_t sumResidentPages (std::uint32_t& reg, int descriptor, std::int64_t 
     auto done = from;
     while (done < mappedEnd)
     {
+        const auto start = Clock::now();
         const auto length = (std::size_t) std::min<std::int64_t> ((std::int64_t) mappingWindow, mappedEnd - done);
         auto* const mapping = ::mmap (nullptr, length, PROT_READ, MAP_SHARED, descriptor, (off_t) done);
         if (mapping == MAP_FAILED)
@@ -156,7 +173,11 @@ std::int64_t sumResidentPages (std::uint32_t& reg, int descriptor, std::int64_t 
             break;
         }
         reg = *advanced;
+        const auto first = done == from;
         done += (std::int64_t) length;
+
+        if (first && nanosecondsSince (start) / (double) length > readNsPerByte)
+            break;
     }
     return done;
 }
@@ -169,21 +190,24 @@ std::int64_t Crc32c::updateFromFile (int descriptor, std::int64_t limit, std::si
     const auto pageSize = (std::int64_t) ::sysconf (_SC_PAGESIZE);
     std::int64_t done = 0;
     bool mappingConsidered = false;
+    double readNsPerByte = 0;
 
     while (limit < 0 || done < limit)
     {
-        // Only a file that filled a whole block is asked for its size: a small one costs
-        // no status call. Then what follows, while resident, is summed in place.
-        if (! mappingConsidered && done >= (std::int64_t) blockSize && done % pageSize == 0)
+        // Only a file that filled two whole blocks is asked for its size: a small one costs
+        // no status call. The second block's read is timed (the first pays for touching
+        // the block), for the mapping to be measured against.
+        if (! mappingConsidered && done >= 2 * (std::int64_t) blockSize && done % pageSize == 0)
         {
             mappingConsidered = true;
             bool lostEnd = false;
-            done = sumResidentPages (state, descriptor, done, limit, lostEnd);
+            done = sumResidentPages (state, descriptor, done, limit, readNsPerByte, lostEnd);
             if (lostEnd)
                 break;
             continue;
         }
 
+        const auto start = Clock::now();
         const auto wanted = limit < 0 ? blockSize : (std::size_t) std::min<std::int64_t> ((std::int64_t) blockSize, limit - done);
         const auto got = ::pread (descriptor, block.get(), wanted, (off_t) done);
         if (got < 0 && errno == EINTR)
@@ -192,6 +216,7 @@ std::int64_t Crc32c::updateFromFile (int descriptor, std::int64_t limit, std::si
             break;
         update (block.get(), (std::size_t) got);
         done += got;
+        readNsPerByte = nanosecondsSince (start) / (double) got;
     }
     return done;
 }
