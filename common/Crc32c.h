@@ -31,7 +31,8 @@ public:
     void reset() noexcept { state = 0xffffffffu; }
 
     /** Adds up to `limit` bytes of an open file from its start (all of it when `limit` is
-        negative); the bytes read, fewer when the file ends or a read fails first. What of a
+        negative); the bytes read, fewer when the file ends (a read gives less than asked) or a
+        read fails first. What of a
         large file is in the page cache is summed there, mapped; the rest is read in blocks
         of `blockSize`. A file truncated meanwhile ends the count where its pages ran out. */
     std::int64_t updateFromFile (int descriptor, std::int64_t limit, std::size_t blockSize);

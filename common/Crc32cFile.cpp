@@ -217,6 +217,11 @@ std::int64_t Crc32c::updateFromFile (int descriptor, std::int64_t limit, std::si
         update (block.get(), (std::size_t) got);
         done += got;
         readNsPerByte = nanosecondsSince (start) / (double) got;
+
+        // A regular file gives less than asked only at its end: for a small file, that
+        // saves the read that would find it.
+        if ((std::size_t) got < wanted)
+            break;
     }
     return done;
 }
