@@ -2,6 +2,7 @@
 #include "catalog/CatalogParsing.h"
 
 #include "common/PlainName.h"
+#include "common/ServerJson.h"
 
 #include <cstdlib>
 
@@ -13,7 +14,8 @@ namespace
 
     juce::String text (const Json& value)
     {
-        return juce::String::fromUTF8 (value.get_ref<const std::string&>().c_str());
+        const auto& utf8 = value.get_ref<const std::string&>();
+        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
     }
 
     /** A required string member; throws when it is missing or not a string. */
@@ -118,6 +120,12 @@ bool applyFileList (Instance& instance, const Json& fileList)
 
     try
     {
+        // Sized once: a list of 100,000 files would otherwise grow them a dozen times each.
+        if (const auto it = fileList.find ("urls"); it != fileList.end() && it->is_object())
+            urls.reserve (it->size());
+        if (const auto it = fileList.find ("files"); it != fileList.end() && it->is_array())
+            files.reserve (it->size());
+
         if (const auto it = fileList.find ("urls"); it != fileList.end())
             for (const auto& [checksum, address] : it->items())
                 urls[(juce::uint32) std::strtoul (checksum.c_str(), nullptr, 10)] = text (address);
@@ -153,5 +161,235 @@ bool applyFileList (Instance& instance, const Json& fileList)
     instance.files = std::move (files);
     instance.totalSize = totalSize;
     return true;
+}
+
+//==============================================================================
+namespace
+{
+    /** Follows the parser's events through a file-list document, keeping only what
+        applyFileList() reads; returning false ends the parse as refused. */
+    class FileListReader final : public nlohmann::json_sax<Json>
+    {
+    public:
+        FileList list;
+
+        bool null() override { return scalar (Scalar::null); }
+        bool boolean (bool value) override { return number (value ? 1 : 0, value ? 1u : 0u); }
+        bool number_integer (number_integer_t value) override { return number (value, (std::uint64_t) value); }
+        bool number_unsigned (number_unsigned_t value) override { return number ((std::int64_t) value, value); }
+        bool number_float (number_float_t value, const string_t&) override { return number ((std::int64_t) value, (std::uint64_t) value); }
+        bool binary (binary_t&) override { return false; }
+
+        bool string (string_t& value) override
+        {
+            text = &value;
+            return scalar (Scalar::text);
+        }
+
+        bool start_object (std::size_t) override { return open (true); }
+        bool start_array (std::size_t) override { return open (false); }
+        bool end_object() override { return close(); }
+        bool end_array() override { return close(); }
+
+        bool key (string_t& name) override
+        {
+            if (skipped > 0)
+                return true;
+            if (place == Place::top)
+                member = name == "files" ? Member::files : name == "urls" ? Member::urls : name == "total_length" ? Member::totalLength : Member::other;
+            else if (place == Place::entry)
+                member = name == "NAME" ? Member::name : name == "SIZE" ? Member::size : name == "CRC32C" ? Member::checksum : name == "MTIME" ? Member::date : Member::other;
+            else
+                urlKey = (juce::uint32) std::strtoul (name.c_str(), nullptr, 10);
+            return true;
+        }
+
+        bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    private:
+        enum class Scalar { null, number, text };
+        enum class Place { outside, top, files, entry, urls, done };
+        enum class Member { other, files, urls, totalLength, name, size, checksum, date };
+
+        /** A value that is no object or array. */
+        bool scalar (Scalar kind)
+        {
+            if (skipped > 0)
+                return true;
+
+            switch (place)
+            {
+                case Place::top:
+                    if (member == Member::files || (member == Member::urls && kind != Scalar::null))
+                        return false;
+                    if (member == Member::totalLength)
+                    {
+                        if (kind != Scalar::number)
+                            return false;
+                        list.totalLength = signedNumber;
+                    }
+                    return true;
+
+                case Place::entry:
+                    switch (member)
+                    {
+                        case Member::name:
+                            if (kind != Scalar::text)
+                                return false;
+                            file.path = juce::String::fromUTF8 (text->data(), (int) text->size());
+                            hasName = true;
+                            return true;
+                        case Member::size:
+                            file.size = signedNumber;
+                            hasSize = true;
+                            return kind == Scalar::number;
+                        case Member::checksum:
+                            file.checksum = (juce::uint32) unsignedNumber;
+                            hasChecksum = true;
+                            return kind == Scalar::number;
+                        case Member::date:
+                            if (kind != Scalar::text)
+                                return false;
+                            file.modificationTime = juce::Time::fromISO8601 (juce::String::fromUTF8 (text->data(), (int) text->size())).toMilliseconds();
+                            return true;
+                        case Member::other:
+                        case Member::files:
+                        case Member::urls:
+                        case Member::totalLength:
+                            return true;
+                    }
+                    return true;
+
+                case Place::urls:
+                    if (kind != Scalar::text)
+                        return false;
+                    list.urls[urlKey] = juce::String::fromUTF8 (text->data(), (int) text->size());
+                    return true;
+
+                case Place::outside:
+                case Place::files:
+                case Place::done:
+                    return false; // a document that is no object, or a file that is no object
+            }
+            return false;
+        }
+
+        bool number (std::int64_t asSigned, std::uint64_t asUnsigned)
+        {
+            signedNumber = asSigned;
+            unsignedNumber = asUnsigned;
+            return scalar (Scalar::number);
+        }
+
+        bool open (bool object)
+        {
+            if (++depth > Solvi::maximumJsonDepth)
+                return false;
+            if (skipped > 0)
+            {
+                ++skipped;
+                return true;
+            }
+
+            switch (place)
+            {
+                case Place::outside:
+                    place = Place::top;
+                    return object;
+                case Place::top:
+                    if (member == Member::files && ! object)
+                    {
+                        list.files.clear();
+                        place = Place::files;
+                        return true;
+                    }
+                    if (member == Member::urls && object)
+                    {
+                        list.urls.clear();
+                        place = Place::urls;
+                        return true;
+                    }
+                    if (member != Member::other)
+                        return false;
+                    skipped = 1;
+                    return true;
+                case Place::files:
+                    if (! object)
+                        return false;
+                    file = {};
+                    hasName = hasSize = hasChecksum = false;
+                    place = Place::entry;
+                    return true;
+                case Place::entry:
+                    if (member != Member::other)
+                        return false;
+                    skipped = 1;
+                    return true;
+                case Place::urls:
+                case Place::done:
+                    return false;
+            }
+            return false;
+        }
+
+        bool close()
+        {
+            --depth;
+            if (skipped > 0)
+            {
+                --skipped;
+                return true;
+            }
+
+            switch (place)
+            {
+                case Place::top:
+                    place = Place::done;
+                    return true;
+                case Place::files:
+                case Place::urls:
+                    place = Place::top;
+                    member = Member::other;
+                    return true;
+                case Place::entry:
+                    place = Place::files;
+                    if (! (hasName && hasSize && hasChecksum))
+                        return false;
+                    if (! isNksFile (file.path))
+                        list.files.push_back (std::move (file));
+                    return true;
+                case Place::outside:
+                case Place::done:
+                    return false;
+            }
+            return false;
+        }
+
+        Place place = Place::outside;
+        Member member = Member::other;
+        int depth = 0, skipped = 0;
+        std::int64_t signedNumber = 0;
+        std::uint64_t unsignedNumber = 0;
+        const string_t* text = nullptr;
+        juce::uint32 urlKey = 0;
+        Filesystem::File file;
+        bool hasName = false, hasSize = false, hasChecksum = false;
+    };
+} // namespace
+
+std::optional<FileList> readFileList (const char* text, std::size_t size)
+{
+    FileListReader reader;
+    if (! Json::sax_parse (text, text + size, &reader) )
+        return std::nullopt;
+    return std::move (reader.list);
+}
+
+void applyFileList (Instance& instance, FileList&& list)
+{
+    instance.downloadUrls = std::move (list.urls);
+    instance.files = std::move (list.files);
+    if (list.totalLength)
+        instance.totalSize = *list.totalLength;
 }
 } // namespace product

@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace product
 {
@@ -25,4 +28,22 @@ juce::Colour colourFromText (const juce::String& text);
 /** Takes a file-list document's "urls", "files" and "total_length" into the product, all
     or nothing: false, and the product unchanged, when an element has the wrong type. */
 bool applyFileList (Instance& instance, const nlohmann::json& fileList);
+
+/** A file-list document's "urls", "files" and "total_length", read from its text. */
+struct FileList
+{
+    std::unordered_map<juce::uint32, juce::String> urls;
+    std::vector<Filesystem::File> files;
+    std::optional<juce::int64> totalLength;
+};
+
+/** Reads the text of a file-list document straight into its list, without the document
+    in between: for 100,000 files that would hold several times the text's size, and take
+    longer to build than the list itself. Nothing when the text is no JSON object, nests
+    deeper than Solvi::maximumJsonDepth, or has an element of the wrong type, as
+    applyFileList() refuses its document; an "urls" that is no object is refused too. */
+std::optional<FileList> readFileList (const char* text, std::size_t size);
+
+/** Takes a list readFileList() gave into the product. */
+void applyFileList (Instance& instance, FileList&& list);
 } // namespace product

@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Crc32c.h"
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-
-#include <unistd.h>
 
 namespace Solvi
 {
@@ -148,25 +143,5 @@ void Crc32c::update (const void* data, std::size_t size) noexcept
 {
     static const auto update = crc32c::activeImplementation().update;
     state = update (state, static_cast<const std::uint8_t*> (data), size);
-}
-
-std::int64_t Crc32c::updateFromFile (int descriptor, std::int64_t limit, std::size_t blockSize)
-{
-    // Not zeroed first: a check of thousands of small files would clear a whole block each.
-    const std::unique_ptr<char[]> block (new char[blockSize]);
-    std::int64_t done = 0;
-
-    while (limit < 0 || done < limit)
-    {
-        const auto wanted = limit < 0 ? blockSize : (std::size_t) std::min<std::int64_t> ((std::int64_t) blockSize, limit - done);
-        const auto got = ::pread (descriptor, block.get(), wanted, (off_t) done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        update (block.get(), (std::size_t) got);
-        done += got;
-    }
-    return done;
 }
 } // namespace Solvi

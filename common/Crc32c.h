@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Solvi
@@ -30,8 +31,10 @@ public:
     void reset() noexcept { state = 0xffffffffu; }
 
     /** Adds up to `limit` bytes of an open file from its start (all of it when `limit` is
-        negative), read in blocks of `blockSize`; the bytes read, fewer when the file ends
-        or a read fails first. */
+        negative); the bytes read, fewer when the file ends (a read gives less than asked) or a
+        read fails first. What of a
+        large file is in the page cache is summed there, mapped; the rest is read in blocks
+        of `blockSize`. A file truncated meanwhile ends the count where its pages ran out. */
     std::int64_t updateFromFile (int descriptor, std::int64_t limit, std::size_t blockSize);
 
 private:
@@ -62,6 +65,11 @@ namespace crc32c
     /** The register after `reg` has been advanced over `zeroBytes` zero bytes, the step
         that joins checksums of neighbouring pieces computed apart. */
     std::uint32_t shiftOverZeros (std::uint32_t reg, std::size_t zeroBytes) noexcept;
+
+    /** Advances a register over mapped memory that may lose its pages meanwhile (a file
+        truncated under its mapping): nothing then, instead of the SIGBUS that would end
+        the process. */
+    std::optional<std::uint32_t> updateFromMapping (std::uint32_t reg, const std::uint8_t* data, std::size_t size) noexcept;
 
     /** The CRC-instruction implementation, or null when the processor has none. */
     UpdateFunction hardwareUpdate() noexcept;

@@ -187,6 +187,15 @@ namespace
 
     constexpr std::size_t foldBlock = 256; // four 512-bit accumulators
 
+    SOLVI_FOLD_TARGET inline void foldBlockInto (__m512i& a0, __m512i& a1, __m512i& a2, __m512i& a3, __m512i multipliers,
+                                                 const std::uint8_t* p) noexcept
+    {
+        a0 = fold512 (a0, multipliers, _mm512_loadu_si512 (p));
+        a1 = fold512 (a1, multipliers, _mm512_loadu_si512 (p + 64));
+        a2 = fold512 (a2, multipliers, _mm512_loadu_si512 (p + 128));
+        a3 = fold512 (a3, multipliers, _mm512_loadu_si512 (p + 192));
+    }
+
     SOLVI_FOLD_TARGET std::uint32_t updateFolding (std::uint32_t reg, const std::uint8_t* p, std::size_t n) noexcept
     {
         if (n < 2 * foldBlock)
@@ -206,13 +215,21 @@ namespace
 
         const auto k2048 = broadcast (by2048);
 
-        for (; n >= foldBlock; p += foldBlock, n -= foldBlock)
+        // At memory speed the folds would wait for lines the processor's own prefetcher
+        // asks for too late: each line is asked for well ahead, into the nearest cache
+        // only, so that what is checksummed once does not push other data out of the
+        // outer ones. Never past the buffer's end, where the lines are not ours to fetch.
+        constexpr std::size_t prefetchDistance = 8192;
+        while (n >= foldBlock + prefetchDistance)
         {
-            a0 = fold512 (a0, k2048, _mm512_loadu_si512 (p));
-            a1 = fold512 (a1, k2048, _mm512_loadu_si512 (p + 64));
-            a2 = fold512 (a2, k2048, _mm512_loadu_si512 (p + 128));
-            a3 = fold512 (a3, k2048, _mm512_loadu_si512 (p + 192));
+            for (std::size_t line = 0; line < foldBlock; line += 64)
+                _mm_prefetch (reinterpret_cast<const char*> (p + prefetchDistance + line), _MM_HINT_NTA);
+            foldBlockInto (a0, a1, a2, a3, k2048, p);
+            p += foldBlock;
+            n -= foldBlock;
         }
+        for (; n >= foldBlock; p += foldBlock, n -= foldBlock)
+            foldBlockInto (a0, a1, a2, a3, k2048, p);
 
         // Four accumulators into one, then 64-byte steps for what is left.
         a3 = fold512 (a0, broadcast (by1536), a3);

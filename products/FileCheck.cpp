@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "products/FileCheck.h"
 
-#include "common/Crc32c.h"
 #include "diagnostics/Logging.h"
+#include "products/ContentChecksums.h"
 #include "products/ContentFolders.h"
 #include "products/PartFiles.h"
 #include "products/PluginLocations.h"
@@ -22,24 +22,6 @@ using Solvi::log;
 
 namespace
 {
-/** The CRC-32C of a file read in fixed-size blocks; nothing when fewer bytes than
-    `expectedSize` could be read. */
-std::optional<juce::uint32> checksumOfFile (const juce::File& file, juce::int64 expectedSize)
-{
-    const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return std::nullopt;
-
-    ::posix_fadvise (descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    Solvi::Crc32c crc;
-    const auto total = crc.updateFromFile (descriptor, -1, FileCheck::readBlockSize);
-    ::close (descriptor);
-    if (total < expectedSize)
-        return std::nullopt;
-    return crc.value();
-}
-
 /** A quick check allows this much difference between the file's date and the list's. */
 constexpr juce::int64 dateToleranceMs = 3000;
 
@@ -194,6 +176,44 @@ FileCheck::Result FileCheck::check (product::Instance& product, bool contentChec
     static const char* const labels[counterCount] = { "Files missing", "Size mismatch", "Date mismatch",
                                                       "File content read failed", "Content mismatch", "Date set failed" };
 
+    // Each file's status, where resolving its path did not give it: one stat answers
+    // whether it is there, its size and its date.
+    for (size_t index = 0; index < count; ++index)
+    {
+        auto& status = fileStatuses[index];
+        if (status.kind == PathCheckCache::FileStatus::notChecked && targets[index] != juce::File()
+            && ! product::isInstaller (product.files[index].path))
+        {
+            struct stat info {};
+            status = ::stat (targets[index].getFullPathName().toRawUTF8(), &info) == 0
+                       ? PathCheckCache::FileStatus { PathCheckCache::FileStatus::present, S_ISREG (info.st_mode), (juce::int64) info.st_size,
+                                                      (juce::int64) info.st_mtime }
+                       : PathCheckCache::FileStatus { PathCheckCache::FileStatus::absent };
+        }
+    }
+
+    // The content of every file whose size is right is summed ahead of the walk below.
+    const auto hasRightSize = [&] (size_t index)
+    {
+        const auto& status = fileStatuses[index];
+        return ! product::isInstaller (product.files[index].path) && status.kind == PathCheckCache::FileStatus::present
+            && status.regular && status.size == product.files[index].size;
+    };
+    std::vector<size_t> checksumIndex;
+    std::unique_ptr<ContentChecksums> checksums;
+    if (contentCheck)
+    {
+        std::vector<ContentChecksums::File> summed;
+        checksumIndex.resize (count);
+        for (size_t index = 0; index < count; ++index)
+            if (hasRightSize (index))
+            {
+                checksumIndex[index] = summed.size();
+                summed.push_back ({ targets[index].getFullPathName().toStdString(), product.files[index].size });
+            }
+        checksums = std::make_unique<ContentChecksums> (std::move (summed));
+    }
+
     std::vector<juce::File> rightFiles;
     juce::int64 done = 0;
 
@@ -227,17 +247,7 @@ FileCheck::Result FileCheck::check (product::Instance& product, bool contentChec
         else
         {
             const auto& target = targets[index];
-
-            // One stat answers whether it is there, its size and its date.
-            auto status = fileStatuses[index];
-            if (status.kind == PathCheckCache::FileStatus::notChecked && target != juce::File())
-            {
-                struct stat info {};
-                status = ::stat (target.getFullPathName().toRawUTF8(), &info) == 0
-                           ? PathCheckCache::FileStatus { PathCheckCache::FileStatus::present, S_ISREG (info.st_mode), (juce::int64) info.st_size,
-                                                   (juce::int64) info.st_mtime }
-                           : PathCheckCache::FileStatus { PathCheckCache::FileStatus::absent };
-            }
+            const auto& status = fileStatuses[index];
 
             if (status.kind != PathCheckCache::FileStatus::present || ! status.regular)
             {
@@ -259,7 +269,7 @@ FileCheck::Result FileCheck::check (product::Instance& product, bool contentChec
 
                     if (contentCheck)
                     {
-                        const auto crc = checksumOfFile (target, file.size);
+                        const auto crc = checksums->get (checksumIndex[index]);
                         if (! crc)
                         {
                             ++counters[readFailure];

@@ -38,10 +38,6 @@ public:
     void setContentDamaged (int id, const juce::String& path, bool damaged);
     bool isContentDamaged (int id, const juce::String& path) const;
 
-    /** Content checks read files in blocks of this size, never whole: small enough that
-        the checksum reads each block back from the processor's cache. */
-    static constexpr size_t readBlockSize = 256 * 1024;
-
 private:
     const ContentFolders& folders;
     ProgressReports& progress;

@@ -4,7 +4,6 @@
 #include "diagnostics/Logging.h"
 #include "platform/ElevatedFileOperation.h"
 #include "platform/Paths.h"
-#include "common/ServerJson.h"
 #include "products/ContentFolders.h"
 #include "products/PartFiles.h"
 #include "products/PluginChecks.h"
@@ -15,7 +14,6 @@
 #include "products/WorkQueue.h"
 #include "settings/JsonFile.h"
 
-#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -212,7 +210,7 @@ UpdateFileListJob::UpdateFileListJob (JobHost& owner, product::Instance& instanc
 juce::ThreadPoolJob::JobStatus UpdateFileListJob::runJob()
 {
     if (const auto text = file.loadFileAsString(); text.isNotEmpty())
-        host.handOverFileList (product, std::make_shared<const nlohmann::json> (Solvi::parseServerJson (text)), true);
+        host.handOverFileList (product, product::readFileList (text.toRawUTF8(), text.getNumBytesAsUTF8()), true);
     return jobHasFinished;
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "catalog/CatalogParsing.h"
 #include "catalog/ProductInstance.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ContentFolders;
@@ -51,6 +53,10 @@ public:
         it is no JSON object. A list `fromCache` is dropped when it arrives while the
         product has a download queued or running. */
     virtual bool handOverFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache) = 0;
+
+    /** The same for a list read from its text (product::readFileList); false when it did
+        not read, and then logged. */
+    virtual bool handOverFileList (product::Instance& product, std::optional<product::FileList> list, bool fromCache) = 0;
 
     //==============================================================================
     // Follow-ups, taken on the message thread

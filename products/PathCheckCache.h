@@ -36,7 +36,7 @@ struct PathCheckCache
     FileStatus lastFile;
 
     /** The folder of the last file checked, held open once a second file of it comes: the
-        status of each further file then walks one name instead of the whole path. */
+        status or opening of each further file then walks one name instead of the whole path. */
     class OpenFolder
     {
     public:
@@ -46,8 +46,15 @@ struct PathCheckCache
         /** What lstat() says of the path; 0 on success, as lstat() returns. */
         int linkStatus (const std::string& path, struct stat& info);
 
+        /** Opens the file as open() does, with `flags`; a descriptor, or -1. */
+        int openFile (const std::string& path, int flags);
+
     private:
         void close();
+
+        /** The open folder of the path when it is the folder of the file before it too;
+            -1 when the path is to be used whole. */
+        int folderOf (const std::string& path);
 
         std::string folder;
         int descriptor = -1;

@@ -489,7 +489,7 @@ bool ProductManager::updateFileList (product::Instance& product, const juce::Str
     if (text.isEmpty())
         return false;
 
-    return handOverFileList (product, std::make_shared<const nlohmann::json> (Solvi::parseServerJson (text)), fromCache);
+    return handOverFileList (product, product::readFileList (text.toRawUTF8(), text.getNumBytesAsUTF8()), fromCache);
 }
 
 bool ProductManager::handOverFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache)
@@ -497,25 +497,49 @@ bool ProductManager::handOverFileList (product::Instance& product, std::shared_p
     if (document == nullptr || ! document->is_object())
         return false;
 
-    fileLists.sent (product);
-
-    const auto id = product.id;
-    postToMessageThread ([document = std::move (document), id, fromCache] (ProductManager& manager)
-                         {
-                             if (auto* target = manager.findProduct (id))
-                                 if (! (fromCache && manager.workQueue.contains (*target, WorkQueue::Work::download)))
-                                     manager.applyFileList (*target, *document);
-
-                             manager.fileLists.handled (id, manager.findProduct (id));
-                         });
+    handOverFileList (product, [document = std::move (document)] (product::Instance& target) { return product::applyFileList (target, *document); },
+                      fromCache);
     return true;
 }
 
-void ProductManager::applyFileList (product::Instance& product, const nlohmann::json& document)
+bool ProductManager::handOverFileList (product::Instance& product, std::optional<product::FileList> list, bool fromCache)
+{
+    if (! list)
+    {
+        log ("File list of " + juce::String (product.id) + " is malformed; the earlier one is kept", Solvi::logError);
+        return false;
+    }
+
+    auto shared = std::make_shared<product::FileList> (std::move (*list));
+    handOverFileList (product, [shared] (product::Instance& target)
+                      {
+                          product::applyFileList (target, std::move (*shared));
+                          return true;
+                      },
+                      fromCache);
+    return true;
+}
+
+void ProductManager::handOverFileList (product::Instance& product, std::function<bool (product::Instance&)> apply, bool fromCache)
+{
+    fileLists.sent (product);
+
+    const auto id = product.id;
+    postToMessageThread ([apply = std::move (apply), id, fromCache] (ProductManager& manager)
+                         {
+                             if (auto* target = manager.findProduct (id))
+                                 if (! (fromCache && manager.workQueue.contains (*target, WorkQueue::Work::download)))
+                                     manager.applyFileList (*target, apply);
+
+                             manager.fileLists.handled (id, manager.findProduct (id));
+                         });
+}
+
+void ProductManager::applyFileList (product::Instance& product, const std::function<bool (product::Instance&)>& apply)
 {
     // A malformed list changes nothing: an installed product keeps the list it was
     // installed from, and with it its state.
-    if (! product::applyFileList (product, document))
+    if (! apply (product))
     {
         log ("File list of " + juce::String (product.id) + " is malformed; the earlier one is kept", Solvi::logError);
         return;

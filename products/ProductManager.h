@@ -133,8 +133,8 @@ public:
     bool deleteProduct (int id);
     void loadCachedFileList (product::Instance& product);
 
-    /** Hands a file-list document to the message thread; false when it is no JSON object.
-        A list `fromCache` is dropped when it arrives while the product has a download
+    /** Reads a file-list document and hands the list to the message thread; false when it
+        is no JSON object or has an element of the wrong type. A list `fromCache` is dropped when it arrives while the product has a download
         queued or running: that download reads the list it fetched itself, and the files
         it is writing must not change under it. Any thread. */
     bool updateFileList (product::Instance& product, const juce::String& text, bool fromCache = false);
@@ -277,6 +277,7 @@ private:
     bool isAutoUpdating() const override { return autoUpdate; }
     int getProductSetGeneration() const override { return productSetGeneration; }
     bool handOverFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache) override;
+    bool handOverFileList (product::Instance& product, std::optional<product::FileList> list, bool fromCache) override;
     void downloadEnded (int id, bool cancelled, bool removeFiles) override;
     void downloadFailed (int id) override;
     void stopDownloads (std::vector<int> ids, const juce::String& reason) override;
@@ -299,7 +300,10 @@ private:
     /** The download's end on the message thread: its queue entry goes, its end is told,
         and a plug-in is checked again. */
     void endDownload (int id, bool cancelled, bool removeFiles);
-    void applyFileList (product::Instance& product, const nlohmann::json& document);
+    /** Posts `apply` to the message thread, which runs it on the product unless the list is
+        `fromCache` and the product has a download; it returns false for a malformed list. */
+    void handOverFileList (product::Instance& product, std::function<bool (product::Instance&)> apply, bool fromCache);
+    void applyFileList (product::Instance& product, const std::function<bool (product::Instance&)>& apply);
     /** A deep verification now, or when the download that holds the product ends. */
     void verifyDeeplyWhenIdle (int id);
     void removeVerifyJobsOf (int id);

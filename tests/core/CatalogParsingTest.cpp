@@ -85,4 +85,55 @@ TEST (FileList, AppliesUrlsFilesAndTotalSkippingNksFiles)
     EXPECT_FALSE (product::applyFileList (p, broken));
     EXPECT_EQ (p.files.size(), 2u) << "a broken list changes nothing";
 }
+
+TEST (FileList, ReadFromTheTextAsTheDocumentIsApplied)
+{
+    // Each text read straight into a list, and parsed into a document then applied: the
+    // same product, or both refused.
+    const char* const texts[] = {
+        R"({"urls":{"4000000000":"https://h/c/a","17":"https://h/c/b"},"extra":{"deep":[1,{"x":[]}]},
+            "files":[{"NAME":"$zorvan$/a.wav","SIZE":10,"CRC32C":4000000000,"MTIME":"2024-12-11T22:15:30Z","MORE":[1,2]},
+                     {"NAME":"$zorvan$/b.nksf","SIZE":1,"CRC32C":17},{"SIZE":2.0,"CRC32C":17,"NAME":"$zorvan$/c.wav"}],
+            "total_length":13})",
+        R"({"files":[],"urls":null})",
+        R"({"files":[{"NAME":"$zorvan$/a.wav","SIZE":1}]})",              // no checksum
+        R"({"files":[{"NAME":7,"SIZE":1,"CRC32C":1}]})",                  // a name that is no text
+        R"({"files":[{"NAME":"$zorvan$/a.wav","SIZE":1,"CRC32C":1,"MTIME":null}]})",
+        R"({"files":[[]]})",                                              // a file that is no object
+        R"({"files":{}})",
+        R"({"urls":{"1":2}})",
+        R"({"total_length":"22"})",
+        R"([{"files":[]}])",                                              // no object
+        R"({"files":[}])",                                                // no JSON
+    };
+
+    for (const std::string text : texts)
+    {
+        product::Instance fromDocument, fromText;
+        const auto document = json::parse (text, nullptr, false);
+        const auto applied = document.is_object() && product::applyFileList (fromDocument, document);
+
+        auto list = product::readFileList (text.data(), text.size());
+        ASSERT_EQ (list.has_value(), applied) << text;
+        if (! list)
+            continue;
+        product::applyFileList (fromText, std::move (*list));
+
+        ASSERT_EQ (fromText.files.size(), fromDocument.files.size()) << text;
+        for (size_t i = 0; i < fromText.files.size(); ++i)
+        {
+            const auto &a = fromText.files[i], &b = fromDocument.files[i];
+            EXPECT_EQ (a.path, b.path) << text;
+            EXPECT_EQ (a.size, b.size) << text;
+            EXPECT_EQ (a.checksum, b.checksum) << text;
+            EXPECT_EQ (a.modificationTime, b.modificationTime) << text;
+        }
+        EXPECT_EQ (fromText.downloadUrls, fromDocument.downloadUrls) << text;
+        EXPECT_EQ (fromText.totalSize, fromDocument.totalSize) << text;
+    }
+
+    // Deeper than any server nests is refused before it is read.
+    const auto deep = "{\"x\":" + std::string (100, '[') + std::string (100, ']') + "}";
+    EXPECT_FALSE (product::readFileList (deep.data(), deep.size()));
+}
 } // namespace

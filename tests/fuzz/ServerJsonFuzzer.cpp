@@ -13,6 +13,7 @@
 #include "update/InstallerFile.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -57,13 +58,19 @@ void readCatalog (const std::string& reply)
                         product::instanceFromEntry (entry);
 }
 
+/** Both ways the program reads a file list: as a document (the download job), and straight
+    from the text (cached lists); they must agree on whether it is one. */
 void readFileList (const std::string& reply)
 {
     const auto document = Solvi::parseServerJson (reply);
     product::Instance scratch;
+    const auto applied = document.is_object() && product::applyFileList (scratch, document);
 
-    if (document.is_object())
-        product::applyFileList (scratch, document);
+    auto list = product::readFileList (reply.data(), reply.size());
+    if (list.has_value() && ! applied)
+        std::abort(); // read from the text, refused as a document
+    if (list)
+        product::applyFileList (scratch, std::move (*list));
 }
 
 /** The session's handling of a sign-in or sign-out: the reply's members become files in the
