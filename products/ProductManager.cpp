@@ -80,6 +80,10 @@ void ProductManager::refreshProducts()
                                manager->events.catalogAnswered();
                                if (result.ok)
                                    manager->replaceWithAnswer (result.data.toString());
+                               else
+                                   log ("Catalog not answered: " + (result.error.isNotEmpty() ? result.error : "HTTP " + juce::String (result.httpCode))
+                                            + (manager->storedCatalogAccount.isNotEmpty() ? "; the stored one stays" : ""),
+                                        Solvi::logError);
                            });
 }
 
@@ -121,7 +125,7 @@ bool ProductManager::showStoredCatalog (const juce::String& account)
     const auto complete = processOwnedProducts (*document);
     readingStoredCatalog = false;
     storedCatalogAccount = account;
-    log (juce::String ("Stored catalog shown") + (complete ? "" : " (incomplete)"), Solvi::logInfo);
+    log ("Stored catalog shown: " + juce::String (productSet.getIds().size()) + " products" + (complete ? "" : ", incomplete"), Solvi::logInfo);
     return true;
 }
 
