@@ -23,7 +23,6 @@
 #include "ui/screens/GUI_ExpHeader.h"
 #include "ui/screens/GUI_IconLoader.h"
 #include "ui/screens/GUI_LookAndFeel.h"
-#include "ui/toolkit/IconEffects.h"
 #include "ui/toolkit/Palette.h"
 #include "ui/screens/ProgressFormatter.h"
 
@@ -171,8 +170,8 @@ int main (int argc, char** argv)
             auto& product = manager.getProduct (id);
             product.installState = n % 3 == 0 ? ProductManager::installed : ProductManager::notInstalled;
             product.progress = n % 3 == 0 ? 1.0 : 0.0;
-            product.images = Solvi::deriveIconImages (makeIcon (n));
-            product.iconRequested = product.iconLoaded = true;
+            GUI_IconLoader::apply (product, GUI_IconLoader::makeImages (makeIcon (n), 60, product.progress, scale));
+            product.iconRequested = true;
             ++n;
         }
 

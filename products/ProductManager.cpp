@@ -91,12 +91,18 @@ void ProductManager::replaceWithAnswer (const juce::String& body)
 {
     // The covers of the stored catalog stay on the cards until the icons are read again,
     // so that the answer does not blank every card in view for a moment.
-    std::map<int, std::pair<juce::String, std::array<juce::Image, 6>>> covers;
+    struct Cover
+    {
+        juce::String logo;
+        std::array<juce::Image, 6> images;
+        product::Instance::RestingCover restingCover;
+    };
+    std::map<int, Cover> covers;
     if (storedCatalogAccount.isNotEmpty())
     {
         for (const auto id : productSet.getIds())
             if (const auto& product = productSet.get (id); product.iconLoaded)
-                covers[id] = { product.logo, product.images };
+                covers[id] = { product.logo, product.images, product.restingCover };
         reset();
     }
 
@@ -104,9 +110,10 @@ void ProductManager::replaceWithAnswer (const juce::String& body)
     const auto complete = processOwnedProducts (body);
 
     for (auto& [id, cover] : covers)
-        if (auto* product = productSet.find (id); product != nullptr && product->logo == cover.first && ! product->iconLoaded)
+        if (auto* product = productSet.find (id); product != nullptr && product->logo == cover.logo && ! product->iconLoaded)
         {
-            product->images = std::move (cover.second);
+            product->images = std::move (cover.images);
+            product->restingCover = std::move (cover.restingCover);
             product->iconLoaded = true;
         }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/screens/GUI_IconLoader.h"
 
+#include "ui/screens/GUI_ProductCard.h"
 #include "ui/toolkit/IconEffects.h"
 #include "ui/toolkit/PictureFile.h"
 
@@ -77,14 +78,16 @@ void GUI_IconLoader::queueLoad (int productId)
     // The shadows keep their size beside the icon at every scale.
     const auto side = vectorSide;
     const auto radius = shadowRadius * side / iconSide (1.0);
+    const auto progress = static_cast<double> (product->progress);
+    const auto scale = (float) Solvi::InterfaceScale::current();
 
-    pool.addJob ([weak = juce::WeakReference<GUI_IconLoader> (this), productId, file, side, radius]
+    pool.addJob ([weak = juce::WeakReference<GUI_IconLoader> (this), productId, file, side, radius, progress, scale]
     {
         const auto icon = loadIconFile (file, side);
         if (! icon.isValid())
             return;
 
-        auto images = Solvi::deriveIconImages (icon, radius);
+        auto images = makeImages (icon, radius, progress, scale);
 
         juce::MessageManager::callAsync ([weak, productId, images = std::move (images)]() mutable
         {
@@ -94,14 +97,33 @@ void GUI_IconLoader::queueLoad (int productId)
     });
 }
 
-void GUI_IconLoader::deliver (int productId, std::array<juce::Image, 6> images)
+GUI_IconLoader::Images GUI_IconLoader::makeImages (const juce::Image& icon, int radius, double progress, float scale)
+{
+    Images images;
+    images.derived = Solvi::deriveIconImages (icon, radius);
+
+    // Made here, off the message thread, the cover at rest is ready before a page draws
+    // the card for the first time.
+    if (progress == 0.0 || progress == 1.0)
+        images.restingCover = { GUI_ProductCard::makeRestingCover (images.derived, progress, scale), scale, progress };
+
+    return images;
+}
+
+void GUI_IconLoader::apply (product::Instance& product, Images images)
+{
+    product.images = std::move (images.derived);
+    product.restingCover = std::move (images.restingCover);
+    product.iconLoaded = true;
+}
+
+void GUI_IconLoader::deliver (int productId, Images images)
 {
     auto* product = products.findProduct (productId);
     if (product == nullptr)
         return;
 
-    product->images = std::move (images);
-    product->iconLoaded = true;
+    apply (*product, std::move (images));
 
     listeners.call ([productId] (Listener& l) { l.iconLoaded (productId); });
 }

@@ -12,7 +12,7 @@
 
 /** Product icons for the cards: asks the metadata service for the icon and the file list,
     decodes the cached icon on its own low-priority thread, derives the five extra images
-    the cards draw, and tells its listeners when a product's images are in place. Vector
+    the cards draw and the cover they draw at rest at the interface scale, and tells its listeners when a product's images are in place. Vector
     icons are drawn for the interface scale; when it changes, the icons shown so far are
     decoded again. */
 class GUI_IconLoader final : private Solvi::InterfaceScale::Listener
@@ -49,9 +49,22 @@ public:
         fetches it again. */
     static juce::Image loadIconFile (const juce::File& file, int vectorSide = iconSide (1.0));
 
+    /** What the loader's thread makes of an icon: the five derived images with `shadowRadius`
+        pixels of shadow, and the cover a card draws at rest with `progress`, at `scale`
+        device pixels per logical pixel (none for a progress between 0 and 1). */
+    struct Images
+    {
+        std::array<juce::Image, 6> derived;
+        product::Instance::RestingCover restingCover;
+    };
+    static Images makeImages (const juce::Image& icon, int shadowRadius, double progress, float scale);
+
+    /** Gives the product its images (message thread). */
+    static void apply (product::Instance& product, Images images);
+
 private:
     void queueLoad (int productId);
-    void deliver (int productId, std::array<juce::Image, 6> images);
+    void deliver (int productId, Images images);
     void interfaceScaleChanged() override;
 
     Metadata::Host& products;

@@ -65,6 +65,11 @@ public:
     /** Takes a picture another card drew of the product this one shows now, if it fits. */
     void adoptPicture (const juce::Image& other, float scale);
 
+    /** The cover a card in icon view draws at rest with `progress` 0 or 1, made from the
+        images the icon loader derives, at `scale` device pixels per logical pixel: the
+        square of the cover and the shadow below it. Any thread. */
+    static juce::Image makeRestingCover (const std::array<juce::Image, 6>& images, double progress, float scale);
+
     float getBusyValue() const noexcept             { return busy.current; }
     bool isAnimating() const noexcept               { return isTimerRunning(); }
 
@@ -94,9 +99,11 @@ private:
     };
 
     void paintCard (juce::Graphics&);
-    void paintIconView (juce::Graphics&, const product::Instance&, float hover);
-    void paintListView (juce::Graphics&, const product::Instance&);
-    void drawCover (juce::Graphics&, const product::Instance&, juce::Rectangle<float> square, float hover);
+    void paintIconView (juce::Graphics&, product::Instance&, float hover);
+    void paintListView (juce::Graphics&, product::Instance&);
+    void drawCover (juce::Graphics&, product::Instance&, juce::Rectangle<float> square, float hover);
+    static void drawCoverImages (juce::Graphics&, const std::array<juce::Image, 6>& images, double progress,
+                                 juce::Rectangle<float> square, float hover);
     void showContextMenu (juce::PopupMenu::Options options);
     void animateTo (Animated& value, float target);
     /** The product, its state or an animation changed what the card shows. */
