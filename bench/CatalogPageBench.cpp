@@ -47,6 +47,7 @@ std::string makeCatalog()
         expansions.push_back ({ { "PRODUCT_ID", std::to_string (10001 + i) }, { "FAMILY", "zorvan" }, { "CATEGORY", "exp" },
                                 { "STATUS", "RELEASED" }, { "FREE", i % 9 == 0 },
                                 { "DISPLAY_NAME", std::string ("Zorvan_") + words[i % 10] + "_" + words[(i / 10) % 10] + "_" + std::to_string (i) },
+                                { "LOGO", "/images/exp" + std::to_string (10001 + i) + "_1.png" },
                                 { "LAST_MODIFICATION", "x" }, { "RELEASEDATE", "2024-05-04" }, { "PAYMENT_DATE", "2024-06-0" + std::to_string (1 + i % 9) },
                                 { "DEPOT_PARENTS", { 10000 } } });
 
@@ -163,15 +164,20 @@ int main (int argc, char** argv)
 
         manager.processOwnedProducts (makeCatalog());
 
-        // Every card has its cover, as the icon loader gives it; some products are installed.
+        // Every product has a cover of its own in the image cache, which the icon loader
+        // decodes as the cards come near the view; some products are installed.
         int n = 0;
         for (const auto id : manager.getProductIds())
         {
             auto& product = manager.getProduct (id);
             product.installState = n % 3 == 0 ? ProductManager::installed : ProductManager::notInstalled;
             product.progress = n % 3 == 0 ? 1.0 : 0.0;
-            GUI_IconLoader::apply (product, GUI_IconLoader::makeImages (makeIcon (n), 60, product.progress, scale));
+            // The icons and file lists were asked for already: nothing goes to the network.
             product.iconRequested = true;
+            const auto file = Metadata::imageCacheFile (product.logo);
+            file.getParentDirectory().createDirectory();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (makeIcon (n), stream);
             ++n;
         }
 
@@ -206,8 +212,14 @@ int main (int argc, char** argv)
             juce::Image frame;
         };
 
-        // The page's first frame draws every visible card for the first time: a page of
+        // The covers of the first view are decoded once a page has drawn them; then the
+        // first frame of a page draws every visible card for the first time: a page of
         // its own each time.
+        {
+            PageWindow first (manager, controller, metadata, formatter, iconLoader, scale);
+            first.paintFrame();
+            Solvi::test::pumpMessagesUntil ([&iconLoader] { return ! iconLoader.isDecoding(); }, 20000);
+        }
         Frames first;
         for (int round = 0; round < 5; ++round)
         {

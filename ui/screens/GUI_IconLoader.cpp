@@ -39,7 +39,8 @@ void GUI_IconLoader::interfaceScaleChanged()
 
     vectorSide = side;
     for (const auto id : requested)
-        queueLoad (id);
+        if (const auto* product = products.findProduct (id); product != nullptr && product->iconLoaded)
+            queueLoad (id);
 }
 
 void GUI_IconLoader::loadIconAsync (int productId)
@@ -48,15 +49,18 @@ void GUI_IconLoader::loadIconAsync (int productId)
     if (product == nullptr)
         return;
 
-    // A downloaded icon replaces the cached one the card may already show.
+    // A downloaded icon replaces the cached one the card may already show; one not shown
+    // yet is decoded when a card draws it.
     metadata.requestIcon (product->logo, [weak = juce::WeakReference<GUI_IconLoader> (this), productId]
     {
         if (auto* loader = weak.get())
         {
             if (auto* p = loader->products.findProduct (productId))
+            {
                 p->iconRequested = false;
-
-            loader->queueLoad (productId);
+                if (p->iconLoaded || loader->decoding.count (productId) > 0)
+                    loader->queueLoad (productId);
+            }
         }
     });
 
@@ -64,7 +68,27 @@ void GUI_IconLoader::loadIconAsync (int productId)
 
     product->iconRequested = true;
     requested.insert (productId);
+}
+
+void GUI_IconLoader::decode (int productId)
+{
+    if (! decoding.insert (productId).second)
+        return;
+
+    released.erase (productId);
     queueLoad (productId);
+}
+
+void GUI_IconLoader::release (int productId)
+{
+    auto* product = products.findProduct (productId);
+    if (product == nullptr || (! product->iconLoaded && decoding.count (productId) == 0))
+        return;
+
+    product->images = {};
+    product->restingCover = {};
+    product->iconLoaded = false;
+    released.insert (productId);
 }
 
 void GUI_IconLoader::queueLoad (int productId)
@@ -85,7 +109,14 @@ void GUI_IconLoader::queueLoad (int productId)
     {
         const auto icon = loadIconFile (file, side);
         if (! icon.isValid())
+        {
+            juce::MessageManager::callAsync ([weak, productId]
+            {
+                if (auto* loader = weak.get())
+                    loader->decoding.erase (productId);
+            });
             return;
+        }
 
         auto images = makeImages (icon, radius, progress, scale);
 
@@ -107,6 +138,16 @@ GUI_IconLoader::Images GUI_IconLoader::makeImages (const juce::Image& icon, int 
     if (progress == 0.0 || progress == 1.0)
         images.restingCover = { GUI_ProductCard::makeRestingCover (images.derived, progress, scale), scale, progress };
 
+    // Below a scale of 2 the icon is drawn smaller than its side (which keeps a vector
+    // icon's edge smooth): the images are kept at the largest size a card draws them, a
+    // quarter of the memory at scale 1, since a page holds those of every card in view.
+    const auto shown = (float) std::ceil (largestShownIcon * scale) / (float) icon.getWidth();
+    if (shown < 1.0f)
+        for (auto& image : images.derived)
+            image = image.rescaled (juce::jmax (1, juce::roundToInt ((float) image.getWidth() * shown)),
+                                    juce::jmax (1, juce::roundToInt ((float) image.getHeight() * shown)),
+                                    juce::Graphics::highResamplingQuality);
+
     return images;
 }
 
@@ -119,8 +160,11 @@ void GUI_IconLoader::apply (product::Instance& product, Images images)
 
 void GUI_IconLoader::deliver (int productId, Images images)
 {
+    decoding.erase (productId);
     auto* product = products.findProduct (productId);
-    if (product == nullptr)
+
+    // Let go of while it was decoded: the card it was for has gone far out of view.
+    if (product == nullptr || released.count (productId) > 0)
         return;
 
     apply (*product, std::move (images));

@@ -267,6 +267,7 @@ bool GUI_ProductCard::preparePicture (float scale)
     picture = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
                            juce::roundToInt ((float) getHeight() * scale), true);
     pictureScale = scale;
+    pictureCovered = productManager.getProduct (productId).iconLoaded;
     juce::Graphics g (picture);
     g.addTransform (juce::AffineTransform::scale (scale));
     paintCard (g);
@@ -280,12 +281,15 @@ void GUI_ProductCard::adoptPicture (const juce::Image& other, float scale)
     {
         picture = other;
         pictureScale = scale;
+        pictureCovered = productManager.getProduct (productId).iconLoaded;
     }
 }
 
 void GUI_ProductCard::paintCard (juce::Graphics& g)
 {
     auto& product = productManager.getProduct (productId);
+    if (! product.iconLoaded)
+        iconLoader.decode (productId);
     const auto& style = ProductStateStyle::forProduct (product);
 
     if (getWidth() > getHeight())

@@ -57,10 +57,18 @@ public:
     /** The pixel scale of the picture the card holds; 0 when it holds none. */
     float getPictureScale() const noexcept          { return picture.isValid() ? pictureScale : 0.0f; }
 
-    /** Lets go of the picture (a card far out of view need not keep one). */
-    void dropPicture()                              { picture = {}; }
+    /** Lets go of the product's images, which only serve to draw the picture; drawn
+        again, the card asks the icon loader for them. */
+    void releaseImages()                            { iconLoader.release (productId); }
+
+    /** Lets go of the picture and of the product's images (a card far out of view need
+        keep neither). */
+    void dropPicture()                              { picture = {}; releaseImages(); }
 
     const juce::Image& getPicture() const noexcept  { return picture; }
+
+    /** Whether the picture shows the product's cover (it was drawn with the images there). */
+    bool pictureHasCover() const noexcept           { return picture.isValid() && pictureCovered; }
 
     /** Takes a picture another card drew of the product this one shows now, if it fits. */
     void adoptPicture (const juce::Image& other, float scale);
@@ -127,6 +135,7 @@ private:
     /** The card as last drawn, at the display's pixel scale; lookChanged() drops it. */
     juce::Image picture;
     float pictureScale = 0.0f;
+    bool pictureCovered = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ProductCard)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ProductCard)
