@@ -80,7 +80,11 @@ void CardPictures::timerCallback()
     float scale = 0.0f;
     forEachCard ([&] (juce::Component& holder, GUI_ProductCard& card)
                  {
-                     if (holder.isVisible() && view.intersects (holder.getBounds()))
+                     if (! holder.isVisible())
+                         return;
+                     if (! kept.intersects (holder.getBounds()))
+                         card.dropPicture();
+                     else if (view.intersects (holder.getBounds()))
                          scale = std::max (scale, card.getPictureScale());
                  });
     if (scale <= 0.0f)
@@ -101,11 +105,9 @@ void CardPictures::timerCallback()
     forEachCard ([&] (juce::Component& holder, GUI_ProductCard& card)
                  {
                      const auto bounds = holder.getBounds();
-                     if (! holder.isVisible() || view.intersects (bounds))
+                     if (! holder.isVisible() || view.intersects (bounds) || ! kept.intersects (bounds))
                          return;
-                     if (! kept.intersects (bounds))
-                         card.dropPicture();
-                     else if (! ahead.intersects (bounds) || (card.getPictureScale() == scale && card.pictureHasCover()))
+                     if (! ahead.intersects (bounds) || (card.getPictureScale() == scale && card.pictureHasCover()))
                          card.releaseImages();
                      else if (card.getPictureScale() != scale)
                          waiting.push_back ({ &card, bounds.getY() < view.getY() ? view.getY() - bounds.getBottom()

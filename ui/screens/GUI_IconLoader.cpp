@@ -40,7 +40,10 @@ void GUI_IconLoader::interfaceScaleChanged()
     vectorSide = side;
     for (const auto id : requested)
         if (const auto* product = products.findProduct (id); product != nullptr && product->iconLoaded)
+        {
+            decoding.insert (id);
             queueLoad (id);
+        }
 }
 
 void GUI_IconLoader::loadIconAsync (int productId)
@@ -58,8 +61,11 @@ void GUI_IconLoader::loadIconAsync (int productId)
             if (auto* p = loader->products.findProduct (productId))
             {
                 p->iconRequested = false;
-                if (p->iconLoaded || loader->decoding.count (productId) > 0)
+                if (p->iconLoaded || loader->wanted.count (productId) > 0)
+                {
+                    loader->decoding.insert (productId);
                     loader->queueLoad (productId);
+                }
             }
         }
     });
@@ -72,16 +78,18 @@ void GUI_IconLoader::loadIconAsync (int productId)
 
 void GUI_IconLoader::decode (int productId)
 {
-    if (! decoding.insert (productId).second)
-        return;
-
+    // Wanted until delivered or let go: an icon still being downloaded is decoded when
+    // it arrives.
+    wanted.insert (productId);
     released.erase (productId);
-    queueLoad (productId);
+    if (decoding.insert (productId).second)
+        queueLoad (productId);
 }
 
 void GUI_IconLoader::release (int productId)
 {
     auto* product = products.findProduct (productId);
+    wanted.erase (productId);
     if (product == nullptr || (! product->iconLoaded && decoding.count (productId) == 0))
         return;
 
@@ -95,7 +103,10 @@ void GUI_IconLoader::queueLoad (int productId)
 {
     auto* product = products.findProduct (productId);
     if (product == nullptr)
+    {
+        decoding.erase (productId);
         return;
+    }
 
     const auto file = Metadata::imageCacheFile (product->logo);
 
@@ -135,18 +146,8 @@ GUI_IconLoader::Images GUI_IconLoader::makeImages (const juce::Image& icon, int 
 
     // Made here, off the message thread, the cover at rest is ready before a page draws
     // the card for the first time.
-    if (progress == 0.0 || progress == 1.0)
+    if ((progress == 0.0 || progress == 1.0) && GUI_ProductCard::hasRestingCovers (scale))
         images.restingCover = { GUI_ProductCard::makeRestingCover (images.derived, progress, scale), scale, progress };
-
-    // Below a scale of 2 the icon is drawn smaller than its side (which keeps a vector
-    // icon's edge smooth): the images are kept at the largest size a card draws them, a
-    // quarter of the memory at scale 1, since a page holds those of every card in view.
-    const auto shown = (float) std::ceil (largestShownIcon * scale) / (float) icon.getWidth();
-    if (shown < 1.0f)
-        for (auto& image : images.derived)
-            image = image.rescaled (juce::jmax (1, juce::roundToInt ((float) image.getWidth() * shown)),
-                                    juce::jmax (1, juce::roundToInt ((float) image.getHeight() * shown)),
-                                    juce::Graphics::highResamplingQuality);
 
     return images;
 }
@@ -167,6 +168,7 @@ void GUI_IconLoader::deliver (int productId, Images images)
     if (product == nullptr || released.count (productId) > 0)
         return;
 
+    wanted.erase (productId);
     apply (*product, std::move (images));
 
     listeners.call ([productId] (Listener& l) { l.iconLoaded (productId); });

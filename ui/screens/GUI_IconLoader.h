@@ -86,7 +86,7 @@ private:
     juce::ThreadPool pool { 1, 0, juce::Thread::Priority::low };
     Solvi::ListenerSet<Listener> listeners;
     int vectorSide;
-    std::set<int> requested, decoding, released;
+    std::set<int> requested, wanted, decoding, released;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_IconLoader)
     JUCE_DECLARE_NON_COPYABLE (GUI_IconLoader)

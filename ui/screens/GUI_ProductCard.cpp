@@ -391,6 +391,11 @@ const juce::Rectangle<float> iconViewCoverSquare { 6.0f, 6.0f, (float) GUI_Produ
 constexpr float restingCoverHeight = 1.1f;
 } // namespace
 
+bool GUI_ProductCard::hasRestingCovers (float scale)
+{
+    return scale >= 1.0f && scale == std::round (scale);
+}
+
 juce::Image GUI_ProductCard::makeRestingCover (const std::array<juce::Image, 6>& images, double progress, float scale)
 {
     const auto side = iconViewCoverSquare.getWidth();
@@ -411,9 +416,9 @@ void GUI_ProductCard::drawCover (juce::Graphics& g, product::Instance& product, 
 
     // At rest a card copies its cover, made once per product and scale: scaling the
     // images for every card drawn made a page's first frame and a typed letter as slow
-    // as three frames. The copy lands on whole pixels where the square does.
-    const auto whole = [scale] (float v) { return std::abs (v * scale - std::round (v * scale)) < 0.001f; };
-    if (h <= 0.0f && (p == 0.0 || p == 1.0) && square == iconViewCoverSquare && whole (square.getX()) && whole (square.getY()))
+    // as three frames. The copy lands on the same pixels only at a whole scale; at a
+    // fraction of one the images are drawn, as the resampling would shift the edges.
+    if (h <= 0.0f && (p == 0.0 || p == 1.0) && square == iconViewCoverSquare && hasRestingCovers (scale))
     {
         auto& cover = product.restingCover;
         if (! cover.image.isValid() || cover.scale != scale || cover.progress != p)

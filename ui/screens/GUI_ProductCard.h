@@ -78,6 +78,10 @@ public:
         square of the cover and the shadow below it. Any thread. */
     static juce::Image makeRestingCover (const std::array<juce::Image, 6>& images, double progress, float scale);
 
+    /** Whether cards at `scale` copy their covers at rest (only at a whole scale do the
+        copies land on the pixels drawing would). */
+    static bool hasRestingCovers (float scale);
+
     float getBusyValue() const noexcept             { return busy.current; }
     bool isAnimating() const noexcept               { return isTimerRunning(); }
 
