@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace
@@ -273,6 +274,18 @@ int main (int argc, char** argv)
         // top of the page: each frame filters the page and paints it.
         viewport.setViewPosition (0, 0);
         paint();
+
+        // With SOLVI_SCREENSHOTS naming a folder, the page back at the top after the scrolls
+        // goes there, for a person to see that every cover came back.
+        if (const auto* folder = std::getenv ("SOLVI_SCREENSHOTS"); folder != nullptr && *folder != 0)
+        {
+            Solvi::test::pumpMessagesUntil ([&iconLoader] { return ! iconLoader.isDecoding(); }, 20000);
+            paint();
+            juce::FileOutputStream stream (juce::File (folder).getChildFile ("catalog-page-scale-" + juce::String (scale) + ".png"));
+            stream.setPosition (0);
+            stream.truncate();
+            juce::PNGImageFormat().writeImageToStream (window.frame, stream);
+        }
         auto* header = page.getExpHeader();
         Frames typing;
         const juce::String words[] = { "bass", "pads", "keys", "zorvan_s", "leads" };
