@@ -8,6 +8,7 @@
 #include "diagnostics/SupportInfo.h"
 #include "modules/Network/ServerAddresses.h"
 #include "platform/Paths.h"
+#include "platform/SystemUptime.h"
 #include "products/StoredOptions.h"
 #include "ui/toolkit/DocumentStyle.h"
 #include "ui/toolkit/Icons.h"
@@ -246,6 +247,32 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (getLocalBounds().withWidth (juce::jmin (getWidth(), Palette::sidebarWidth)));
     g.setColour (Palette::content);
     g.fillRect (getLocalBounds().withTrimmedLeft (Palette::sidebarWidth));
+}
+
+void MainComponent::paintOverChildren (juce::Graphics&)
+{
+    logFirstDrawings();
+}
+
+void MainComponent::logFirstDrawings()
+{
+    if (catalogDrawn)
+        return;
+
+    const auto age = [] { return juce::String (Solvi::processAgeMilliseconds(), 1) + " ms after the program started"; };
+    if (! windowDrawn)
+    {
+        windowDrawn = true;
+        Solvi::log ("Window first drawn " + age(), Solvi::logInfo);
+    }
+
+    const auto* page = currentPage.has_value() && *currentPage >= 0 ? familyAreas[*currentPage] : nullptr;
+    if (page != nullptr && page->isVisible() && ! productManager.getProductIds().isEmpty())
+    {
+        catalogDrawn = true;
+        Solvi::log ("Catalog first drawn " + age() + (productManager.isShowingStoredCatalog (serverLogin.getUsername()) ? " (stored)" : " (answer)"),
+                    Solvi::logInfo);
+    }
 }
 
 void MainComponent::resized()

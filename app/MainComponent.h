@@ -94,9 +94,14 @@ public:
     void actionListenerCallback (const juce::String& message) override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
 private:
+    /** Logs, once each, how long after the program started the window and a page of the
+        catalog were first drawn: the start-up's measure. */
+    void logFirstDrawings();
+
     /** The window's shortcuts: Ctrl+F the search field of the family shown, Ctrl+1 to
         Ctrl+9 the sidebar's entries from the top. */
     bool handleShortcut (const juce::KeyPress&);
@@ -148,6 +153,7 @@ private:
     std::unique_ptr<juce::Component> settingsFrame;
     GUI_LoadingScreen loadingScreen;
     std::optional<int> currentPage;
+    bool windowDrawn = false, catalogDrawn = false;
     StartupSequence startup { *this, settings, serverLogin, autoUpdater };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)

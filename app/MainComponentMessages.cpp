@@ -4,11 +4,17 @@
 #include "app/MainComponent.h"
 
 #include "diagnostics/Logging.h"
+#include "products/StoredCatalog.h"
 
 void MainComponent::actionListenerCallback (const juce::String& message)
 {
     if (message == "show_login")
     {
+        // The stored session was refused: its catalog does not stay behind the sign-in,
+        // where another account may be signed in next.
+        if (productManager.isShowingStoredCatalog (serverLogin.getUsername()))
+            productManager.reset();
+
         Solvi::log ("Sign-in dialog shown", Solvi::logInfo);
         login.setEnabled (true);
         // A sign-out forgets the session's name once the server answered: the address it had
@@ -25,13 +31,18 @@ void MainComponent::actionListenerCallback (const juce::String& message)
     else if (message == "logout")
     {
         login.setEmail (serverLogin.getUsername());
+        StoredCatalog::forget();
         serverLogin.logout();
         showLogout();
     }
     else if (message == "load_data")
     {
-        productManager.reset();
-        productManager.stopAll();
+        // A catalog shown from disk stays until the server's answer replaces it.
+        if (! productManager.isShowingStoredCatalog (serverLogin.getUsername()))
+        {
+            productManager.reset();
+            productManager.stopAll();
+        }
         productManager.refreshProducts();
         avatar.loadAvatar (serverLogin.getAvatarFile());
         avatar.setTooltip ("Solvi account\n#" + serverLogin.getUsername() + "\n#" + juce::SystemStats::getComputerName());

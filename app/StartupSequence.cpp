@@ -23,6 +23,7 @@ void StartupSequence::start()
     if (! checkWriteAccess())
         return;
 
+    showStoredCatalog();
     Solvi::log ("Checking for updates of Solvi Depot", Solvi::logInfo);
     checkForUpdates();
 }
@@ -75,9 +76,23 @@ void StartupSequence::installUpdate (const juce::String& version)
     });
 }
 
+bool StartupSequence::agreementAccepted() const
+{
+    return Solvi::eulaHash (Solvi::EmbeddedTexts::eula()) == settings.get ("/eula_version", 0);
+}
+
+void StartupSequence::showStoredCatalog()
+{
+    // With a stored session the catalog of its account shows at once, before the update
+    // check, the sign-in and the catalog's request have been answered; without one, or
+    // before the agreement, nothing is shown that a sign-in has not allowed.
+    if (agreementAccepted() && ! serverLogin.getCookies().empty())
+        window.getProductManager().showStoredCatalog (serverLogin.getUsername());
+}
+
 void StartupSequence::askForAgreementOrSignIn()
 {
-    if (Solvi::eulaHash (Solvi::EmbeddedTexts::eula()) != settings.get ("/eula_version", 0))
+    if (! agreementAccepted())
     {
         triggerAsyncUpdate();
         return;

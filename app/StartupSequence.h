@@ -16,7 +16,8 @@ class ServerLogin;
     is done: write access to the shared documents, the self-update, the licence agreement,
     then sign-in, with the stored session or through the sign-in panel. Sign-in ends with
     the "load_data" message, which loads the catalog; once it is there the content folders
-    are checked. Every question and error shows in the window's one dialog. */
+    are checked. With a stored session, the catalog stored for its account shows before
+    the first step, until the server's answer replaces it. Every question and error shows in the window's one dialog. */
 class StartupSequence final : private juce::AsyncUpdater
 {
 public:
@@ -35,6 +36,8 @@ public:
 
 private:
     bool checkWriteAccess();
+    bool agreementAccepted() const;
+    void showStoredCatalog();
     void checkForUpdates();
     void installUpdate (const juce::String& version);
     void askForAgreementOrSignIn();

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A family page of 1,000 expansions in a 1,920 × 1,080 window: every frame of a scroll from
-// the top to the bottom lays the page out again and paints what is visible, and typing one
-// letter into the search box filters the page and paints it. Median and worst times; the
-// frames come at a display's 60 a second, with the time between them idle.
+// A family page of 1,000 expansions in a 1,920 × 1,080 window, at desktop scale 1 and 2:
+// the page's first frame, every frame of a scroll from the top to the bottom and back, and
+// the frames while letters are typed into the search box and taken back. Median, worst of
+// the medians (each frame's median over the rounds) and the single worst frame; the frames
+// come at a display's 60 a second, with the time between them idle. Then the peak resident
+// memory of the process, each scale in a process of its own.
 //
 // The catalog is generated here and read by the product manager as the server's reply
-// would be; the page never waits for the network.
+// would be; the page never waits for the network. Every product has its own cover, as
+// the icon loader gives it.
 #include "ui/screens/Controller.h"
 #include "catalog/Metadata.h"
 #include "modules/Network/ServerLogin.h"
@@ -20,7 +23,6 @@
 #include "ui/screens/GUI_ExpHeader.h"
 #include "ui/screens/GUI_IconLoader.h"
 #include "ui/screens/GUI_LookAndFeel.h"
-#include "ui/toolkit/IconEffects.h"
 #include "ui/toolkit/Palette.h"
 #include "ui/screens/ProgressFormatter.h"
 
@@ -29,6 +31,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
 
 namespace
 {
@@ -44,6 +48,7 @@ std::string makeCatalog()
         expansions.push_back ({ { "PRODUCT_ID", std::to_string (10001 + i) }, { "FAMILY", "zorvan" }, { "CATEGORY", "exp" },
                                 { "STATUS", "RELEASED" }, { "FREE", i % 9 == 0 },
                                 { "DISPLAY_NAME", std::string ("Zorvan_") + words[i % 10] + "_" + words[(i / 10) % 10] + "_" + std::to_string (i) },
+                                { "LOGO", "/images/exp" + std::to_string (10001 + i) + "_1.png" },
                                 { "LAST_MODIFICATION", "x" }, { "RELEASEDATE", "2024-05-04" }, { "PAYMENT_DATE", "2024-06-0" + std::to_string (1 + i % 9) },
                                 { "DEPOT_PARENTS", { 10000 } } });
 
@@ -65,6 +70,46 @@ struct Times
     double worst() { return *std::max_element (ms.begin(), ms.end()); }
 };
 
+/** The same frame over several rounds: a frame slow in every round is slow by the page's
+    doing; one slow in one round, by the machine's (this one shares its cores). */
+struct Frames
+{
+    std::vector<Times> byIndex;
+    Times every;
+
+    void add (size_t index, double ms)
+    {
+        byIndex.resize (std::max (byIndex.size(), index + 1));
+        byIndex[index].ms.push_back (ms);
+        every.ms.push_back (ms);
+    }
+
+    Times medians()
+    {
+        Times result;
+        for (auto& times : byIndex)
+            result.ms.push_back (times.median());
+        return result;
+    }
+
+    void print (const char* what)
+    {
+        auto m = medians();
+        std::printf ("  %s: median %.2f ms, worst of medians %.2f ms, single worst %.2f ms (goal: under 16.7 ms)\n", what, m.median(),
+                     m.worst(), every.worst());
+    }
+};
+
+/** A cover of its own for every product: the circle moves and changes colour. */
+juce::Image makeIcon (int n)
+{
+    juce::Image icon (juce::Image::ARGB, 216, 216, true);
+    juce::Graphics g (icon);
+    g.setColour (juce::Colour::fromHSV ((float) (n % 97) / 97.0f, 0.6f, 0.95f, 1.0f));
+    g.fillEllipse (20.0f + (float) (n % 7), 20.0f + (float) (n % 5), 176.0f, 176.0f);
+    return icon;
+}
+
 double millisecondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
@@ -78,8 +123,21 @@ struct Host final : juce::Component, Solvi::DialogHost::Owner
 };
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // Each scale in a process of its own, so that each peak of memory is its own.
+    if (argc < 2)
+    {
+        for (const auto* scale : { "1", "2" })
+        {
+            const auto command = juce::String (argv[0]).quoted() + " " + scale;
+            if (std::system (command.toRawUTF8()) != 0)
+                return 1;
+        }
+        return 0;
+    }
+    const auto scale = (float) juce::String (argv[1]).getDoubleValue();
+
     juce::ScopedJuceInitialiser_GUI framework;
     Solvi::test::Sandbox sandbox;
     // Nothing goes to the network: every address is a closed loopback port.
@@ -107,113 +165,161 @@ int main()
 
         manager.processOwnedProducts (makeCatalog());
 
-        // Every card has its cover, some downloaded, some on the way.
-        juce::Image icon (juce::Image::ARGB, 216, 216, true);
-        {
-            juce::Graphics g (icon);
-            g.setColour (juce::Colour (0xff57c6f6));
-            g.fillEllipse (20.0f, 20.0f, 176.0f, 176.0f);
-        }
-        const auto images = Solvi::deriveIconImages (icon);
+        // Every product has a cover of its own in the image cache, which the icon loader
+        // decodes as the cards come near the view; some products are installed.
         int n = 0;
         for (const auto id : manager.getProductIds())
         {
             auto& product = manager.getProduct (id);
             product.installState = n % 3 == 0 ? ProductManager::installed : ProductManager::notInstalled;
             product.progress = n % 3 == 0 ? 1.0 : 0.0;
-            product.images = images;
-            product.iconRequested = product.iconLoaded = true;
+            // The icons and file lists were asked for already: nothing goes to the network.
+            product.iconRequested = true;
+            const auto file = Metadata::imageCacheFile (product.logo);
+            file.getParentDirectory().createDirectory();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (makeIcon (n), stream);
             ++n;
         }
 
-        GUI_FamilyPage page (manager, controller, metadata, formatter, iconLoader, "Zorvan");
-        page.setBounds (0, 0, windowWidth - 168 - 14, windowHeight - 42);
-        juce::Image frame (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
-
-        // The window's backdrop lies behind the page, and a scroll repaints it too.
-        struct Window final : juce::Component
+        /** The page in a window: the window's backdrop lies behind it, and a scroll repaints
+            it too. A window at a desktop scale paints through a transform of that scale. */
+        struct PageWindow final : juce::Component
         {
+            PageWindow (ProductManager& m, Controller& c, Metadata& d, ProgressFormatter& f, GUI_IconLoader& l, float s)
+                : page (m, c, d, f, l, "Zorvan"), scale (s)
+            {
+                page.setBounds (0, 0, windowWidth - 168 - 14, windowHeight - 42);
+                frame = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) page.getWidth() * scale),
+                                     juce::roundToInt ((float) page.getHeight() * scale), true);
+                background.setTopLeftPosition (0, 0);
+                setBounds (page.getBounds());
+                addAndMakeVisible (background);
+                addAndMakeVisible (page);
+            }
+
             void paint (juce::Graphics& g) override { g.fillAll (Palette::content); }
-        } window;
-        GUI_Background background;
-        background.setTopLeftPosition (0, 0);
-        window.setBounds (page.getBounds());
-        window.addAndMakeVisible (background);
-        window.addAndMakeVisible (page);
 
-        const auto paint = [&]
-        {
-            juce::Graphics g (frame);
-            window.paintEntireComponent (g, false);
+            void paintFrame()
+            {
+                juce::Graphics g (frame);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                paintEntireComponent (g, false);
+            }
+
+            GUI_Background background;
+            GUI_FamilyPage page;
+            float scale;
+            juce::Image frame;
         };
 
-        // The page's first frame draws every visible card for the first time.
-        const auto firstStart = Clock::now();
+        // The covers of the first view are decoded once a page has drawn them; then the
+        // first frame of a page draws every visible card for the first time: a page of
+        // its own each time.
+        {
+            PageWindow first (manager, controller, metadata, formatter, iconLoader, scale);
+            first.paintFrame();
+            Solvi::test::pumpMessagesUntil ([&iconLoader] { return ! iconLoader.isDecoding(); }, 20000);
+        }
+        Frames first;
+        for (int round = 0; round < 5; ++round)
+        {
+            PageWindow fresh (manager, controller, metadata, formatter, iconLoader, scale);
+            const auto start = Clock::now();
+            fresh.paintFrame();
+            first.add (0, millisecondsSince (start));
+        }
+
+        PageWindow window (manager, controller, metadata, formatter, iconLoader, scale);
+        auto& page = window.page;
+        const auto paint = [&window] { window.paintFrame(); };
         paint();
-        const auto firstFrame = millisecondsSince (firstStart);
 
         // A display shows 60 frames a second: what is left of a frame's time after its
         // work is idle, and the page's own work between frames runs then, as in the window.
         const auto idleUntilNextFrame = [] (Clock::time_point frameStart)
         { Solvi::test::pumpMessagesUntil ([frameStart] { return millisecondsSince (frameStart) >= 1000.0 / 60.0; }, 100); };
 
-        // Scrolls from the top to the bottom, 60 px per frame. A frame that is slow in every
-        // scroll is slow by the page's doing; one that is slow in one of them, by the
-        // machine's (this one shares its cores): each frame counts with its median.
+        // Scrolls from the top to the bottom and back, 60 px per frame; each frame lays the
+        // page out again, as a change of the products would.
         auto& viewport = page.getGrid().getViewport();
         const auto bottom = viewport.getViewedComponent()->getHeight() - viewport.getViewHeight();
         constexpr int scrolls = 3;
-        std::vector<Times> frames;
-        Times everyFrame;
+        Frames scroll;
         for (int round = 0; round < scrolls; ++round)
         {
-            // Each scroll starts from the top of a page already shown, as the first does.
-            if (round > 0)
-            {
-                viewport.setViewPosition (0, 0);
-                paint();
-                idleUntilNextFrame (Clock::now());
-            }
-
             size_t index = 0;
-            for (int y = 0; y <= bottom; y += 60, ++index)
+            const auto frameAt = [&] (int y)
             {
                 const auto start = Clock::now();
                 viewport.setViewPosition (0, y);
                 page.getGrid().updateContent();
                 paint();
-                frames.resize (std::max (frames.size(), index + 1));
-                frames[index].ms.push_back (millisecondsSince (start));
-                everyFrame.ms.push_back (frames[index].ms.back());
+                scroll.add (index++, millisecondsSince (start));
                 idleUntilNextFrame (start);
+            };
+            for (int y = 0; y <= bottom; y += 60)
+                frameAt (y);
+            for (int y = bottom; y >= 0; y -= 60)
+                frameAt (y);
+        }
+        const auto memory = []
+        {
+            rusage usage {};
+            getrusage (RUSAGE_SELF, &usage);
+            return (double) usage.ru_maxrss / 1024.0;
+        }();
+
+        // Letters typed one by one into the search box, then taken back one by one, at the
+        // top of the page: each frame filters the page and paints it.
+        viewport.setViewPosition (0, 0);
+        paint();
+
+        // With SOLVI_SCREENSHOTS naming a folder, the page back at the top after the scrolls
+        // goes there, for a person to see that every cover came back.
+        if (const auto* folder = std::getenv ("SOLVI_SCREENSHOTS"); folder != nullptr && *folder != 0)
+        {
+            Solvi::test::pumpMessagesUntil ([&iconLoader] { return ! iconLoader.isDecoding(); }, 20000);
+            paint();
+            juce::FileOutputStream stream (juce::File (folder).getChildFile ("catalog-page-scale-" + juce::String (scale) + ".png"));
+            stream.setPosition (0);
+            stream.truncate();
+            juce::PNGImageFormat().writeImageToStream (window.frame, stream);
+        }
+        auto* header = page.getExpHeader();
+        Frames typing;
+        const juce::String words[] = { "bass", "pads", "keys", "zorvan_s", "leads" };
+        for (int round = 0; round < 3; ++round)
+        {
+            size_t index = 0;
+            for (const auto& word : words)
+            {
+                for (int length = 1; length <= word.length(); ++length)
+                {
+                    const auto start = Clock::now();
+                    header->getSearchBox().onTextChange (word.substring (0, length));
+                    paint();
+                    typing.add (index++, millisecondsSince (start));
+                    idleUntilNextFrame (start);
+                }
+                for (int length = word.length() - 1; length >= 0; --length)
+                {
+                    const auto start = Clock::now();
+                    header->getSearchBox().onTextChange (word.substring (0, length));
+                    paint();
+                    typing.add (index++, millisecondsSince (start));
+                    idleUntilNextFrame (start);
+                }
             }
         }
-        Times scroll;
-        for (auto& times : frames)
-            scroll.ms.push_back (times.median());
 
-        // One letter typed, then taken back, over and over, at the top of the page.
-        viewport.setViewPosition (0, 0);
-        auto* header = page.getExpHeader();
-        Times typing;
-        const char* letters[] = { "a", "e", "k", "s", "z" };
-        for (int i = 0; i < 40; ++i)
-        {
-            const auto text = i % 2 == 0 ? juce::String (letters[(i / 2) % 5]) : juce::String();
-            const auto start = Clock::now();
-            header->getSearchBox().onTextChange (text);
-            paint();
-            typing.ms.push_back (millisecondsSince (start));
-            idleUntilNextFrame (start);
-        }
-
-        std::printf ("page of %d expansions at %d x %d, %zu frames from top to bottom, %d scrolls:\n", expansionCount, windowWidth,
-                     windowHeight, scroll.ms.size(), scrolls);
-        std::printf ("  the page's first frame: %.2f ms\n", firstFrame);
-        std::printf ("  relayout and repaint per frame: median %.2f ms, worst %.2f ms (goal: under 8 ms)\n", scroll.median(), scroll.worst());
-        std::printf ("  the single slowest of all %zu frames: %.2f ms\n", everyFrame.ms.size(), everyFrame.worst());
-        std::printf ("  one letter typed into the search box, filtered and painted: median %.2f ms, worst %.2f ms (goal: under 16 ms)\n",
-                     typing.median(), typing.worst());
+        std::printf ("page of %d expansions at %d x %d, desktop scale %.0f, %zu frames from top to bottom and back, %d rounds:\n",
+                     expansionCount, windowWidth, windowHeight, scale, scroll.byIndex.size(), scrolls);
+        first.print ("the page's first frame, 5 pages");
+        scroll.print ("scroll frames, relayout and repaint");
+        typing.print ("frames while typing into the search box, filtered and painted");
+        std::printf ("  peak resident memory after scrolling to the bottom and back: %.1f MB (goal: under %d MB)\n", memory,
+                     scale > 1.5f ? 300 : 150);
         manager.stopAll();
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -83,6 +83,16 @@ struct Instance
     bool iconLoaded = false;
     std::array<juce::Image, 6> images;
 
+    // The cover as a card in icon view draws it at rest (not hovered, progress 0 or 1), at
+    // one pixel scale: made once, so that drawing a card copies it instead of scaling the
+    // images above again. Message thread.
+    struct RestingCover
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        double progress = -1.0;
+    } restingCover;
+
     JUCE_DECLARE_NON_COPYABLE (Instance)
 };
 } // namespace product

@@ -86,7 +86,7 @@ bool ProductManager::registerFamily (const juce::String& family)
     if (found)
     {
         folders.setPathVariable (family, library);
-        if (family == "Zorvan")
+        if (family == "Zorvan" && ! readingStoredCatalog)
             workQueue.addGeneralJob (new CleanupZorvanContentJob (expandPath (tokenOf (family)) + "/Presets/"));
     }
 

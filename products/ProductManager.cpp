@@ -13,6 +13,7 @@
 #include "platform/VolumeProbe.h"
 #include "products/DownloadJob.h"
 #include "products/InstallJobs.h"
+#include "products/StoredCatalog.h"
 #include "products/UpdateDepotJob.h"
 #include "products/VerifyJob.h"
 #include "settings/JsonFile.h"
@@ -61,6 +62,7 @@ void ProductManager::reset()
     autoDownloads.clear();
     folders.resetPathVariables();
     productSet.clear();
+    storedCatalogAccount.clear();
     deepVerificationsAfterDownload.clear();
     events.productsChanged();
     noFamilies = false;
@@ -77,11 +79,64 @@ void ProductManager::refreshProducts()
 
                                manager->events.catalogAnswered();
                                if (result.ok)
-                                   manager->processOwnedProducts (result.data.toString());
+                                   manager->replaceWithAnswer (result.data.toString());
+                               else
+                                   log ("Catalog not answered: " + (result.error.isNotEmpty() ? result.error : "HTTP " + juce::String (result.httpCode))
+                                            + (manager->storedCatalogAccount.isNotEmpty() ? "; the stored one stays" : ""),
+                                        Solvi::logError);
                            });
 }
 
-void ProductManager::processOwnedProducts (const juce::String& body)
+void ProductManager::replaceWithAnswer (const juce::String& body)
+{
+    // The covers of the stored catalog stay on the cards until the icons are read again,
+    // so that the answer does not blank every card in view for a moment.
+    struct Cover
+    {
+        juce::String logo;
+        std::array<juce::Image, 6> images;
+        product::Instance::RestingCover restingCover;
+    };
+    std::map<int, Cover> covers;
+    if (storedCatalogAccount.isNotEmpty())
+    {
+        for (const auto id : productSet.getIds())
+            if (const auto& product = productSet.get (id); product.iconLoaded)
+                covers[id] = { product.logo, product.images, product.restingCover };
+        reset();
+    }
+
+    const auto account = serverLogin.getUsername();
+    const auto complete = processOwnedProducts (body);
+
+    for (auto& [id, cover] : covers)
+        if (auto* product = productSet.find (id); product != nullptr && product->logo == cover.logo && ! product->iconLoaded)
+        {
+            product->images = std::move (cover.images);
+            product->restingCover = std::move (cover.restingCover);
+            product->iconLoaded = true;
+        }
+
+    log ("Catalog answered: " + juce::String (productSet.getIds().size()) + " products" + (complete ? "" : ", incomplete"), Solvi::logInfo);
+    if (complete && ! StoredCatalog::store (account, body))
+        log ("Write failed: " + StoredCatalog::file().getFullPathName(), Solvi::logError);
+}
+
+bool ProductManager::showStoredCatalog (const juce::String& account)
+{
+    const auto document = StoredCatalog::load (account);
+    if (! document.has_value())
+        return false;
+
+    readingStoredCatalog = true;
+    const auto complete = processOwnedProducts (*document);
+    readingStoredCatalog = false;
+    storedCatalogAccount = account;
+    log ("Stored catalog shown: " + juce::String (productSet.getIds().size()) + " products" + (complete ? "" : ", incomplete"), Solvi::logInfo);
+    return true;
+}
+
+bool ProductManager::processOwnedProducts (const juce::String& body)
 {
     const auto document = Solvi::parseServerJson (body);
     bool catalogComplete = true;
@@ -162,11 +217,16 @@ void ProductManager::processOwnedProducts (const juce::String& body)
     }
 
     readingCatalog = false;
-    for (const auto& family : firstRunsAfterReading)
-        queueFirstRun (family);
-    firstRunsAfterReading.clear();
+    // The first runs a stored catalog asks for wait for the answer, which reads it again.
+    if (! readingStoredCatalog)
+    {
+        for (const auto& family : firstRunsAfterReading)
+            queueFirstRun (family);
+        firstRunsAfterReading.clear();
+    }
 
-    if (document.is_object() && catalogComplete)
+    // A stored catalog only shows what was there: the work an answer starts waits for one.
+    if (document.is_object() && catalogComplete && ! readingStoredCatalog)
     {
         const auto member = [&document] (const char* key) -> const nlohmann::json&
         {
@@ -202,8 +262,10 @@ void ProductManager::processOwnedProducts (const juce::String& body)
     showPausedStates();
     events.productsChanged();
 
-    if (resumesStoredQueue)
+    // Like the other work an answer starts, the queue an earlier run left waits for one.
+    if (resumesStoredQueue && ! readingStoredCatalog)
         postToMessageThread ([] (ProductManager& manager) { manager.resumeStoredQueue(); });
+    return document.is_object() && catalogComplete;
 }
 
 void ProductManager::stopAll()

@@ -72,11 +72,24 @@ public:
     /** Forgets the product set before a reload. */
     void reset();
 
-    /** Requests the owned-products document and rebuilds the product set from it. */
+    /** Requests the owned-products document and rebuilds the product set from it. A
+        complete answer is stored for the signed-in account (see StoredCatalog) and
+        replaces a stored catalog shown meanwhile; without an answer that one stays. */
     void refreshProducts();
 
-    /** Builds the product set from an owned-products document (the reply handler's work). */
-    void processOwnedProducts (const juce::String& body);
+    /** Builds the product set from an owned-products document (the reply handler's work);
+        false when the document is no object or a product entry in it is malformed. */
+    bool processOwnedProducts (const juce::String& body);
+
+    /** Shows the catalog stored at the last answer for `account` before the server
+        answers: the product set only, with the states last known; what an answer starts
+        (folders created, migrations, first runs and updates, deletions) waits for the
+        server's. False when nothing is stored for that account. */
+    bool showStoredCatalog (const juce::String& account);
+
+    /** Whether the product set is the stored catalog of `account`, not yet replaced by the
+        server's answer. */
+    bool isShowingStoredCatalog (const juce::String& account) const { return storedCatalogAccount.isNotEmpty() && storedCatalogAccount == account; }
 
     /** Cancels all transfers and empties the pools and the queue. */
     void stopAll();
@@ -291,6 +304,9 @@ private:
     void setLibraryFolder (const juce::String& family, const juce::String& folder) override { setLibraryFolder (family, folder, true); }
 
     void handleAsyncUpdate() override;
+    /** The server's owned-products document: replaces a stored catalog shown meanwhile,
+        and is stored when complete. */
+    void replaceWithAnswer (const juce::String& body);
     /** Runs the work on the message thread, unless the manager is gone by then. Any thread. */
     void postToMessageThread (std::function<void (ProductManager&)> work);
     /** False, and nothing registered, for a name that is no plain family name. */
@@ -341,8 +357,11 @@ private:
 
     // While a catalog is read the product set grows on the message thread; first-run
     // jobs, which walk it from the pool, are queued once the reading has ended.
-    bool readingCatalog = false;
+    bool readingCatalog = false, readingStoredCatalog = false;
     juce::StringArray firstRunsAfterReading;
+
+    // The account whose stored catalog the product set is, until an answer or a reset.
+    juce::String storedCatalogAccount;
 
     // Products whose installer found them still downloading and asked for a deep
     // verification; message thread only.

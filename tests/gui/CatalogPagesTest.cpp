@@ -10,6 +10,7 @@
 #include "ui/screens/GUI_ProductCard.h"
 #include "ui/screens/GUI_QueuePage.h"
 #include "ui/screens/GUI_Sidebar.h"
+#include "ui/toolkit/IconEffects.h"
 
 namespace
 {
@@ -148,6 +149,47 @@ TEST_F (CatalogPagesTest, ACardFadesOutUnderThePinnedHeader)
     for (int y = 0; y < hidden.getHeight(); ++y)
         anything = anything || hidden.getPixelAt (hidden.getWidth() / 2, y).getAlpha() > 0;
     EXPECT_FALSE (anything) << "scrolled fully under the header: nothing";
+}
+
+TEST_F (CatalogPagesTest, ACardAtRestCopiesItsCoverAsTheImagesWouldDrawIt)
+{
+    // A cover of colours and edges, so that a shift or a blur of a pixel shows.
+    juce::Image icon (juce::Image::ARGB, 216, 216, true);
+    {
+        juce::Graphics g (icon);
+        g.setColour (juce::Colour (0xffe0603a));
+        g.fillEllipse (20.0f, 20.0f, 176.0f, 176.0f);
+        g.setColour (juce::Colour (0xff3ad0e0));
+        g.fillRect (60, 90, 97, 23);
+    }
+
+    // Against the same card drawn from the whole images, as every card was before it
+    // copied its cover (as it still is at a scale of a fraction): a progress a hair above 0 takes that way and draws the same, and
+    // the two differ by rounding alone (compared premultiplied, as they are stored).
+    auto& product = manager.getProduct (101);
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        GUI_IconLoader::apply (product, GUI_IconLoader::makeImages (icon, 60, 0.0, scale));
+        product.progress = 0.0;
+        const juce::Rectangle<int> area { GUI_ProductCard::iconWidth, GUI_ProductCard::iconHeight };
+        const auto copied = card (101)->createComponentSnapshot (area, true, scale);
+        EXPECT_EQ (product.restingCover.image.isValid(), scale != 1.5f) << "a whole scale copies, a fraction draws";
+
+        product.images = Solvi::deriveIconImages (icon, 60);
+        product.progress = 1.0e-6;
+        const auto drawn = card (101)->createComponentSnapshot (area, true, scale);
+
+        ASSERT_EQ (copied.getBounds(), drawn.getBounds());
+        int worst = 0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+            {
+                const auto a = copied.getPixelAt (x, y).getPixelARGB(), b = drawn.getPixelAt (x, y).getPixelARGB();
+                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+            }
+        EXPECT_LE (worst, 2) << "scale " << scale;
+    }
 }
 
 TEST_F (CatalogPagesTest, AFamilyPageShowsItsHeadersAndCardsInRows)

@@ -173,8 +173,12 @@ TEST_F (IconLoaderTest, EveryProductGetsItsIconInEveryFormatAndItsFileList)
     GUI_IconLoader loader (catalog, metadata);
     loader.addListener (this);
 
+    // As a card does: asks when it shows the product, and for the picture as it draws it.
     for (const auto& [id, p] : catalog.products)
+    {
         loader.loadIconAsync (id);
+        loader.decode (id);
+    }
 
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return loaded.size() == catalog.products.size() && catalog.pendingFileLists == 0; }, 60000))
         << loaded.size() << " of " << catalog.products.size();

@@ -803,3 +803,63 @@ TEST_F (AppWindowTest, ExitDuringADownloadKeepsTheQueueTheNextStartFinishesItAnd
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 } // namespace
+
+TEST_F (AppWindowTest, TheStoredCatalogIsDrawnAtOnceUntilTheServersReplacesItAndNeverForAnotherAccount)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    const auto storedFile = Solvi::Paths::appDataFolder().getChildFile ("lastCatalog.json");
+    const auto lineAfter = [this] (const juce::String& start)
+    { return app->output().fromFirstOccurrenceOf (start, true, false).upToFirstOccurrenceOf ("\n", false, false); };
+
+    // The first start has nothing stored: the server's catalog is drawn, then stored.
+    start();
+    ASSERT_TRUE (waitForLine ("Catalog answered: ")) << app->output();
+    const auto answered = lineAfter ("Catalog answered: ");
+    EXPECT_EQ (count ("Stored catalog shown"), 0);
+    ASSERT_TRUE (waitForLine ("Catalog first drawn")) << app->output();
+    EXPECT_TRUE (lineAfter ("Catalog first drawn").endsWith ("(answer)")) << app->output();
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+    ASSERT_TRUE (storedFile.existsAsFile());
+
+    // Offline: the server refuses the catalog, and the stored one, drawn before any answer,
+    // stays. One product fewer in it shows which of the two the window read.
+    auto document = nlohmann::json::parse (storedFile.loadFileAsString().fromFirstOccurrenceOf ("\n", false, false).toStdString());
+    auto& expansions = document["data"]["zorvan"]["exp"];
+    ASSERT_GT (expansions.size(), 1u);
+    expansions.erase (expansions.begin());
+    const auto header = storedFile.loadFileAsString().upToFirstOccurrenceOf ("\n", false, false);
+    ASSERT_TRUE (storedFile.replaceWithText (header + "\n" + juce::String (document.dump())));
+    const auto storedCount = answered.fromFirstOccurrenceOf (": ", false, false).getIntValue() - 1;
+
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/products/owned" }, { "statuses", { 503 } }, { "times", 100 } }));
+    start();
+    ASSERT_TRUE (waitForLine ("Catalog not answered: HTTP 503; the stored one stays")) << app->output();
+    EXPECT_EQ (lineAfter ("Stored catalog shown: "), "Stored catalog shown: " + juce::String (storedCount) + " products");
+    EXPECT_TRUE (lineAfter ("Catalog first drawn").endsWith ("(stored)")) << app->output();
+    EXPECT_LT (app->output().indexOf ("Catalog first drawn"), app->output().indexOf ("Catalog not answered")) << app->output();
+    EXPECT_EQ (count ("Catalog answered: "), 0);
+    EXPECT_EQ (count ("Sign-in dialog shown"), 0);
+    keepScreen ("catalog-stored-offline", window);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+
+    // Online again: drawn from disk first, then replaced by the server's, which is stored.
+    ASSERT_TRUE (server.clearFaults());
+    start();
+    ASSERT_TRUE (waitForLine ("Catalog answered: ")) << app->output();
+    EXPECT_EQ (lineAfter ("Catalog answered: "), answered);
+    EXPECT_TRUE (lineAfter ("Catalog first drawn").endsWith ("(stored)")) << app->output();
+    EXPECT_LT (app->output().indexOf ("Stored catalog shown"), app->output().indexOf ("Catalog answered")) << app->output();
+    keepScreen ("catalog-answered", window);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+    EXPECT_EQ (storedFile.loadFileAsString().upToFirstOccurrenceOf ("\n", false, false), header);
+
+    // Another account's catalog is never drawn, even while the server does not answer.
+    ASSERT_TRUE (storedFile.replaceWithText ("{\"account\":\"someone.else@example.com\"}\n"
+                                             + storedFile.loadFileAsString().fromFirstOccurrenceOf ("\n", false, false)));
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/products/owned" }, { "statuses", { 503 } }, { "times", 100 } }));
+    start();
+    ASSERT_TRUE (waitForLine ("Catalog not answered: HTTP 503")) << app->output();
+    EXPECT_EQ (count ("Stored catalog shown"), 0) << app->output();
+    EXPECT_EQ (count ("Catalog first drawn"), 0) << app->output();
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}

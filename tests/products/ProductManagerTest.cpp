@@ -2,6 +2,7 @@
 #include "common/ByteFormat.h"
 #include "products/ProductFilters.h"
 #include "products/ProductFixture.h"
+#include "products/StoredCatalog.h"
 
 #include <fcntl.h>
 #include <set>
@@ -261,5 +262,55 @@ TEST_F (CatalogReadingTest, ADuplicateIdIsSkippedAndAFirstRunCheckWaitsForTheWho
     EXPECT_EQ (countLogLines (log, "Duplicate product id"), 2);
     EXPECT_EQ (manager->getStoredLibraryFolder ("Zorvan"), libraryFolder ("Zorvan").getFullPathName());
     EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->isDeepVerified ("Zorvan"); }, 20000)) << "the first-run check ran";
+}
+TEST_F (CatalogReadingTest, AStoredCatalogShowsOnlyForItsOwnAccountAndStartsNoWorkOfAnAnswer)
+{
+    const auto entry = [] (const char* id, const char* category)
+    {
+        return nlohmann::json { { "PRODUCT_ID", id }, { "FAMILY", "zorvan" }, { "CATEGORY", category },
+                                { "DISPLAY_NAME", std::string ("P") + id }, { "LAST_MODIFICATION", "x" } };
+    };
+    const nlohmann::json catalog = {
+        { "families", { "zorvan" } },
+        { "familyNames", { { "zorvan", "Zorvan" } } },
+        { "categories", { { "zorvan", { "main", "exp" } } } },
+        { "data", { { "zorvan", { { "main", { entry ("9001", "main") } }, { "exp", { entry ("9002", "exp") } } } } } },
+        { "auto-downloads", { { { "NAME", "$zorvan$/extra.bin" }, { "URL", "https://127.0.0.1:1/extra.bin" } } } },
+    };
+    ASSERT_TRUE (StoredCatalog::store ("owner@example.com", catalog.dump()));
+
+    // The document says what the account owns: its owner's alone, and no temporary file left.
+    struct stat info {};
+    ASSERT_EQ (::stat (StoredCatalog::file().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    EXPECT_EQ (StoredCatalog::file().getParentDirectory().findChildFiles (juce::File::findFiles, false, ".lastCatalog*").size(), 0);
+
+    for (const auto* other : { "other@example.com", "OWNER@example.com", "owner@example.co", "" })
+    {
+        manager->reset();
+        EXPECT_FALSE (manager->showStoredCatalog (other)) << other;
+        EXPECT_TRUE (manager->getProductIds().isEmpty()) << other;
+        EXPECT_FALSE (manager->isShowingStoredCatalog (other)) << other;
+    }
+
+    manager->reset();
+    ASSERT_TRUE (manager->showStoredCatalog ("owner@example.com"));
+    EXPECT_TRUE (manager->hasProduct (9001));
+    EXPECT_TRUE (manager->hasProduct (9002));
+    EXPECT_TRUE (manager->isShowingStoredCatalog ("owner@example.com"));
+    EXPECT_FALSE (manager->isShowingStoredCatalog ("other@example.com"));
+    EXPECT_TRUE (manager->getAutoDownloads().empty()) << "what the document asks for waits for the server's answer";
+
+    manager->reset();
+    EXPECT_FALSE (manager->isShowingStoredCatalog ("owner@example.com")) << "a reset forgets where the set came from";
+
+    // A damaged header, or none, gives nothing back; a sign-out removes the document.
+    for (const auto* damaged : { "{\"account\": 5}\n{}", "{\"account\": \"owner@example.com\"}", "owner@example.com\n{}" })
+    {
+        ASSERT_TRUE (StoredCatalog::file().replaceWithText (damaged));
+        EXPECT_FALSE (StoredCatalog::load ("owner@example.com").has_value()) << damaged;
+    }
+    StoredCatalog::forget();
+    EXPECT_FALSE (StoredCatalog::file().exists());
 }
 } // namespace

@@ -14,9 +14,15 @@ constexpr int tickMs = 4;
 constexpr double turnMs = 3.0;
 } // namespace
 
-CardPictures::CardPictures (Solvi::GridView& gridToWatch)
-    : grid (gridToWatch)
+CardPictures::CardPictures (Solvi::GridView& gridToWatch, GUI_IconLoader& loader)
+    : grid (gridToWatch), iconLoader (loader)
 {
+    iconLoader.addListener (this);
+}
+
+CardPictures::~CardPictures()
+{
+    iconLoader.removeListener (this);
 }
 
 void CardPictures::viewChanged()
@@ -64,33 +70,23 @@ void CardPictures::timerCallback()
     }
 
     // Half a view ahead in each direction is drawn; beyond two views pictures are let go.
+    // The products' images serve to draw the pictures and stay for the cards in view only
+    // (a pointer over a card draws it anew), and for those ahead until they are drawn.
     const auto ahead = view.expanded (0, view.getHeight() / 2);
     const auto kept = view.expanded (0, view.getHeight() * 2);
 
-    struct Waiting
-    {
-        GUI_ProductCard* card;
-        int distance;
-    };
-    std::vector<Waiting> waiting;
-    float scale = 0.0f;
-
-    forEachCard ([&] (juce::Component& holder, GUI_ProductCard& card)
-                 {
-                     const auto bounds = holder.getBounds();
-                     if (! holder.isVisible())
-                         return;
-                     if (! kept.intersects (bounds))
-                         card.dropPicture();
-                     else if (view.intersects (bounds))
-                         scale = std::max (scale, card.getPictureScale());
-                     else if (ahead.intersects (bounds))
-                         waiting.push_back ({ &card, bounds.getY() < view.getY() ? view.getY() - bounds.getBottom()
-                                                                               : bounds.getY() - view.getBottom() });
-                 });
-
     // The scale is the one the cards in view were drawn at. Until one was (the page is
     // about to be painted for the first time), it is asked again for up to a second.
+    float scale = 0.0f;
+    forEachCard ([&] (juce::Component& holder, GUI_ProductCard& card)
+                 {
+                     if (! holder.isVisible())
+                         return;
+                     if (! kept.intersects (holder.getBounds()))
+                         card.dropPicture();
+                     else if (view.intersects (holder.getBounds()))
+                         scale = std::max (scale, card.getPictureScale());
+                 });
     if (scale <= 0.0f)
     {
         if (++ticksWithoutScale * tickMs > 1000)
@@ -99,6 +95,25 @@ void CardPictures::timerCallback()
     }
     ticksWithoutScale = 0;
 
+    struct Waiting
+    {
+        GUI_ProductCard* card;
+        int distance;
+    };
+    std::vector<Waiting> waiting;
+
+    forEachCard ([&] (juce::Component& holder, GUI_ProductCard& card)
+                 {
+                     const auto bounds = holder.getBounds();
+                     if (! holder.isVisible() || view.intersects (bounds) || ! kept.intersects (bounds))
+                         return;
+                     if (! ahead.intersects (bounds) || (card.getPictureScale() == scale && card.pictureHasCover()))
+                         card.releaseImages();
+                     else if (card.getPictureScale() != scale)
+                         waiting.push_back ({ &card, bounds.getY() < view.getY() ? view.getY() - bounds.getBottom()
+                                                                               : bounds.getY() - view.getBottom() });
+                 });
+
     std::sort (waiting.begin(), waiting.end(), [] (const auto& a, const auto& b) { return a.distance < b.distance; });
     const auto start = juce::Time::getMillisecondCounterHiRes();
     auto next = waiting.begin();
@@ -106,7 +121,9 @@ void CardPictures::timerCallback()
     while (next != waiting.end() && juce::Time::getMillisecondCounterHiRes() - start < turnMs)
         next++->card->preparePicture (scale);
 
-    const auto done = std::none_of (next, waiting.end(), [scale] (const auto& w) { return w.card->getPictureScale() != scale; });
+    // A picture drawn before its product's icon was decoded is drawn again once it is
+    // (the card drops it then); the images of those drawn now go at the next turn.
+    const auto done = waiting.empty() && ! iconLoader.isDecoding();
     if (done)
         stopTimer();
 }

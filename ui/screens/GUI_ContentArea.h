@@ -82,7 +82,7 @@ private:
     std::vector<int> plugins, expansions;
     int pinnedRowY = 0;
     Solvi::GridView grid;
-    CardPictures cardPictures { grid };
+    CardPictures cardPictures { grid, iconLoader };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ContentArea)
 };

@@ -295,6 +295,7 @@ bool GUI_ProductCard::preparePicture (float scale)
     picture = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
                            juce::roundToInt ((float) getHeight() * scale), true);
     pictureScale = scale;
+    pictureCovered = productManager.getProduct (productId).iconLoaded;
     juce::Graphics g (picture);
     g.addTransform (juce::AffineTransform::scale (scale));
     paintCard (g);
@@ -308,12 +309,15 @@ void GUI_ProductCard::adoptPicture (const juce::Image& other, float scale)
     {
         picture = other;
         pictureScale = scale;
+        pictureCovered = productManager.getProduct (productId).iconLoaded;
     }
 }
 
 void GUI_ProductCard::paintCard (juce::Graphics& g)
 {
-    const auto& product = productManager.getProduct (productId);
+    auto& product = productManager.getProduct (productId);
+    if (! product.iconLoaded)
+        iconLoader.decode (productId);
     const auto& style = ProductStateStyle::forProduct (product);
 
     if (getWidth() > getHeight())
@@ -326,7 +330,7 @@ void GUI_ProductCard::paintCard (juce::Graphics& g)
         setTitle (title);
 }
 
-void GUI_ProductCard::paintListView (juce::Graphics& g, const product::Instance& product)
+void GUI_ProductCard::paintListView (juce::Graphics& g, product::Instance& product)
 {
     const auto bounds = getLocalBounds().toFloat();
     const auto h = bounds.getHeight();
@@ -341,7 +345,7 @@ void GUI_ProductCard::paintListView (juce::Graphics& g, const product::Instance&
                                          juce::Justification::centredLeft, 1.1f);
 }
 
-void GUI_ProductCard::paintIconView (juce::Graphics& g, const product::Instance& product, float h)
+void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& product, float h)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
@@ -414,18 +418,64 @@ void GUI_ProductCard::paintIconView (juce::Graphics& g, const product::Instance&
     }
 }
 
-void GUI_ProductCard::drawCover (juce::Graphics& g, const product::Instance& product, juce::Rectangle<float> square, float h)
+namespace
+{
+/** The square of the cover in a card in icon view, and the part of the card a cover at rest
+    covers: the square and the shadow a tenth of it below. */
+const juce::Rectangle<float> iconViewCoverSquare { 6.0f, 6.0f, (float) GUI_ProductCard::iconWidth - 12.0f, (float) GUI_ProductCard::iconWidth - 12.0f };
+constexpr float restingCoverHeight = 1.1f;
+} // namespace
+
+bool GUI_ProductCard::hasRestingCovers (float scale)
+{
+    return scale >= 1.0f && scale == std::round (scale);
+}
+
+juce::Image GUI_ProductCard::makeRestingCover (const std::array<juce::Image, 6>& images, double progress, float scale)
+{
+    const auto side = iconViewCoverSquare.getWidth();
+    juce::Image cover (juce::Image::ARGB, (int) std::ceil (side * scale), (int) std::ceil (side * restingCoverHeight * scale), true);
+    juce::Graphics g (cover);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    drawCoverImages (g, images, progress, { side, side }, 0.0f);
+    return cover;
+}
+
+void GUI_ProductCard::drawCover (juce::Graphics& g, product::Instance& product, juce::Rectangle<float> square, float h)
 {
     if (! product.iconLoaded)
         return;
 
+    const auto p = static_cast<double> (product.progress);
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // At rest a card copies its cover, made once per product and scale: scaling the
+    // images for every card drawn made a page's first frame and a typed letter as slow
+    // as three frames. The copy lands on the same pixels only at a whole scale; at a
+    // fraction of one the images are drawn, as the resampling would shift the edges.
+    if (h <= 0.0f && (p == 0.0 || p == 1.0) && square == iconViewCoverSquare && hasRestingCovers (scale))
+    {
+        auto& cover = product.restingCover;
+        if (! cover.image.isValid() || cover.scale != scale || cover.progress != p)
+            cover = { makeRestingCover (product.images, p, scale), scale, p };
+
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (cover.image, juce::AffineTransform::scale (1.0f / scale).translated (square.getX(), square.getY()));
+        return;
+    }
+
+    drawCoverImages (g, product.images, p, square, h);
+}
+
+void GUI_ProductCard::drawCoverImages (juce::Graphics& g, const std::array<juce::Image, 6>& images, double progress,
+                                       juce::Rectangle<float> square, float h)
+{
     const auto side = square.getWidth();
     const auto a = side * (0.1f - 0.034f * h);
     const auto iconArea = square.reduced (a);
     const auto b = 0.066f * h * side;
     const auto shadowArea = square.translated (0.0f, 0.1f * side).expanded (b);
-    const auto& images = product.images;
-    const auto p = (float) static_cast<double> (product.progress);
+    const auto p = (float) progress;
 
     const auto draw = [&g] (const juce::Image& image, juce::Rectangle<float> target, float opacity)
     {

@@ -61,13 +61,30 @@ public:
     /** The pixel scale of the picture the card holds; 0 when it holds none. */
     float getPictureScale() const noexcept          { return picture.isValid() ? pictureScale : 0.0f; }
 
-    /** Lets go of the picture (a card far out of view need not keep one). */
-    void dropPicture()                              { picture = {}; }
+    /** Lets go of the product's images, which only serve to draw the picture; drawn
+        again, the card asks the icon loader for them. */
+    void releaseImages()                            { iconLoader.release (productId); }
+
+    /** Lets go of the picture and of the product's images (a card far out of view need
+        keep neither). */
+    void dropPicture()                              { picture = {}; releaseImages(); }
 
     const juce::Image& getPicture() const noexcept  { return picture; }
 
+    /** Whether the picture shows the product's cover (it was drawn with the images there). */
+    bool pictureHasCover() const noexcept           { return picture.isValid() && pictureCovered; }
+
     /** Takes a picture another card drew of the product this one shows now, if it fits. */
     void adoptPicture (const juce::Image& other, float scale);
+
+    /** The cover a card in icon view draws at rest with `progress` 0 or 1, made from the
+        images the icon loader derives, at `scale` device pixels per logical pixel: the
+        square of the cover and the shadow below it. Any thread. */
+    static juce::Image makeRestingCover (const std::array<juce::Image, 6>& images, double progress, float scale);
+
+    /** Whether cards at `scale` copy their covers at rest (only at a whole scale do the
+        copies land on the pixels drawing would). */
+    static bool hasRestingCovers (float scale);
 
     float getBusyValue() const noexcept             { return busy.current; }
     bool isAnimating() const noexcept               { return isTimerRunning(); }
@@ -98,9 +115,11 @@ private:
     };
 
     void paintCard (juce::Graphics&);
-    void paintIconView (juce::Graphics&, const product::Instance&, float hover);
-    void paintListView (juce::Graphics&, const product::Instance&);
-    void drawCover (juce::Graphics&, const product::Instance&, juce::Rectangle<float> square, float hover);
+    void paintIconView (juce::Graphics&, product::Instance&, float hover);
+    void paintListView (juce::Graphics&, product::Instance&);
+    void drawCover (juce::Graphics&, product::Instance&, juce::Rectangle<float> square, float hover);
+    static void drawCoverImages (juce::Graphics&, const std::array<juce::Image, 6>& images, double progress,
+                                 juce::Rectangle<float> square, float hover);
     void showContextMenu (juce::PopupMenu::Options options);
     void animateTo (Animated& value, float target);
     /** The product, its state or an animation changed what the card shows. */
@@ -124,6 +143,7 @@ private:
     /** The card as last drawn, at the display's pixel scale; lookChanged() drops it. */
     juce::Image picture;
     float pictureScale = 0.0f;
+    bool pictureCovered = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ProductCard)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ProductCard)

@@ -7,24 +7,30 @@ namespace Solvi
 {
 namespace
 {
-    /** One box pass over `count` samples of one channel, `stride` bytes apart, edges clamped. */
+    /** One box pass over `count` samples of one channel, `stride` bytes apart, edges clamped.
+        The samples are copied between `radius` copies of each edge, so that the window
+        slides without a bounds check per sample: icons are blurred for every card that
+        comes near the view, on the thread that shares the cores with the frames. */
     void boxPass (juce::uint8* data, int count, int stride, int radius, std::vector<int>& scratch)
     {
-        scratch.resize ((size_t) count);
+        scratch.resize ((size_t) (count + 2 * radius + 1));
+        auto* padded = scratch.data();
+        for (int i = 0; i < radius; ++i)
+            padded[i] = data[0];
         for (int i = 0; i < count; ++i)
-            scratch[(size_t) i] = data[i * stride];
+            padded[radius + i] = data[i * stride];
+        for (int i = radius + count; i < count + 2 * radius + 1; ++i)
+            padded[i] = data[(count - 1) * stride];
 
         const auto window = 2 * radius + 1;
-        auto at = [&] (int i) { return scratch[(size_t) juce::jlimit (0, count - 1, i)]; };
-
         int sum = 0;
-        for (int i = -radius; i <= radius; ++i)
-            sum += at (i);
+        for (int i = 0; i < window; ++i)
+            sum += padded[i];
 
         for (int i = 0; i < count; ++i)
         {
             data[i * stride] = (juce::uint8) (sum / window);
-            sum += at (i + radius + 1) - at (i - radius);
+            sum += padded[i + window] - padded[i];
         }
     }
 } // namespace
