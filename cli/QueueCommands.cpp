@@ -56,16 +56,12 @@ int runQueue (DepotSession& session, const Arguments& arguments)
 {
     const auto moving = arguments.values.count ("--move") > 0;
 
-    // Whoever holds the lock runs the queue; the listing is read from its file all the same.
+    // Whoever holds the lock runs the queue; the listing is read from the file it writes,
+    // without signing in beside it.
     if (! moving && ! session.lockAgainstOtherInstances())
     {
-        if (const auto result = session.resumeSession(); result != DepotSession::SignIn::signedIn)
-        {
-            printError (result == DepotSession::SignIn::noSession ? "Not signed in. Sign in with: depot login EMAIL" : session.getSignInError());
-            return exitNotSignedIn;
-        }
         StoredQueue queue;
-        queue.load (session.getLogin().getUsername());
+        queue.load (queue.lastWrittenAccount());
         printQueue (queue, true, arguments.has ("--json"));
         return exitSuccess;
     }

@@ -91,6 +91,17 @@ void StoredQueue::load (const juce::String& name)
     }
 }
 
+juce::String StoredQueue::lastWrittenAccount() const
+{
+    juce::File newest;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "queue-*.json"))
+        if (newest == juce::File() || file.getLastModificationTime() > newest.getLastModificationTime())
+            newest = file;
+
+    const auto document = nlohmann::json::parse (newest.loadFileAsString().toStdString(), nullptr, false);
+    return document.is_object() ? juce::String::fromUTF8 (document.value ("account", std::string()).c_str()) : juce::String();
+}
+
 const StoredQueue::Entry* StoredQueue::find (int id) const
 {
     const auto it = std::find_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.id == id; });

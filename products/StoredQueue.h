@@ -40,6 +40,10 @@ public:
         queue is empty and changes are not kept. */
     void load (const juce::String& account);
 
+    /** The account whose queue was written last (the one a running program works on), or
+        empty when none is kept. */
+    juce::String lastWrittenAccount() const;
+
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
     const Entry* find (int id) const;
     bool isPaused (int id) const;

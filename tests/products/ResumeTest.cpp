@@ -3,6 +3,7 @@
 // the total download speed.
 #include "common/Crc32c.h"
 #include "products/DownloadJob.h"
+#include "platform/SingleInstanceLock.h"
 #include "products/PartFiles.h"
 #include "products/ProductFixture.h"
 #include "support/ChildProcess.h"
@@ -437,6 +438,16 @@ TEST_F (StoredQueueRunTest, AQueueKilledInTheMiddleIsListedInItsOrderReorderedAn
     EXPECT_TRUE (second >= 0 && listed.substring (second).upToFirstOccurrenceOf ("\n", false, false).endsWith ("(1003): install, waiting")) << listed;
     EXPECT_TRUE (third >= 0 && listed.substring (third).upToFirstOccurrenceOf ("\n", false, false).endsWith ("(1004): install, waiting")) << listed;
     EXPECT_FALSE (listed.contains ("(1002)")) << "the finished one is not kept";
+
+    // While the window holds the queue, depot shows it as it stands and changes nothing.
+    {
+        Solvi::SingleInstanceLock window ("Solvi_Depot");
+        ASSERT_TRUE (window.tryEnter());
+        const auto shown = run ({ "queue" }, "shown-read-only");
+        EXPECT_TRUE (shown.contains ("Solvi Depot is running this queue") && shown.contains ("(1004): install, waiting")) << shown;
+        EXPECT_TRUE (run ({ "queue", "--move", "1004", "--to", "1" }, "refused", 1).contains ("Solvi Depot is running"));
+        window.exit();
+    }
 
     // The last one first: the next run asks for its files first.
     const auto moved = run ({ "queue", "--move", "1004", "--to", "1" }, "moved");
