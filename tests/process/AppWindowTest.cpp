@@ -374,10 +374,10 @@ TEST_F (AppWindowTest, UserMenuOpensTheLogWindowHistoryLicencesAndSignsOut)
     ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (2, [&] { return ! DesktopDriver::hasWindow (logWindow); }));
 
     ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (1, logShows ("Dialog \"Version History\": ")));
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Answered \"Version History\""), "Return"));
 
     ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (3, logShows ("Dialog \"Licensing Information\":")));
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Answered \"Licensing Information\""), "Return"));
 
     ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (4, logShows ("Dialog \"Logout\": Logout successful. [Login again | Exit]")));
     ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [this] { return ! app->isRunning(); }, "Exit"));
@@ -630,9 +630,8 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
     // Tab through the sidebar and the header to the plug-in's Install: the ring moves with
     // every press. Return asks to install the expansions too, and Return says yes.
     ASSERT_NO_FATAL_FAILURE (moveRingTo (layout.pluginInstallButtonArea(), "Tab", "the plug-in's Install"));
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
-    ASSERT_TRUE (waitForLine ("Dialog \"Install All?\"")) << app->output();
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows ("Dialog \"Install All?\""), "Return on Install"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (shownName ("Tramor_Warm_Pads: Download Attempt 1")), "Return on \"Install all\""));
     for (const auto* name : { "Tramor", "Tramor_Brass_Sections", "Tramor_Drum_Machines", "Tramor_Lofi_Tapes", "Tramor_Warm_Pads" })
         ASSERT_TRUE (waitForLine (shownName (name) + ": Download completed successfully", 1, 60000)) << app->output();
 
@@ -672,11 +671,10 @@ TEST_F (AppWindowTest, EveryStepFromTheFirstStartToASecondOneByKeyboardAloneUnde
 
     // Back up to the avatar, its menu, "Log out" and "Exit".
     ASSERT_NO_FATAL_FAILURE (moveRingTo (layout.avatarArea(), "shift+Tab", "the avatar"));
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
-    ASSERT_TRUE (waitForMenu()) << "the user menu opened";
-    ASSERT_TRUE (DesktopDriver::key ("Down Down Down Down Down Return"));
-    ASSERT_TRUE (waitForLine ("Dialog \"Logout\": Logout successful. [Login again | Exit]")) << app->output();
-    ASSERT_TRUE (DesktopDriver::key ("Return"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [] { return DesktopDriver::hasWindow ("menu"); }, "Return on the avatar"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Down Down Down Down Down Return"),
+                                       logShows ("Dialog \"Logout\": Logout successful. [Login again | Exit]"), "Log out"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [this] { return ! app->isRunning(); }, "Exit"));
     const auto exitCode = app->waitForExit (20000);
     ASSERT_TRUE (exitCode.has_value()) << app->output();
     EXPECT_EQ (*exitCode, 0);
