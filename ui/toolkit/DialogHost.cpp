@@ -72,13 +72,9 @@ void DialogHost::showDialog (const juce::String& title, const juce::String& text
         }
 
         host->dialog.setContent (title, spelledForPeople (replacePlaceholders (text, replacements)), labels,
-                                 [host, callback, title, labels] (int index)
+                                 [host, callback] (int index)
                                  {
                                      host->dialog.hide();
-                                     // And what the answer was.
-                                     Solvi::log ("Answered \"" + title + "\": "
-                                                     + (juce::isPositiveAndBelow (index, labels.size()) ? labels[index] : juce::String ("closed")),
-                                                 logInfo);
                                      if (callback != nullptr)
                                          callback (index);
                                  });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/toolkit/ModalDialog.h"
 
+#include "diagnostics/Logging.h"
+
 #include "ui/toolkit/Palette.h"
 
 namespace Solvi
@@ -155,6 +157,9 @@ void ModalDialog::pressButton (int index)
 {
     if (! juce::isPositiveAndBelow (index, buttons.size()))
         return;
+
+    // The question is in the log that support reads; so is its answer.
+    Solvi::log ("Answered \"" + title + "\": " + buttons[index]->getButtonText().trim(), Solvi::logInfo);
 
     if (resultCallback != nullptr)
     {
