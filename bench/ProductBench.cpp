@@ -213,6 +213,8 @@ struct Comparison
     std::vector<std::vector<double>> peerSeconds; // rounds of each of `peers`
     long peakKiB = 0;
     ChildRun last;
+    std::vector<std::pair<std::string, std::string>> leftOut; // peers not run, and why
+    std::string tunedAt; // where the peers' settings were found, when not on these files
 
     /** The median seconds of the peer that was fastest. */
     size_t bestPeer() const
@@ -225,11 +227,11 @@ struct Comparison
     }
 };
 
-/** Each peer at its best setting for these files, then rounds of an install, the same
-    install without the flush and each peer, taken in turns (who goes first rotates),
-    after one warm-up of each. */
+/** Each peer at its best setting for these files (or at `givenPeers`), then rounds of an
+    install, the same install without the flush and each peer, taken in turns (who goes
+    first rotates), after one warm-up of each. */
 Comparison compare (const Solvi::test::ReferenceServer& server, const char* self, int productId, const PeerJob& job, int rounds,
-                    bool deepCheck = false)
+                    bool deepCheck = false, const std::vector<PeerSetting>& givenPeers = {})
 {
     const auto peerFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("product-bench-peer");
     const auto install = [&] (bool last, bool flushed = true)
@@ -244,7 +246,7 @@ Comparison compare (const Solvi::test::ReferenceServer& server, const char* self
     };
 
     Comparison result;
-    result.peers = bestPeerSettings (job, peerFolder);
+    result.peers = givenPeers.empty() ? bestPeerSettings (job, peerFolder) : givenPeers;
     result.peerSeconds.resize (result.peers.size());
     install (false);
 
@@ -276,9 +278,11 @@ void printPeers (const Comparison& result, double amount, const char* unit)
     {
         const auto& peer = result.peers[i];
         const auto theirs = median (result.peerSeconds[i]);
-        std::printf ("vs %s to disk at its best, %s (of %s): %.1f%s, ratio %.2f\n", peer.tool.c_str(), peer.setting.c_str(),
+        std::printf ("vs %s to disk at its best%s, %s (of %s): %.1f%s, ratio %.2f\n", peer.tool.c_str(), result.tunedAt.c_str(), peer.setting.c_str(),
                      peer.tool == "curl" ? "--parallel-max 8/16/32/64" : "-j 8/16 -x 1/4", amount / theirs, unit, theirs / ours);
     }
+    for (const auto& [peer, note] : result.leftOut)
+        std::printf ("vs %s: %s\n", peer.c_str(), note.c_str());
     const auto best = result.bestPeer();
     std::printf ("ratio against the best peer (%s): %.2f\n", result.peers[best].label().c_str(), median (result.peerSeconds[best]) / ours);
 }
@@ -449,11 +453,38 @@ void libraryScale (const char* self)
     };
     std::vector<Row> rows;
 
+    // The largest takes each peer at the setting that was its best for the one below it;
+    // a peer that was not within half of the best there (aria2c: some 450 files/s, its
+    // own pace per file whatever the setting) would take half an hour of rounds here, and
+    // is named with its last figure instead.
+    std::vector<PeerSetting> carriedPeers;
+    std::vector<std::pair<std::string, std::string>> carriedOut;
     for (const auto count : { 2000, 20000, 100000 })
     {
         const auto product = preparedOrFail ("library-" + std::to_string (count), Solvi::bench::librarySizes (count), 100);
         const StaticProductServer served (product);
-        const auto result = compare (served.server, self, 1001, served.peerJob(), 3);
+        auto result = compare (served.server, self, 1001, served.peerJob(), 3, false, count == 100000 ? carriedPeers : std::vector<PeerSetting>());
+        if (count == 100000)
+            result.leftOut = carriedOut, result.tunedAt = " for 20000 files";
+        else
+        {
+            carriedPeers.clear();
+            carriedOut.clear();
+            const auto bestSeconds = median (result.peerSeconds[result.bestPeer()]);
+            for (size_t i = 0; i < result.peers.size(); ++i)
+            {
+                const auto seconds = median (result.peerSeconds[i]);
+                if (seconds <= 2.0 * bestSeconds)
+                    carriedPeers.push_back (result.peers[i]);
+                else
+                {
+                    char note[200];
+                    std::snprintf (note, sizeof (note), "not run; at %d files it made %.0f files/s at its best, %s", count, count / seconds,
+                                   result.peers[i].setting.c_str());
+                    carriedOut.emplace_back (result.peers[i].tool, note);
+                }
+            }
+        }
         const auto mb = (double) product.totalBytes / 1e6;
         std::printf ("library of %d files of 1 KB-1 MB in nested folders (%.1f MB), %zu rounds: %.0f files/s\n", count, mb,
                      result.ours.size(), count / median (result.ours));

@@ -36,6 +36,8 @@ public:
     /** What was received stays in the part file for the next attempt or run. */
     ~PartFileSink() override
     {
+        if (! pending.empty() && ! writeFailed && descriptor < 0)
+            openFresh();
         if (descriptor >= 0 && flush())
             ::close (descriptor);
     }
@@ -48,19 +50,30 @@ public:
             return false;
         }
 
-        if (writeFailed || (descriptor < 0 && ! openFresh()))
+        if (writeFailed)
             return false;
 
         checksum.update (bytes, size);
         received += (juce::int64) size;
 
-        // Bodies arrive in small pieces; they go to disk in large ones.
+        // Bodies arrive in small pieces; they go to disk in large ones. A body that fits
+        // in the buffer and arrives quickly meets the disk only when it is committed (the
+        // part is made then), so all of a small file's work on the disk can happen away
+        // from the transfers. One still arriving after a while gets its part and what it
+        // holds, so that a kill leaves something to continue.
+        const auto now = juce::Time::getMillisecondCounter();
+        if (pending.empty() && descriptor < 0)
+            firstPendingMs = now;
         auto* data = static_cast<const char*> (bytes);
         if (pending.size() + size > bufferSize && ! flush())
             return false;
         if (size >= bufferSize)
             return writeAll (data, size);
+        if (pending.capacity() == 0)
+            reserveBuffer();
         pending.insert (pending.end(), data, data + size);
+        if (descriptor < 0 && received < expectedSize && now - firstPendingMs >= slowBodyMs)
+            return flush();
         return true;
     }
 
@@ -138,6 +151,7 @@ public:
     /** Removes the part file: its bytes are of no further use. */
     void discard()
     {
+        pending.clear();
         if (descriptor >= 0)
             ::close (descriptor);
         descriptor = -1;
@@ -155,17 +169,22 @@ public:
 
 private:
     static constexpr size_t bufferSize = 256 * 1024;
+    /** How long a body may arrive before its part is made on the transfers' thread. */
+    static constexpr juce::uint32 slowBodyMs = 200;
     static constexpr mode_t createdMode = 0644;
 
     bool flush()
     {
-        const auto ok = writeAll (pending.data(), pending.size());
+        const auto ok = pending.empty() || writeAll (pending.data(), pending.size());
         pending.clear();
         return ok;
     }
 
     bool writeAll (const char* data, size_t size)
     {
+        if (descriptor < 0 && (writeFailed || ! openFresh()))
+            return false;
+
         for (size_t done = 0; done < size;)
         {
             const auto written = ::write (descriptor, data + done, size - done);
@@ -248,6 +267,7 @@ private:
     std::vector<char> pending;
     Solvi::Crc32c checksum;
     juce::int64 received = 0;
+    juce::uint32 firstPendingMs = 0;
     bool writeFailed = false, grewPastListedSize = false, restartNeeded = false, examined = false, createdHere = false;
     /** The last check found no part file: there is nothing to remove before making one. */
     bool noPart = false;
