@@ -169,6 +169,7 @@ public:
 
 private:
     static constexpr size_t bufferSize = 256 * 1024;
+    static constexpr juce::int64 writebackChunk = 8 * 1024 * 1024;
     /** How long a body may arrive before its part is made on the transfers' thread. */
     static constexpr juce::uint32 slowBodyMs = 200;
     static constexpr mode_t createdMode = 0644;
@@ -197,6 +198,16 @@ private:
                 return false;
             }
             done += (size_t) written;
+        }
+
+        // A large body's pages start on their way to the disk while the rest arrives, so
+        // the flush at the download's end finds little left to write. Only a start: the
+        // flush is still what makes the files durable.
+        fileEnd += (juce::int64) size;
+        if (fileEnd - writebackStart >= writebackChunk)
+        {
+            ::sync_file_range (descriptor, (off64_t) writebackStart, (off64_t) (fileEnd - writebackStart), SYNC_FILE_RANGE_WRITE);
+            writebackStart = fileEnd;
         }
         return true;
     }
@@ -228,7 +239,7 @@ private:
 
         descriptor = fd;
         createdHere = false;
-        received = keep;
+        received = fileEnd = writebackStart = keep;
         reserveBuffer();
     }
 
@@ -249,6 +260,7 @@ private:
 
         writeFailed = descriptor < 0;
         createdHere = ! writeFailed;
+        fileEnd = writebackStart = 0;
         reserveBuffer();
         return ! writeFailed;
     }
@@ -268,6 +280,8 @@ private:
     Solvi::Crc32c checksum;
     juce::int64 received = 0;
     juce::uint32 firstPendingMs = 0;
+    /** Where the open part ends, and where the last writeback began. */
+    juce::int64 fileEnd = 0, writebackStart = 0;
     bool writeFailed = false, grewPastListedSize = false, restartNeeded = false, examined = false, createdHere = false;
     /** The last check found no part file: there is nothing to remove before making one. */
     bool noPart = false;
