@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "products/PartFileCommits.h"
 
-PartFileCommits::PartFileCommits() : worker ([this] { work(); }) {}
+PartFileCommits::PartFileCommits()
+{
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back ([this] { work(); });
+}
 
 PartFileCommits::~PartFileCommits()
 {
@@ -10,7 +14,8 @@ PartFileCommits::~PartFileCommits()
         stopping = true;
     }
     changed.notify_all();
-    worker.join();
+    for (auto& worker : workers)
+        worker.join();
 }
 
 void PartFileCommits::commit (std::shared_ptr<PartFileSink> sink, mode_t mode, juce::int64 modificationTime, Done done)

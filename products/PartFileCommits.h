@@ -9,11 +9,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-/** Moves finished part files into place on a thread of its own, so that the transfer
+/** Moves finished part files into place on threads of their own, so that the transfer
     thread goes on receiving while the file system creates, writes, dates and renames.
     Thousands of small files otherwise keep the one thread that feeds every transfer busy
-    with the disk for a third of its time.
+    with the disk for a third of its time; one committing thread alone was then as busy
+    as the transfer thread, so there are two.
 
     The owner's thread queues commits and receives each outcome through deliver() or
     finishAll(): nothing of the owner's is touched on the committing thread. At most
@@ -26,6 +28,7 @@ public:
     using Done = std::function<void (bool committed, bool dateSet)>;
 
     static constexpr size_t maxWaiting = 64;
+    static constexpr int threads = 2;
 
     PartFileCommits();
 
@@ -58,5 +61,5 @@ private:
     std::deque<Commit> waiting, finished;
     size_t inProgress = 0;
     bool stopping = false;
-    std::thread worker;
+    std::vector<std::thread> workers;
 };

@@ -130,6 +130,11 @@ public:
         if (! flush())
             return false;
 
+        // The rest of the body starts on its way to the disk too: files committed early
+        // are written while later ones still arrive, not all at the flush.
+        if (fileEnd > writebackStart)
+            ::sync_file_range (descriptor, (off64_t) writebackStart, (off64_t) (fileEnd - writebackStart), SYNC_FILE_RANGE_WRITE);
+
         if (modificationTime != 0)
         {
             const auto milliseconds = modificationTime % 1000 < 0 ? modificationTime % 1000 + 1000 : modificationTime % 1000;
@@ -255,8 +260,13 @@ private:
         descriptor = create();
         if (descriptor < 0 && errno == EEXIST && ::unlink (partPath.c_str()) == 0)
             descriptor = create();
-        if (descriptor < 0 && errno == ENOENT && target.getParentDirectory().createDirectory())
+        // Tried again whatever the folder's creation said: another committing thread may
+        // have made the same folder a moment before.
+        if (descriptor < 0 && errno == ENOENT)
+        {
+            target.getParentDirectory().createDirectory();
             descriptor = create();
+        }
 
         writeFailed = descriptor < 0;
         createdHere = ! writeFailed;
