@@ -169,9 +169,12 @@ void DownloadJob::endWithFailure (const juce::String& reason)
 
 juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
 {
-    const auto document = fetchFileList();
+    auto document = fetchFileList();
     if (document == nullptr || ! processFileList (*document))
         return jobHasFinished;
+    // Applied and cached by now: the parsed list (tens of MB for 100,000 files) is not
+    // held through the transfers.
+    document.reset();
 
     const auto brokenContent = [this]
     {

@@ -260,11 +260,9 @@ private:
         descriptor = create();
         if (descriptor < 0 && errno == EEXIST && ::unlink (partPath.c_str()) == 0)
             descriptor = create();
-        // Tried again whatever the folder's creation said: another committing thread may
-        // have made the same folder a moment before.
         if (descriptor < 0 && errno == ENOENT)
         {
-            target.getParentDirectory().createDirectory();
+            makeFolders (target.getParentDirectory().getFullPathName().toStdString());
             descriptor = create();
         }
 
@@ -273,6 +271,20 @@ private:
         fileEnd = writebackStart = 0;
         reserveBuffer();
         return ! writeFailed;
+    }
+
+    /** Makes every missing folder of an absolute path. A folder that exists already, or
+        that another committing thread makes at the same moment, counts as made (the
+        framework's createDirectory fails the whole path when a folder of it appears
+        between its look and its mkdir). */
+    static void makeFolders (const std::string& folder)
+    {
+        for (auto slash = folder.find ('/', 1);; slash = folder.find ('/', slash + 1))
+        {
+            ::mkdir (folder.substr (0, slash).c_str(), 0777);
+            if (slash == std::string::npos)
+                return;
+        }
     }
 
     /** A small body is gathered whole and written at once; a large one in blocks. */
