@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Download throughput of the multiplexed transfers against curl's own parallel HTTP/2
-// downloads, over the same files of the demo catalog from the reference server, in
-// one run: rounds taken in turns, the medians reported. Both discard what they receive.
+// downloads at its best --parallel-max (8, 16, 32 or 64, each tried once first), over
+// the same files of the demo catalog from the reference server (static files, as nginx
+// serves them), in one run: rounds taken in turns, the medians reported. Both discard
+// what they receive; aria2c, which cannot, is compared writing to disk in product_bench.
 // A failed transfer on either side, or a byte count that differs, fails the benchmark.
 #include "modules/Network/MultiplexedCurl.h"
 #include "support/ReferenceServer.h"
@@ -151,7 +153,7 @@ Figures runMultiplexed (const std::vector<std::string>& urls)
     return { (double) sink->bytes / 1e6 / wall.count(), cpuSeconds (after) - cpuSeconds (before), sink->bytes, failed == 0 };
 }
 
-Figures runCurlCommand (const std::vector<std::string>& urls, const std::string& caFile)
+Figures runCurlCommand (const std::vector<std::string>& urls, const std::string& caFile, int curlParallel)
 {
     const auto config = juce::File::createTempFile (".curlrc");
     juce::String text;
@@ -160,7 +162,7 @@ Figures runCurlCommand (const std::vector<std::string>& urls, const std::string&
     config.replaceWithText (text, false, false, "\n");
 
     const std::string configPath = config.getFullPathName().toStdString();
-    std::vector<std::string> args { "curl", "--silent", "--show-error", "--fail", "--http2", "--parallel", "--parallel-max", std::to_string (parallel),
+    std::vector<std::string> args { "curl", "--silent", "--show-error", "--fail", "--http2", "--parallel", "--parallel-max", std::to_string (curlParallel),
                                     "--cacert", caFile, "--write-out", "%{size_download}\n", "--config", configPath };
     std::vector<char*> argv;
     for (auto& a : args)
@@ -233,7 +235,18 @@ int main()
     // One warm-up pass each, so that neither side pays for cold caches alone; then rounds
     // in turns, who goes first alternating.
     runMultiplexed (urls);
-    runCurlCommand (urls, server.caFile());
+    runCurlCommand (urls, server.caFile(), parallel);
+
+    int curlParallel = 0;
+    double fastest = 0;
+    for (const auto candidate : { 8, 16, 32, 64 })
+        if (const auto tried = runCurlCommand (urls, server.caFile(), candidate); tried.ok && tried.megabytesPerSecond > fastest)
+            fastest = tried.megabytesPerSecond, curlParallel = candidate;
+    if (curlParallel == 0)
+    {
+        std::fprintf (stderr, "curl failed at every --parallel-max\n");
+        return 1;
+    }
 
     constexpr int rounds = 5;
     std::vector<double> ourSpeeds, theirSpeeds, ourCpu, theirCpu;
@@ -243,9 +256,9 @@ int main()
     {
         Figures ours, theirs;
         if (round % 2 == 0)
-            ours = runMultiplexed (urls), theirs = runCurlCommand (urls, server.caFile());
+            ours = runMultiplexed (urls), theirs = runCurlCommand (urls, server.caFile(), curlParallel);
         else
-            theirs = runCurlCommand (urls, server.caFile()), ours = runMultiplexed (urls);
+            theirs = runCurlCommand (urls, server.caFile(), curlParallel), ours = runMultiplexed (urls);
 
         if (! ours.ok || ! theirs.ok || ours.bytes != theirs.bytes || ours.bytes == 0)
         {
@@ -265,7 +278,8 @@ int main()
     std::printf ("download files: %zu files, %d rounds\n", urls.size(), rounds);
     std::printf ("download bytes: %.1f MB\n", (double) bytes / 1e6);
     std::printf ("multiplexed download limit 8: %.1f MB/s\n", speed);
-    std::printf ("vs curl --parallel-max 8: %.1f MB/s, ratio %.2f\n", theirSpeed, theirSpeed > 0 ? speed / theirSpeed : 0.0);
+    std::printf ("vs curl at its best, --parallel-max %d (of 8/16/32/64): %.1f MB/s, ratio %.2f\n", curlParallel, theirSpeed,
+                 theirSpeed > 0 ? speed / theirSpeed : 0.0);
     std::printf ("multiplexed download cpu: %.2f s\n", cpu);
     std::printf ("vs curl cpu: %.2f s, ratio %.2f\n", theirCpuSeconds, theirCpuSeconds > 0 ? cpu / theirCpuSeconds : 0.0);
     return 0;

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The product engine end to end against the reference server, each figure beside curl
-// writing the same files to disk in the same run: the demo catalog's largest product, a
-// product of 2 GB in files of 500 MB, and one of 2,000 small files. Rounds alternate
-// between the two sides and the median is reported; a round that failed, on either side,
-// ends the benchmark with an error instead of a figure.
+// The product engine end to end against the reference server, each figure beside the
+// tools people would pick instead, writing the same files to disk in the same run: curl
+// at its best --parallel-max and aria2c at its best -j and -x (bench/PeerDownloads.cpp).
+// Products: the demo catalog's largest, 2 GB in files of 500 MB, 2,000 small files, and
+// sample libraries of 2,000, 20,000 and 100,000 files in nested folders. All of them are
+// static files that nginx serves from a folder laid out once per machine
+// (bench/StaticContent.cpp), as a CDN would, so that every side measures its client.
+// Rounds rotate between the sides and medians are reported; a round that failed, on any
+// side, ends the benchmark with an error instead of a figure.
 //
 // Every install runs in a client process of its own (this program started again with
 // --client), so that its peak memory is its own: the server's processes belong to the
@@ -14,9 +18,9 @@
 // for. Each figure is therefore shown beside the same install without the flush: those
 // clients run with LD_PRELOAD naming the no_disk_flush library built beside this program
 // (bench/NoDiskFlush.cpp), whose syncfs, fsync and fdatasync return at once.
-#include "common/Crc32c.h"
-#include "modules/Network/CurlInputStream.h"
-#include "modules/Network/MultiplexedCurl.h"
+#include "PeerDownloads.h"
+#include "StaticContent.h"
+
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/Paths.h"
@@ -31,22 +35,23 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
-
-extern char** environ;
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 using Solvi::test::pumpMessagesUntil;
+using Solvi::bench::ChildRun;
+using Solvi::bench::PeerJob;
+using Solvi::bench::PeerSetting;
+using Solvi::bench::runChild;
+using Solvi::bench::StaticProduct;
 
 double secondsSince (Clock::time_point start)
 {
@@ -199,117 +204,36 @@ int runClient (int argc, char** argv)
 }
 
 //==============================================================================
-// The parent side: the server, curl, and the client processes.
-
-/** A finished child: its standard output, whether it exited with 0, its own peak memory. */
-struct ChildRun
-{
-    std::string output;
-    bool ok = false;
-    std::string ending;
-    long peakKiB = 0;
-
-    double value (const std::string& name) const
-    {
-        const auto at = output.find (name + " ");
-        return at == std::string::npos ? -1.0 : std::atof (output.c_str() + at + name.size() + 1);
-    }
-};
-
-ChildRun runChild (std::vector<std::string> args, const std::vector<std::string>& extraEnvironment = {})
-{
-    std::vector<char*> envp;
-    for (auto** entry = environ; *entry != nullptr; ++entry)
-        envp.push_back (*entry);
-    for (const auto& entry : extraEnvironment)
-        envp.push_back (const_cast<char*> (entry.c_str()));
-    envp.push_back (nullptr);
-
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    int pipeFds[2];
-    if (::pipe (pipeFds) != 0)
-        fail ("no pipe");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose (&actions, pipeFds[0]);
-
-    pid_t pid = 0;
-    const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy (&actions);
-    ::close (pipeFds[1]);
-
-    ChildRun run;
-    char buffer[4096];
-    for (ssize_t n; spawned && (n = ::read (pipeFds[0], buffer, sizeof (buffer))) > 0;)
-        run.output.append (buffer, (size_t) n);
-    ::close (pipeFds[0]);
-
-    if (! spawned)
-        return run;
-
-    int status = 0;
-    rusage usage {};
-    wait4 (pid, &status, 0, &usage);
-    run.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
-    run.ending = WIFEXITED (status) ? "exit status " + std::to_string (WEXITSTATUS (status))
-                                    : "signal " + std::to_string (WTERMSIG (status));
-    run.peakKiB = usage.ru_maxrss;
-    return run;
-}
-
-/** The bytes of every file in a folder. */
-juce::int64 bytesIn (const juce::File& folder)
-{
-    juce::int64 total = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        total += entry.getFileSize();
-    return total;
-}
-
-/** curl writing the files to disk, 8 transfers at a time over HTTP/2; the seconds taken.
-    Fails the benchmark unless curl exits with 0 and wrote exactly `expectedBytes`. */
-double runCurl (const juce::StringArray& urls, const std::string& caFile, const juce::File& folder, juce::int64 expectedBytes)
-{
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const auto config = folder.getSiblingFile (".product-bench-curlrc");
-    juce::String text;
-    for (int i = 0; i < urls.size(); ++i)
-        text << "url = \"" << urls[i] << "\"\noutput = \"" << folder.getChildFile (juce::String (i)).getFullPathName() << "\"\n";
-    config.replaceWithText (text, false, false, "\n");
-
-    const auto start = Clock::now();
-    const auto run = runChild ({ "curl", "--silent", "--no-progress-meter", "--show-error", "--fail", "--http2", "--parallel", "--parallel-max", "8", "--cacert",
-                                 caFile, "--config", config.getFullPathName().toStdString() });
-    const auto seconds = secondsSince (start);
-    config.deleteFile();
-
-    const auto written = bytesIn (folder);
-    folder.deleteRecursively();
-    if (! run.ok || written != expectedBytes)
-        fail ("curl failed or wrote " + std::to_string (written) + " of " + std::to_string (expectedBytes) + " bytes");
-    return seconds;
-}
+// The parent side: the server, the peers, and the client processes.
 
 struct Comparison
 {
-    std::vector<double> ours, unflushed, curl;
+    std::vector<double> ours, unflushed;
+    std::vector<PeerSetting> peers;
+    std::vector<std::vector<double>> peerSeconds; // rounds of each of `peers`
     long peakKiB = 0;
     ChildRun last;
+    std::vector<std::pair<std::string, std::string>> leftOut; // peers not run, and why
+    std::string tunedAt; // where the peers' settings were found, when not on these files
+
+    /** The median seconds of the peer that was fastest. */
+    size_t bestPeer() const
+    {
+        size_t best = 0;
+        for (size_t i = 1; i < peers.size(); ++i)
+            if (median (peerSeconds[i]) < median (peerSeconds[best]))
+                best = i;
+        return best;
+    }
 };
 
-/** Rounds of an install, the same install without the flush, and curl fetching the same
-    files, taken in turns (who goes first rotates), after one warm-up of each. */
-Comparison compare (const Solvi::test::ReferenceServer& server, const char* self, int productId, const juce::StringArray& urls,
-                    juce::int64 totalBytes, int rounds, bool deepCheck = false)
+/** Each peer at its best setting for these files (or at `givenPeers`), then rounds of an
+    install, the same install without the flush and each peer, taken in turns (who goes
+    first rotates), after one warm-up of each. */
+Comparison compare (const Solvi::test::ReferenceServer& server, const char* self, int productId, const PeerJob& job, int rounds,
+                    bool deepCheck = false, const std::vector<PeerSetting>& givenPeers = {})
 {
-    const auto curlFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("product-bench-curl");
+    const auto peerFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("product-bench-peer");
     const auto install = [&] (bool last, bool flushed = true)
     {
         std::vector<std::string> args { self, "--client", server.email(), server.password(), std::to_string (productId) };
@@ -321,29 +245,46 @@ Comparison compare (const Solvi::test::ReferenceServer& server, const char* self
         return run;
     };
 
-    runCurl (urls, server.caFile(), curlFolder, totalBytes);
+    Comparison result;
+    result.peers = givenPeers.empty() ? bestPeerSettings (job, peerFolder) : givenPeers;
+    result.peerSeconds.resize (result.peers.size());
     install (false);
 
-    Comparison result;
     for (int round = 0; round < rounds; ++round)
     {
-        const auto ours = [&]
-        {
-            result.last = install (round == rounds - 1);
-            result.ours.push_back (result.last.value ("seconds"));
-            result.peakKiB = std::max (result.peakKiB, result.last.peakKiB);
-        };
-        const auto unflushed = [&] { result.unflushed.push_back (install (false, false).value ("seconds")); };
-        const auto theirs = [&] { result.curl.push_back (runCurl (urls, server.caFile(), curlFolder, totalBytes)); };
+        std::vector<std::function<void()>> sides;
+        sides.push_back ([&]
+                         {
+                             result.last = install (round == rounds - 1);
+                             result.ours.push_back (result.last.value ("seconds"));
+                             result.peakKiB = std::max (result.peakKiB, result.last.peakKiB);
+                         });
+        sides.push_back ([&] { result.unflushed.push_back (install (false, false).value ("seconds")); });
+        for (size_t i = 0; i < result.peers.size(); ++i)
+            sides.push_back ([&, i] { result.peerSeconds[i].push_back (result.peers[i].run (job, peerFolder)); });
 
-        if (round % 3 == 0)
-            ours(), unflushed(), theirs();
-        else if (round % 3 == 1)
-            unflushed(), theirs(), ours();
-        else
-            theirs(), ours(), unflushed();
+        std::rotate (sides.begin(), sides.begin() + (round % (int) sides.size()), sides.end());
+        for (const auto& side : sides)
+            side();
     }
     return result;
+}
+
+/** Each peer's best setting and figure beside ours, and our ratio against the best of them. */
+void printPeers (const Comparison& result, double amount, const char* unit)
+{
+    const auto ours = median (result.ours);
+    for (size_t i = 0; i < result.peers.size(); ++i)
+    {
+        const auto& peer = result.peers[i];
+        const auto theirs = median (result.peerSeconds[i]);
+        std::printf ("vs %s to disk at its best%s, %s (of %s): %.1f%s, ratio %.2f\n", peer.tool.c_str(), result.tunedAt.c_str(), peer.setting.c_str(),
+                     peer.tool == "curl" ? "--parallel-max 8/16/32/64" : "-j 8/16 -x 1/4", amount / theirs, unit, theirs / ours);
+    }
+    for (const auto& [peer, note] : result.leftOut)
+        std::printf ("vs %s: %s\n", peer.c_str(), note.c_str());
+    const auto best = result.bestPeer();
+    std::printf ("ratio against the best peer (%s): %.2f\n", result.peers[best].label().c_str(), median (result.peerSeconds[best]) / ours);
 }
 
 /** The same install without the flush, and the share of its time the flush adds. */
@@ -405,109 +346,165 @@ void largestProduct (const char* self)
     if (largestId == 0)
         fail ("the demo catalog lists no product");
 
-    juce::StringArray urls;
+    // The demo's content files are static already: nginx serves them outside test mode.
+    PeerJob job { {}, {}, largest["total_length"].get<juce::int64>(), server.caFile() };
     for (const auto& file : largest["files"])
-        urls.add (largest["urls"].value (std::to_string (file["CRC32C"].get<juce::uint32>()), std::string()));
-    const auto total = largest["total_length"].get<juce::int64>();
+    {
+        const auto url = largest["urls"].value (std::to_string (file["CRC32C"].get<juce::uint32>()), std::string());
+        job.urls.push_back (url.rfind ("/", 0) == 0 ? server.contentUrl() + url : url);
+        job.paths.push_back (std::to_string (job.paths.size()));
+    }
 
-    const auto result = compare (server, self, largestId, urls, total, 5, true);
-    const auto mb = (double) total / 1e6;
-    const auto ours = median (result.ours), curl = median (result.curl);
-    std::printf ("product install size: %.1f MB in %d files, %zu rounds\n", mb, urls.size(), result.ours.size());
-    std::printf ("product install: %.1f MB/s\n", mb / ours);
-    std::printf ("vs curl to disk --parallel-max 8: %.1f MB/s, ratio %.2f\n", mb / curl, curl / ours);
+    const auto result = compare (server, self, largestId, job, 5, true);
+    const auto mb = (double) job.totalBytes / 1e6;
+    std::printf ("product install size: %.1f MB in %zu files, %zu rounds\n", mb, job.urls.size(), result.ours.size());
+    std::printf ("product install: %.1f MB/s\n", mb / median (result.ours));
+    printPeers (result, mb, " MB/s");
     printUnflushed (result, mb, " MB/s");
     std::printf ("deep file check: %.1f MB/s\n", mb / result.last.value ("check"));
     std::printf ("vs warm read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", mb / result.last.value ("read"),
                  result.last.value ("read") / result.last.value ("check"));
 }
 
-/** A product of generated files of the given sizes, served by the test server and
-    installed as product 1001; its file list stands in for the server's through a rule. */
-struct GeneratedProduct
+/** A test-mode server that also serves a static product, whose file list stands in for
+    product 1001's through a rule; the peers fetch the same files from it. */
+struct StaticProductServer
 {
-    GeneratedProduct (Solvi::test::ReferenceServer& server, const std::vector<juce::int64>& sizes)
+    explicit StaticProductServer (const StaticProduct& staticProduct) : product (staticProduct), server (options())
     {
-        struct Checksum final : Solvi::MultiplexedCurl::BodySink
-        {
-            bool write (const void* bytes, size_t size) override { crc.update (bytes, size); return true; }
-            void reset() override { crc.reset(); }
-            Solvi::Crc32c crc;
-        };
+        if (! server.ok())
+            fail ("the reference server did not start");
+        server.setEnvironment();
 
-        nlohmann::json list = { { "files", nlohmann::json::array() }, { "urls", nlohmann::json::object() } };
-        Solvi::MultiplexedCurl transfers (8);
-        std::vector<std::shared_ptr<Checksum>> sums;
-        for (size_t i = 0; i < sizes.size(); ++i)
-        {
-            urls.add (server.contentUrl() + "/__test__/blob/" + std::to_string (sizes[i]) + "?seed=" + std::to_string (i + 1));
-            sums.push_back (std::make_shared<Checksum>());
-            transfers.add (urls[(int) i], [] (auto&) {}, {}, sums.back());
-            total += sizes[i];
-        }
-        transfers.run();
-
-        // Equal checksums would share a download address: the seeds make every file differ.
-        for (size_t i = 0; i < sizes.size(); ++i)
-        {
-            const auto crc = sums[i]->crc.value();
-            list["files"].push_back ({ { "NAME", "$zorvan$/Generated/file" + std::to_string (i + 1) + ".bin" }, { "SIZE", sizes[i] }, { "CRC32C", crc } });
-            list["urls"][std::to_string (crc)] = urls[(int) i].toStdString();
-        }
-        list["total_length"] = total;
-
-        if (list["urls"].size() != sizes.size())
-            fail ("two generated files have the same checksum");
         // Served in place of the route's own reply, to every request; sent as JSON, since
         // the server takes form bodies of a few KB only.
         const auto reply = Solvi::test::httpsRequest (server.contentUrl() + "/__test__/faults", server.caFile(), "POST",
-                                                      nlohmann::json ({ { "path", fileListPath (1001) }, { "reply", list.dump() } }).dump(),
+                                                      nlohmann::json ({ { "path", fileListPath (1001) }, { "reply", product.fileList (server.contentUrl()).dump() } }).dump(),
                                                       { "Content-Type: application/json" });
         if (reply.curlCode != 0 || reply.status != 200)
             fail ("the file list rule was refused: " + std::to_string (reply.curlCode) + " " + std::to_string (reply.status) + " " + reply.body);
     }
 
-    juce::StringArray urls;
-    juce::int64 total = 0;
+    static Solvi::test::ReferenceServer::Options options()
+    {
+        Solvi::test::ReferenceServer::Options serverOptions;
+        serverOptions.staticFolder = Solvi::bench::staticContentFolder().getFullPathName().toStdString();
+        return serverOptions;
+    }
+
+    PeerJob peerJob() const
+    {
+        PeerJob job { product.urls (server.contentUrl()), {}, product.totalBytes, server.caFile() };
+        for (const auto& file : product.files)
+            job.paths.push_back (file.path);
+        return job;
+    }
+
+    const StaticProduct& product;
+    Solvi::test::ReferenceServer server;
 };
+
+StaticProduct preparedOrFail (const std::string& name, const std::vector<std::int64_t>& sizes, int filesPerFolder)
+{
+    auto product = Solvi::bench::prepareStaticProduct (name, sizes, filesPerFolder);
+    if (product.files.size() != sizes.size())
+        fail ("could not lay out the static content of " + name + " in " + Solvi::bench::staticContentFolder().getFullPathName().toStdString());
+    return product;
+}
 
 void bigProduct (const char* self)
 {
-    Solvi::test::ReferenceServer server;
-    if (! server.ok())
-        fail ("the reference server did not start");
-    server.setEnvironment();
-
-    const GeneratedProduct product (server, std::vector<juce::int64> (4, 500000000));
-    const auto result = compare (server, self, 1001, product.urls, product.total, 3);
-    const auto mb = (double) product.total / 1e6;
-    const auto ours = median (result.ours), curl = median (result.curl);
-    std::printf ("2 GB product in 500 MB files, %zu rounds: %.1f MB/s\n", result.ours.size(), mb / ours);
-    std::printf ("vs curl to disk --parallel-max 8: %.1f MB/s, ratio %.2f\n", mb / curl, curl / ours);
+    const auto product = preparedOrFail ("big-2GB", std::vector<std::int64_t> (4, 500000000), 0);
+    const StaticProductServer served (product);
+    const auto result = compare (served.server, self, 1001, served.peerJob(), 3);
+    const auto mb = (double) product.totalBytes / 1e6;
+    std::printf ("2 GB product in 500 MB files, %zu rounds: %.1f MB/s\n", result.ours.size(), mb / median (result.ours));
+    printPeers (result, mb, " MB/s");
     printUnflushed (result, mb, " MB/s");
     std::printf ("peak memory of the client installing 2 GB in 500 MB files: %ld KiB\n", result.peakKiB);
 }
 
 void manySmallFiles (const char* self)
 {
-    Solvi::test::ReferenceServer server;
-    if (! server.ok())
-        fail ("the reference server did not start");
-    server.setEnvironment();
-
     constexpr int count = 2000;
-    std::vector<juce::int64> sizes;
+    std::vector<std::int64_t> sizes;
     juce::Random random (2000);
     for (int i = 0; i < count; ++i)
         sizes.push_back (4096 + random.nextInt (60 * 1024 + 1));
 
-    const GeneratedProduct product (server, sizes);
-    const auto result = compare (server, self, 1001, product.urls, product.total, 5);
-    const auto ours = median (result.ours), curl = median (result.curl);
-    std::printf ("product of %d files of 4-64 KB (%.1f MB), %zu rounds: %.0f files/s\n", count, (double) product.total / 1e6,
-                 result.ours.size(), count / ours);
-    std::printf ("vs curl to disk --parallel-max 8: %.0f files/s, ratio %.2f\n", count / curl, curl / ours);
+    const auto product = preparedOrFail ("small-2000", sizes, 0);
+    const StaticProductServer served (product);
+    const auto result = compare (served.server, self, 1001, served.peerJob(), 5);
+    std::printf ("product of %d files of 4-64 KB (%.1f MB), %zu rounds: %.0f files/s\n", count, (double) product.totalBytes / 1e6,
+                 result.ours.size(), count / median (result.ours));
+    printPeers (result, count, " files/s");
     printUnflushed (result, count, " files/s");
+}
+
+/** Products shaped like a sample library (1 KB-1 MB, nested folders) of 2,000, 20,000 and
+    100,000 files, and how the install's speed and memory grow with the file count. */
+void libraryScale (const char* self)
+{
+    struct Row
+    {
+        int files;
+        double megabytes, filesPerSecond, peerFilesPerSecond, peakMiB;
+        std::string peer;
+    };
+    std::vector<Row> rows;
+
+    // The largest takes each peer at the setting that was its best for the one below it;
+    // a peer that was not within half of the best there (aria2c: some 450 files/s, its
+    // own pace per file whatever the setting) would take half an hour of rounds here, and
+    // is named with its last figure instead.
+    std::vector<PeerSetting> carriedPeers;
+    std::vector<std::pair<std::string, std::string>> carriedOut;
+    for (const auto count : { 2000, 20000, 100000 })
+    {
+        const auto product = preparedOrFail ("library-" + std::to_string (count), Solvi::bench::librarySizes (count), 100);
+        const StaticProductServer served (product);
+        auto result = compare (served.server, self, 1001, served.peerJob(), 3, false, count == 100000 ? carriedPeers : std::vector<PeerSetting>());
+        if (count == 100000)
+            result.leftOut = carriedOut, result.tunedAt = " for 20000 files";
+        else
+        {
+            carriedPeers.clear();
+            carriedOut.clear();
+            const auto bestSeconds = median (result.peerSeconds[result.bestPeer()]);
+            for (size_t i = 0; i < result.peers.size(); ++i)
+            {
+                const auto seconds = median (result.peerSeconds[i]);
+                if (seconds <= 2.0 * bestSeconds)
+                    carriedPeers.push_back (result.peers[i]);
+                else
+                {
+                    char note[200];
+                    std::snprintf (note, sizeof (note), "not run; at %d files it made %.0f files/s at its best, %s", count, count / seconds,
+                                   result.peers[i].setting.c_str());
+                    carriedOut.emplace_back (result.peers[i].tool, note);
+                }
+            }
+        }
+        const auto mb = (double) product.totalBytes / 1e6;
+        std::printf ("library of %d files of 1 KB-1 MB in nested folders (%.1f MB), %zu rounds: %.0f files/s\n", count, mb,
+                     result.ours.size(), count / median (result.ours));
+        printPeers (result, count, " files/s");
+        printUnflushed (result, count, " files/s");
+        std::printf ("peak memory of the client installing %d files: %.1f MiB\n", count, result.peakKiB / 1024.0);
+        std::fflush (stdout);
+
+        const auto best = result.bestPeer();
+        rows.push_back ({ count, mb, count / median (result.ours), count / median (result.peerSeconds[best]), result.peakKiB / 1024.0,
+                          result.peers[best].label() });
+    }
+
+    // Growth against the first row: a figure that grows no faster than the file count keeps
+    // its per-file cost (time per file, memory per file) at or below the first row's.
+    std::printf ("library growth | files | MB | install files/s | best peer files/s | ratio | peak MiB | memory growth / file growth\n");
+    for (const auto& row : rows)
+        std::printf ("library growth | %d | %.0f | %.0f | %.0f (%s) | %.2f | %.1f | %.2f\n", row.files, row.megabytes, row.filesPerSecond,
+                     row.peerFilesPerSecond, row.peer.c_str(), row.filesPerSecond / row.peerFilesPerSecond, row.peakMiB,
+                     (row.peakMiB / rows.front().peakMiB) / ((double) row.files / rows.front().files));
 }
 } // namespace
 
@@ -518,11 +515,11 @@ int main (int argc, char** argv)
     if (argc > 1 && std::string (argv[1]) == "--client")
         return runClient (argc, argv);
 
-    // A phase named on the command line (largest, big, small) runs alone.
+    // A phase named on the command line (largest, big, small, library) runs alone.
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     const std::string only = argc > 1 ? argv[1] : "";
     const std::pair<const char*, void (*) (const char*)> phases[] = { { "largest", largestProduct }, { "big", bigProduct },
-                                                                      { "small", manySmallFiles } };
+                                                                      { "small", manySmallFiles }, { "library", libraryScale } };
     for (const auto& [name, phase] : phases)
     {
         if (! only.empty() && only != name)

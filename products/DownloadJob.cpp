@@ -13,6 +13,7 @@
 #include "products/FileCheck.h"
 #include "products/FileListHandoff.h"
 #include "products/InstallJobs.h"
+#include "products/PartFileCommits.h"
 #include "products/PartFileSink.h"
 #include "products/PluginLocations.h"
 #include "products/ProductEvents.h"
@@ -168,9 +169,12 @@ void DownloadJob::endWithFailure (const juce::String& reason)
 
 juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
 {
-    const auto document = fetchFileList();
+    auto document = fetchFileList();
     if (document == nullptr || ! processFileList (*document))
         return jobHasFinished;
+    // Applied and cached by now: the parsed list (tens of MB for 100,000 files) is not
+    // held through the transfers.
+    document.reset();
 
     const auto brokenContent = [this]
     {
@@ -388,7 +392,12 @@ bool DownloadJob::downloadFiles()
         }
     };
 
+    PartFileCommits commitsOfThisAttempt;
+    commits = &commitsOfThisAttempt;
     transfers.run();
+    // Every file received is in place (or has failed) before anyone looks at the states.
+    commitsOfThisAttempt.finishAll();
+    commits = nullptr;
 
     transfers.refill = nullptr;
     transfers.shouldAbort = nullptr;
@@ -438,7 +447,7 @@ void DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& u
                                     }
 
                                     if (transfer.ok)
-                                        completeFile (file, *sink, url);
+                                        completeFile (file, sink, url);
                                     else
                                         file.downloaded = 0;
                                 }
@@ -457,8 +466,9 @@ void DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& u
                             {}, sink);
 }
 
-void DownloadJob::completeFile (product::Filesystem::File& file, PartFileSink& sink, const juce::String& url)
+void DownloadJob::completeFile (product::Filesystem::File& file, const std::shared_ptr<PartFileSink>& sinkPointer, const juce::String& url)
 {
+    auto& sink = *sinkPointer;
     const auto shownUrl = url.upToFirstOccurrenceOf ("?", false, false);
 
     if (sink.size() != file.size)
@@ -517,23 +527,28 @@ void DownloadJob::completeFile (product::Filesystem::File& file, PartFileSink& s
         return;
     }
 
-    if (! sink.commit (0644, file.modificationTime, dateSet))
-    {
-        log ("Write failed: " + target.getFullPathName(), Solvi::logError);
-        failDownload (true, true, "can not write " + target.getFullPathName());
-        file.downloaded = 0;
-        return;
-    }
+    // Written, dated and renamed on the committing thread; the outcome comes back here.
+    commits->commit (sinkPointer, 0644, file.modificationTime, [this, &file, target] (bool committed, bool wasDateSet)
+                     {
+                         if (! committed)
+                         {
+                             log ("Write failed: " + target.getFullPathName(), Solvi::logError);
+                             failDownload (true, true, "can not write " + target.getFullPathName());
+                             file.downloaded = 0;
+                             return;
+                         }
 
-    writtenFileSystems.add (target.getParentDirectory());
-    host.getFileCheck().setContentDamaged (productId, file.path, false);
-    if (! dateSet)
-        log ("Set date failed: " + target.getFullPathName(), Solvi::logError);
+                         writtenFileSystems.add (target.getParentDirectory());
+                         host.getFileCheck().setContentDamaged (productId, file.path, false);
+                         if (! wasDateSet)
+                             log ("Set date failed: " + target.getFullPathName(), Solvi::logError);
 
-    // A file whose date could not be set is one the quick check calls wrong; so is it here.
-    file.ok = dateSet;
-    file.localSize = file.size;
-    file.downloaded = file.size;
+                         // A file whose date could not be set is one the quick check calls
+                         // wrong; so is it here.
+                         file.ok = wasDateSet;
+                         file.localSize = file.size;
+                         file.downloaded = file.size;
+                     });
 }
 
 void DownloadJob::failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason)

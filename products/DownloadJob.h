@@ -4,6 +4,8 @@
 #include "platform/DurableFiles.h"
 #include "products/JobHost.h"
 #include "products/PartFileSink.h"
+
+class PartFileCommits;
 #include "products/ProductRules.h"
 #include "products/ProductStates.h"
 
@@ -60,7 +62,7 @@ private:
     bool processFileList (const nlohmann::json& document);
     bool downloadFiles();
     void addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target, bool folderAbsent);
-    void completeFile (product::Filesystem::File& file, PartFileSink& sink, const juce::String& url);
+    void completeFile (product::Filesystem::File& file, const std::shared_ptr<PartFileSink>& sink, const juce::String& url);
     void failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason);
     juce::String brokenFilesReason() const;
 
@@ -83,6 +85,8 @@ private:
     int transfersRunning = 0;
     /** The process's file-creation mask, read again for each batch. */
     mode_t creationMask = 0777;
+    /** Where the files of the attempt under way go into place, away from the transfers. */
+    PartFileCommits* commits = nullptr;
     /** Where this job's files went, flushed before the product can count as installed. */
     Solvi::FileSystemsToSync writtenFileSystems;
     juce::CriticalSection stopReasonLock;

@@ -36,6 +36,8 @@ public:
     /** What was received stays in the part file for the next attempt or run. */
     ~PartFileSink() override
     {
+        if (! pending.empty() && ! writeFailed && descriptor < 0)
+            openFresh();
         if (descriptor >= 0 && flush())
             ::close (descriptor);
     }
@@ -48,19 +50,30 @@ public:
             return false;
         }
 
-        if (writeFailed || (descriptor < 0 && ! openFresh()))
+        if (writeFailed)
             return false;
 
         checksum.update (bytes, size);
         received += (juce::int64) size;
 
-        // Bodies arrive in small pieces; they go to disk in large ones.
+        // Bodies arrive in small pieces; they go to disk in large ones. A body that fits
+        // in the buffer and arrives quickly meets the disk only when it is committed (the
+        // part is made then), so all of a small file's work on the disk can happen away
+        // from the transfers. One still arriving after a while gets its part and what it
+        // holds, so that a kill leaves something to continue.
+        const auto now = juce::Time::getMillisecondCounter();
+        if (pending.empty() && descriptor < 0)
+            firstPendingMs = now;
         auto* data = static_cast<const char*> (bytes);
         if (pending.size() + size > bufferSize && ! flush())
             return false;
         if (size >= bufferSize)
             return writeAll (data, size);
+        if (pending.capacity() == 0)
+            reserveBuffer();
         pending.insert (pending.end(), data, data + size);
+        if (descriptor < 0 && received < expectedSize && now - firstPendingMs >= slowBodyMs)
+            return flush();
         return true;
     }
 
@@ -117,6 +130,11 @@ public:
         if (! flush())
             return false;
 
+        // The rest of the body starts on its way to the disk too: files committed early
+        // are written while later ones still arrive, not all at the flush.
+        if (fileEnd > writebackStart)
+            ::sync_file_range (descriptor, (off64_t) writebackStart, (off64_t) (fileEnd - writebackStart), SYNC_FILE_RANGE_WRITE);
+
         if (modificationTime != 0)
         {
             const auto milliseconds = modificationTime % 1000 < 0 ? modificationTime % 1000 + 1000 : modificationTime % 1000;
@@ -138,6 +156,7 @@ public:
     /** Removes the part file: its bytes are of no further use. */
     void discard()
     {
+        pending.clear();
         if (descriptor >= 0)
             ::close (descriptor);
         descriptor = -1;
@@ -155,17 +174,23 @@ public:
 
 private:
     static constexpr size_t bufferSize = 256 * 1024;
+    static constexpr juce::int64 writebackChunk = 8 * 1024 * 1024;
+    /** How long a body may arrive before its part is made on the transfers' thread. */
+    static constexpr juce::uint32 slowBodyMs = 200;
     static constexpr mode_t createdMode = 0644;
 
     bool flush()
     {
-        const auto ok = writeAll (pending.data(), pending.size());
+        const auto ok = pending.empty() || writeAll (pending.data(), pending.size());
         pending.clear();
         return ok;
     }
 
     bool writeAll (const char* data, size_t size)
     {
+        if (descriptor < 0 && (writeFailed || ! openFresh()))
+            return false;
+
         for (size_t done = 0; done < size;)
         {
             const auto written = ::write (descriptor, data + done, size - done);
@@ -178,6 +203,16 @@ private:
                 return false;
             }
             done += (size_t) written;
+        }
+
+        // A large body's pages start on their way to the disk while the rest arrives, so
+        // the flush at the download's end finds little left to write. Only a start: the
+        // flush is still what makes the files durable.
+        fileEnd += (juce::int64) size;
+        if (fileEnd - writebackStart >= writebackChunk)
+        {
+            ::sync_file_range (descriptor, (off64_t) writebackStart, (off64_t) (fileEnd - writebackStart), SYNC_FILE_RANGE_WRITE);
+            writebackStart = fileEnd;
         }
         return true;
     }
@@ -209,7 +244,7 @@ private:
 
         descriptor = fd;
         createdHere = false;
-        received = keep;
+        received = fileEnd = writebackStart = keep;
         reserveBuffer();
     }
 
@@ -225,13 +260,31 @@ private:
         descriptor = create();
         if (descriptor < 0 && errno == EEXIST && ::unlink (partPath.c_str()) == 0)
             descriptor = create();
-        if (descriptor < 0 && errno == ENOENT && target.getParentDirectory().createDirectory())
+        if (descriptor < 0 && errno == ENOENT)
+        {
+            makeFolders (target.getParentDirectory().getFullPathName().toStdString());
             descriptor = create();
+        }
 
         writeFailed = descriptor < 0;
         createdHere = ! writeFailed;
+        fileEnd = writebackStart = 0;
         reserveBuffer();
         return ! writeFailed;
+    }
+
+    /** Makes every missing folder of an absolute path. A folder that exists already, or
+        that another committing thread makes at the same moment, counts as made (the
+        framework's createDirectory fails the whole path when a folder of it appears
+        between its look and its mkdir). */
+    static void makeFolders (const std::string& folder)
+    {
+        for (auto slash = folder.find ('/', 1);; slash = folder.find ('/', slash + 1))
+        {
+            ::mkdir (folder.substr (0, slash).c_str(), 0777);
+            if (slash == std::string::npos)
+                return;
+        }
     }
 
     /** A small body is gathered whole and written at once; a large one in blocks. */
@@ -248,6 +301,9 @@ private:
     std::vector<char> pending;
     Solvi::Crc32c checksum;
     juce::int64 received = 0;
+    juce::uint32 firstPendingMs = 0;
+    /** Where the open part ends, and where the last writeback began. */
+    juce::int64 fileEnd = 0, writebackStart = 0;
     bool writeFailed = false, grewPastListedSize = false, restartNeeded = false, examined = false, createdHere = false;
     /** The last check found no part file: there is nothing to remove before making one. */
     bool noPart = false;

@@ -101,6 +101,8 @@ ReferenceServer::ReferenceServer (Options serverOptions)
         arguments.push_back ("--test-mode");
     if (options.http1)
         arguments.push_back ("--http1");
+    if (! options.staticFolder.empty())
+        arguments.insert (arguments.end(), { "--static", options.staticFolder });
 
     // Free ports are chosen before they are bound, so another process may take one in
     // between: such a start is simply tried again.

@@ -40,6 +40,7 @@ public:
         bool testMode = true;
         std::string catalog = "small";
         bool http1 = false; // depot-server alone, TLS and HTTP/1.1 only (server/start --http1)
+        std::string staticFolder; // served by nginx as /static/... when set (server/start --static)
     };
 
     /** Options {} (a nested type's member defaults cannot serve as a default argument). */
