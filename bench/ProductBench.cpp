@@ -11,8 +11,7 @@
 //
 // Every install runs in a client process of its own (this program started again with
 // --client), so that its peak memory is its own: the server's processes belong to the
-// parent. The deep file check of the largest product is timed there too, beside plain
-// reads of the same files.
+// parent. The deep check is check_bench's.
 //
 // An install ends only once its files are flushed to the disk, which curl never waits
 // for. Each figure is therefore shown beside the same install without the flush: those
@@ -157,23 +156,7 @@ struct Session
     Messages messages;
 };
 
-/** Reads the files to nothing in 1 MiB blocks; seconds taken. */
-double readFiles (const juce::Array<juce::File>& files)
-{
-    std::vector<char> block (1 << 20);
-    const auto start = Clock::now();
-    for (const auto& file : files)
-    {
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-        while (fd >= 0 && ::read (fd, block.data(), block.size()) > 0) {}
-        if (fd >= 0)
-            ::close (fd);
-    }
-    return secondsSince (start);
-}
-
-/** --client EMAIL PASSWORD PRODUCT [--deep-check]: prints "seconds S" and, with
-    --deep-check, "check S" and "read S"; exits 1 when the install failed. */
+/** --client EMAIL PASSWORD PRODUCT: prints "seconds S"; exits 1 when the install failed. */
 int runClient (int argc, char** argv)
 {
     if (argc < 5)
@@ -187,19 +170,6 @@ int runClient (int argc, char** argv)
         return 1;
     std::printf ("seconds %.6f\n", *seconds);
 
-    if (argc > 5 && std::string (argv[5]) == "--deep-check")
-    {
-        auto& product = session.manager->getProduct (id);
-        juce::Array<juce::File> files;
-        for (const auto& file : product.files)
-            files.add (session.manager->resolveServerPath (file.path));
-
-        readFiles (files);
-        const auto readSeconds = readFiles (files);
-        const auto checkStart = Clock::now();
-        session.manager->checkFiles (product, true, true, [] { return false; });
-        std::printf ("check %.6f\nread %.6f\n", secondsSince (checkStart), readSeconds);
-    }
     return 0;
 }
 
@@ -212,7 +182,6 @@ struct Comparison
     std::vector<PeerSetting> peers;
     std::vector<std::vector<double>> peerSeconds; // rounds of each of `peers`
     long peakKiB = 0;
-    ChildRun last;
     std::vector<std::pair<std::string, std::string>> leftOut; // peers not run, and why
     std::string tunedAt; // where the peers' settings were found, when not on these files
 
@@ -231,14 +200,12 @@ struct Comparison
     install, the same install without the flush and each peer, taken in turns (who goes
     first rotates), after one warm-up of each. */
 Comparison compare (const Solvi::test::ReferenceServer& server, const char* self, int productId, const PeerJob& job, int rounds,
-                    bool deepCheck = false, const std::vector<PeerSetting>& givenPeers = {})
+                    const std::vector<PeerSetting>& givenPeers = {})
 {
     const auto peerFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("product-bench-peer");
-    const auto install = [&] (bool last, bool flushed = true)
+    const auto install = [&] (bool flushed = true)
     {
         std::vector<std::string> args { self, "--client", server.email(), server.password(), std::to_string (productId) };
-        if (last && deepCheck)
-            args.push_back ("--deep-check");
         auto run = flushed ? runChild (args) : runChild (args, { "LD_PRELOAD=" NO_DISK_FLUSH_LIBRARY });
         if (! run.ok || run.value ("seconds") <= 0)
             fail ("an install failed (" + run.ending + "): " + run.output);
@@ -248,18 +215,18 @@ Comparison compare (const Solvi::test::ReferenceServer& server, const char* self
     Comparison result;
     result.peers = givenPeers.empty() ? bestPeerSettings (job, peerFolder) : givenPeers;
     result.peerSeconds.resize (result.peers.size());
-    install (false);
+    install();
 
     for (int round = 0; round < rounds; ++round)
     {
         std::vector<std::function<void()>> sides;
         sides.push_back ([&]
                          {
-                             result.last = install (round == rounds - 1);
-                             result.ours.push_back (result.last.value ("seconds"));
-                             result.peakKiB = std::max (result.peakKiB, result.last.peakKiB);
+                             const auto run = install();
+                             result.ours.push_back (run.value ("seconds"));
+                             result.peakKiB = std::max (result.peakKiB, run.peakKiB);
                          });
-        sides.push_back ([&] { result.unflushed.push_back (install (false, false).value ("seconds")); });
+        sides.push_back ([&] { result.unflushed.push_back (install (false).value ("seconds")); });
         for (size_t i = 0; i < result.peers.size(); ++i)
             sides.push_back ([&, i] { result.peerSeconds[i].push_back (result.peers[i].run (job, peerFolder)); });
 
@@ -355,15 +322,12 @@ void largestProduct (const char* self)
         job.paths.push_back (std::to_string (job.paths.size()));
     }
 
-    const auto result = compare (server, self, largestId, job, 5, true);
+    const auto result = compare (server, self, largestId, job, 5);
     const auto mb = (double) job.totalBytes / 1e6;
     std::printf ("product install size: %.1f MB in %zu files, %zu rounds\n", mb, job.urls.size(), result.ours.size());
     std::printf ("product install: %.1f MB/s\n", mb / median (result.ours));
     printPeers (result, mb, " MB/s");
     printUnflushed (result, mb, " MB/s");
-    std::printf ("deep file check: %.1f MB/s\n", mb / result.last.value ("check"));
-    std::printf ("vs warm read in 1 MiB blocks: %.1f MB/s, ratio %.2f\n", mb / result.last.value ("read"),
-                 result.last.value ("read") / result.last.value ("check"));
 }
 
 /** A test-mode server that also serves a static product, whose file list stands in for
@@ -463,7 +427,7 @@ void libraryScale (const char* self)
     {
         const auto product = preparedOrFail ("library-" + std::to_string (count), Solvi::bench::librarySizes (count), 100);
         const StaticProductServer served (product);
-        auto result = compare (served.server, self, 1001, served.peerJob(), 3, false, count == 100000 ? carriedPeers : std::vector<PeerSetting>());
+        auto result = compare (served.server, self, 1001, served.peerJob(), 3, count == 100000 ? carriedPeers : std::vector<PeerSetting>());
         if (count == 100000)
             result.leftOut = carriedOut, result.tunedAt = " for 20000 files";
         else
