@@ -3,6 +3,7 @@
 // turned into product records, then a 30-file list parsed and applied to each of them;
 // and the product manager's whole handling of that reply (the product set, last-known
 // states, listeners, the per-product scans) until the data is announced as loaded.
+#include "Measures.h"
 #include "catalog/CatalogParsing.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/Paths.h"
@@ -17,7 +18,9 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Solvi::bench::Clock;
+using Solvi::bench::median;
+using Solvi::bench::secondsSince;
 using nlohmann::json;
 
 constexpr int productCount = 10000;
@@ -66,11 +69,6 @@ std::string makeFileList()
     return list.dump();
 }
 
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
-
 /** Counts what a listening page would be told. */
 struct Listening final : ProductManager::Listener
 {
@@ -79,12 +77,6 @@ struct Listening final : ProductManager::Listener
     void familyAdded (const juce::String&) override { ++changes; }
     int changes = 0;
 };
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 /** Seconds from handing the reply to a fresh manager until every message it posted on
     the way was delivered; the median of seven, in one home (from the second round on

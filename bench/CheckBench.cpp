@@ -11,6 +11,7 @@
 //   the memory each step adds at its peak, and a table of how each figure grows with the
 //   count. The file list is read straight from its text, as the engine reads it, beside
 //   parsing it into a document first.
+#include "Measures.h"
 #include "catalog/CatalogParsing.h"
 #include "common/Crc32c.h"
 #include "common/ServerJson.h"
@@ -37,20 +38,14 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Solvi::bench::Clock;
+using Solvi::bench::median;
 
 double secondsOf (const std::function<void()>& work)
 {
     const auto start = Clock::now();
     work();
     return std::chrono::duration<double> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
 }
 
 [[noreturn]] void fail (const std::string& what)

@@ -5,6 +5,7 @@
 // serves them), in one run: rounds taken in turns, the medians reported. Both discard
 // what they receive; aria2c, which cannot, is compared writing to disk in product_bench.
 // A failed transfer on either side, or a byte count that differs, fails the benchmark.
+#include "Measures.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "support/ReferenceServer.h"
 #include "SolviVersion.h"
@@ -26,7 +27,8 @@ extern char** environ;
 namespace
 {
 using Solvi::MultiplexedCurl;
-using Clock = std::chrono::steady_clock;
+using Solvi::bench::Clock;
+using Solvi::bench::median;
 
 constexpr int parallel = 8;
 
@@ -116,13 +118,6 @@ struct Figures
     long long bytes = 0;
     bool ok = false;
 };
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
-}
 
 Figures runMultiplexed (const std::vector<std::string>& urls)
 {

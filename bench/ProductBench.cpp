@@ -17,6 +17,7 @@
 // for. Each figure is therefore shown beside the same install without the flush: those
 // clients run with LD_PRELOAD naming the no_disk_flush library built beside this program
 // (bench/NoDiskFlush.cpp), whose syncfs, fsync and fdatasync return at once.
+#include "Measures.h"
 #include "PeerDownloads.h"
 #include "StaticContent.h"
 
@@ -44,25 +45,15 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Solvi::bench::Clock;
+using Solvi::bench::median;
+using Solvi::bench::secondsSince;
 using Solvi::test::pumpMessagesUntil;
 using Solvi::bench::ChildRun;
 using Solvi::bench::PeerJob;
 using Solvi::bench::PeerSetting;
 using Solvi::bench::runChild;
 using Solvi::bench::StaticProduct;
-
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
-}
 
 [[noreturn]] void fail (const std::string& what)
 {

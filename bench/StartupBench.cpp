@@ -91,15 +91,7 @@ int main()
         Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
         settings.set ("/eula_version", Solvi::eulaHash (juce::File (SOLVI_SOURCE_DIR).getChildFile ("resources/eula.md").loadFileAsString()));
         settings.save();
-        for (const auto* family : { "Zorvan", "Tramor" })
-        {
-            const auto library = sandbox.home().getChildFile ("Libraries").getChildFile (family);
-            library.createDirectory();
-            Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
-            familySettings.set ("/library_folder", library.getFullPathName());
-            familySettings.set ("/deep_verified", true);
-            familySettings.save();
-        }
+        sandbox.prepareCheckedLibraries();
         const auto input = sandbox.root().getChildFile ("password.txt");
         input.replaceWithText (juce::String (server.password()) + "\n");
         ChildProcess login ({ "/bin/sh", "-c", "exec \"$0\" login \"$1\" < \"$2\"", Solvi::test::binary ("depot"), server.email(),

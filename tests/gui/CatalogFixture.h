@@ -49,16 +49,7 @@ protected:
         setenv ("SOLVI_DEPOT_ACCOUNT_SERVER", (server + "/account").toRawUTF8(), 1);
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-        // Libraries that exist and were checked once: no first-run work starts.
-        for (const auto* family : { "Zorvan", "Tramor" })
-        {
-            const auto library = sandbox.home().getChildFile ("Libraries").getChildFile (family);
-            library.createDirectory();
-            JsonFile familySettings (Paths::familySettingsFile (family));
-            familySettings.set ("/library_folder", library.getFullPathName());
-            familySettings.set ("/deep_verified", true);
-            familySettings.save();
-        }
+        sandbox.prepareCheckedLibraries();
     }
 
     ~CatalogTest() override

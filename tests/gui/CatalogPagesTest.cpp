@@ -446,15 +446,7 @@ TEST (PluginHeaderTest, AFamilyPageAloneBringsItsPluginToItsRealState)
     ASSERT_TRUE (server.ok());
     server.setEnvironment();
 
-    for (const auto* family : { "Zorvan", "Tramor" })
-    {
-        const auto library = sandbox.home().getChildFile ("Libraries").getChildFile (family);
-        library.createDirectory();
-        Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
-        familySettings.set ("/library_folder", library.getFullPathName());
-        familySettings.set ("/deep_verified", true);
-        familySettings.save();
-    }
+    sandbox.prepareCheckedLibraries();
 
     Solvi::ServerLogin login (Solvi::Paths::appDataFolder(), "depot", server.contentUrl());
     bool signedIn = false;

@@ -74,6 +74,12 @@ struct WindowLayout
     static juce::Rectangle<int> cover (juce::Rectangle<int> card) { return card.withHeight (105).reduced (10); }
 };
 
+/** A product's name as the application writes it: the catalog's "_" are no-break spaces. */
+juce::String shownName (const char* catalogName)
+{
+    return juce::String (catalogName).replaceCharacter ('_', (juce::juce_wchar) 0x00a0);
+}
+
 class AppWindowTest : public Solvi::test::ProgramWindowTest
 {
 protected:
@@ -169,6 +175,15 @@ protected:
         const auto exitCode = app->waitForExit (20000);
         ASSERT_TRUE (exitCode.has_value()) << app->output();
         EXPECT_EQ (*exitCode, 0);
+    }
+
+    /** Waits for the first family's page with its Drum Machines card checked, and gives the
+        window the keyboard. */
+    void showTramorsDrumMachines()
+    {
+        for (const auto* name : { "Tramor", "Tramor_Drum_Machines" })
+            ASSERT_TRUE (waitForLine (shownName (name) + ": Files missing")) << app->output();
+        ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
     }
 
     static bool typeText (const juce::String& text) { return DesktopDriver::type (text); }
@@ -477,12 +492,6 @@ juce::int64 productBytes (const Solvi::test::ReferenceServer& server, int id)
     return total;
 }
 
-/** A product's name as the application writes it: the catalog's "_" are no-break spaces. */
-juce::String shownName (const char* catalogName)
-{
-    return juce::String (catalogName).replaceCharacter ('_', (juce::juce_wchar) 0x00a0);
-}
-
 TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
 {
     const auto record = startNotificationServer();
@@ -720,15 +729,9 @@ TEST_F (AppWindowTest, APausedDownloadSendsNothingKeepsItsPartSurvivesARestartPa
     const auto drumMachines = library ("Tramor").getChildFile ("Expansions/Drum_Machines");
     const auto written = [&] { return drumMachines.findChildFiles (juce::File::findFiles, true).size(); };
     const auto drumCard = [&] { return look (DesktopDriver::screenshot(), layout.card (1)); };
-    const auto showTramor = [&]
-    {
-        for (const auto* name : { "Tramor", "Tramor_Drum_Machines" })
-            ASSERT_TRUE (waitForLine (shownName (name) + ": Files missing")) << app->output();
-        ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
-    };
 
     start();
-    ASSERT_NO_FATAL_FAILURE (showTramor());
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (1).getCentre()), logShows (shownName ("Tramor_Drum_Machines: Download Attempt 1")), "the card"));
     ASSERT_TRUE (waitFor ([&] { return written() > 0; }, 20000)) << "the download has written part of its files";
 
@@ -745,7 +748,7 @@ TEST_F (AppWindowTest, APausedDownloadSendsNothingKeepsItsPartSurvivesARestartPa
     // Nothing comes while it is paused, not even after the program has ended and started again.
     ASSERT_NO_FATAL_FAILURE (closeWindow());
     start();
-    ASSERT_NO_FATAL_FAILURE (showTramor());
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
     ASSERT_TRUE (waitFor ([&] { return drumCard().amber > 50; }, 10000)) << "still paused after the restart";
     EXPECT_EQ (count (shownName ("Tramor_Drum_Machines: Download Attempt")), 0);
     EXPECT_EQ (requestsFor2002(), asked);
@@ -768,17 +771,11 @@ TEST_F (AppWindowTest, ExitDuringADownloadKeepsTheQueueTheNextStartFinishesItAnd
     ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
     ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2004/" }, { "bytesPerSecond", 30000 } }));
     ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2002/" }, { "bytesPerSecond", 4000 } }));
-    const auto showTramor = [&]
-    {
-        for (const auto* name : { "Tramor", "Tramor_Drum_Machines" })
-            ASSERT_TRUE (waitForLine (shownName (name) + ": Files missing")) << app->output();
-        ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
-    };
 
     // Brass Sections (first card) finishes; Drum Machines (second), queued behind it and
     // slowed, is on its way.
     start();
-    ASSERT_NO_FATAL_FAILURE (showTramor());
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0).getCentre()), logShows (shownName ("Tramor_Brass_Sections: Download Attempt 1")), "a card"));
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (1).getCentre()),
                                        [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (1))).orange > 20; }, "another card"));

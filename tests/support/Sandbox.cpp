@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/Sandbox.h"
 
+#include "platform/Paths.h"
+#include "settings/JsonFile.h"
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,5 +90,17 @@ std::map<std::string, std::string> currentEnvironment()
 bool runningAsRoot()
 {
     return geteuid() == 0;
+}
+void Sandbox::prepareCheckedLibraries() const
+{
+    for (const auto* family : { "Zorvan", "Tramor" })
+    {
+        const auto library = home().getChildFile ("Libraries").getChildFile (family);
+        library.createDirectory();
+        JsonFile familySettings (Paths::familySettingsFile (family));
+        familySettings.set ("/library_folder", library.getFullPathName());
+        familySettings.set ("/deep_verified", true);
+        familySettings.save();
+    }
 }
 } // namespace Solvi::test

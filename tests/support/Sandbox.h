@@ -24,6 +24,10 @@ public:
     /** The environment of a child process started inside the sandbox. */
     std::map<std::string, std::string> environment() const;
 
+    /** Gives both families a library folder under home/Libraries, marked as checked once,
+        so that no first-run work starts. */
+    void prepareCheckedLibraries() const;
+
 private:
     void set (const char* name, const juce::String& value);
 
