@@ -207,7 +207,13 @@ protected:
     {
         const auto choose = [this, itemIndex]
         {
-            if (! DesktopDriver::click (layout.avatar()) || ! waitForMenu())
+            // Clicking the avatar again while no menu is open can only open it, so the click
+            // is repeated until the menu's window is there, whether or not it arrived.
+            bool open = false;
+            for (int attempt = 0; attempt < 3 && ! open; ++attempt)
+                open = DesktopDriver::click (layout.avatar())
+                       && waitFor ([] { return DesktopDriver::hasWindow ("menu"); }, 4000);
+            if (! open)
                 return false;
             for (int i = 0; i <= itemIndex; ++i)
                 if (! DesktopDriver::key ("Down"))
