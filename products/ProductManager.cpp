@@ -646,10 +646,9 @@ void ProductManager::endDownload (int id, bool cancelled, bool removeFiles)
     }
     else
     {
-        storedQueue.remove (id);
+        storedQueue.finish (id, product->name);
         events.downloadFinished (id);
         workQueue.addFinished (product->name);
-        storedQueue.addFinished (product->name);
         pluginChecks.announceNewContent (product->family);
     }
 

@@ -11,9 +11,13 @@ using Solvi::log;
 void ProductManager::keepInStoredQueue (const product::Instance& product, StoredQueue::Ask ask)
 {
     storedQueue.add (product.id, product.name, ask);
+
     // Asking for a paused product again is resuming it.
-    storedQueue.setPaused (product.id, false);
-    showPausedStates();
+    if (storedQueue.isPaused (product.id))
+    {
+        storedQueue.setPaused (product.id, false);
+        showPausedStates();
+    }
 }
 
 void ProductManager::showPausedStates()

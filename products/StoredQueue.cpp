@@ -129,11 +129,16 @@ void StoredQueue::add (int id, const juce::String& name, Ask ask)
     save();
 }
 
-void StoredQueue::remove (int id)
+bool StoredQueue::erase (int id)
 {
     const auto before = entries.size();
     entries.erase (std::remove_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.id == id; }), entries.end());
-    if (entries.size() != before)
+    return entries.size() != before;
+}
+
+void StoredQueue::remove (int id)
+{
+    if (erase (id))
         save();
 }
 
@@ -147,9 +152,10 @@ void StoredQueue::setPaused (int id, bool paused, double done)
     save();
 }
 
-void StoredQueue::addFinished (const juce::String& name)
+void StoredQueue::finish (int id, const juce::String& name)
 {
-    if (finished.addIfNotAlreadyThere (name))
+    const auto erased = erase (id);
+    if (finished.addIfNotAlreadyThere (name) || erased)
         save();
 }
 

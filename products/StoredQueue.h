@@ -59,9 +59,9 @@ public:
         product is not in the queue. */
     bool move (int id, int position);
 
-    /** The products that finished while others were still queued: the notification at
-        the batch's end names them, in whatever run that end comes. */
-    void addFinished (const juce::String& name);
+    /** Takes a product that finished off the queue and keeps its name among the finished:
+        the notification at the batch's end names them, in whatever run that end comes. */
+    void finish (int id, const juce::String& name);
     juce::StringArray takeFinished();
 
     static juce::String askName (Ask ask);
@@ -70,6 +70,7 @@ public:
     juce::File fileFor (const juce::String& account) const;
 
 private:
+    bool erase (int id);
     void save();
 
     juce::File folder;
