@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/CatalogParsing.h"
 
+#include "catalog/CompactJsonCopy.h"
+
 #include "common/PlainName.h"
 #include "common/ServerJson.h"
 
@@ -375,13 +377,55 @@ namespace
         Filesystem::File file;
         bool hasName = false, hasSize = false, hasChecksum = false;
     };
+
+    /** Hands every event to the reader and to a copy; the reader alone decides. */
+    class ReadingAndCopying final : public nlohmann::json_sax<Json>
+    {
+    public:
+        ReadingAndCopying (FileListReader& r, CompactJsonCopy& c) : reader (r), copy (c) {}
+
+        bool null() override { return copy.null() && reader.null(); }
+        bool boolean (bool v) override { return copy.boolean (v) && reader.boolean (v); }
+        bool number_integer (number_integer_t v) override { return copy.number_integer (v) && reader.number_integer (v); }
+        bool number_unsigned (number_unsigned_t v) override { return copy.number_unsigned (v) && reader.number_unsigned (v); }
+        bool number_float (number_float_t v, const string_t& s) override { return copy.number_float (v, s) && reader.number_float (v, s); }
+        bool string (string_t& v) override { return copy.string (v) && reader.string (v); }
+        bool binary (binary_t& v) override { return reader.binary (v); }
+        bool start_object (std::size_t n) override { return copy.start_object (n) && reader.start_object (n); }
+        bool start_array (std::size_t n) override { return copy.start_array (n) && reader.start_array (n); }
+        bool end_object() override { return copy.end_object() && reader.end_object(); }
+        bool end_array() override { return copy.end_array() && reader.end_array(); }
+        bool key (string_t& name) override { return copy.key (name) && reader.key (name); }
+        bool parse_error (std::size_t at, const std::string& token, const nlohmann::detail::exception& e) override
+        {
+            return reader.parse_error (at, token, e);
+        }
+
+    private:
+        FileListReader& reader;
+        CompactJsonCopy& copy;
+    };
 } // namespace
 
-std::optional<FileList> readFileList (const char* text, std::size_t size)
+std::optional<FileList> readFileList (const char* text, std::size_t size, std::string* withoutUrls)
 {
     FileListReader reader;
-    if (! Json::sax_parse (text, text + size, &reader) )
+
+    if (withoutUrls == nullptr)
+    {
+        if (! Json::sax_parse (text, text + size, &reader))
+            return std::nullopt;
+        return std::move (reader.list);
+    }
+
+    withoutUrls->clear();
+    CompactJsonCopy copy (*withoutUrls, "urls");
+    ReadingAndCopying both (reader, copy);
+    if (! Json::sax_parse (text, text + size, &both))
+    {
+        withoutUrls->clear();
         return std::nullopt;
+    }
     return std::move (reader.list);
 }
 

@@ -41,8 +41,10 @@ struct FileList
     in between: for 100,000 files that would hold several times the text's size, and take
     longer to build than the list itself. Nothing when the text is no JSON object, nests
     deeper than Solvi::maximumJsonDepth, or has an element of the wrong type, as
-    applyFileList() refuses its document; an "urls" that is no object is refused too. */
-std::optional<FileList> readFileList (const char* text, std::size_t size);
+    applyFileList() refuses its document; an "urls" that is no object is refused too.
+    With `withoutUrls`, the same read also writes the document without its "urls" there,
+    as compact JSON: the cached copy of a fetched list. */
+std::optional<FileList> readFileList (const char* text, std::size_t size, std::string* withoutUrls = nullptr);
 
 /** Takes a list readFileList() gave into the product. */
 void applyFileList (Instance& instance, FileList&& list);

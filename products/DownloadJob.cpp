@@ -4,6 +4,7 @@
 #include "catalog/CatalogParsing.h"
 #include "catalog/Metadata.h"
 #include "common/Crc32c.h"
+#include "common/ServerJson.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/JsonReply.h"
 #include "modules/Network/MultiplexedCurl.h"
@@ -50,8 +51,10 @@ mode_t readCreationMask()
 }
 
 /** Why a file-list reply cannot be used, or empty when it can; `worthRetrying` tells a
-    reply lost or refused for the moment from one that will not be different next time. */
-juce::String fileListProblem (const Solvi::JsonReply& reply, bool& worthRetrying)
+    reply lost or refused for the moment from one that will not be different next time.
+    A usable reply is read into `list`, and `cached` receives its copy without the
+    download addresses. */
+juce::String fileListProblem (Solvi::JsonReply& reply, bool& worthRetrying, std::optional<product::FileList>& list, std::string& cached)
 {
     worthRetrying = false;
 
@@ -65,45 +68,32 @@ juce::String fileListProblem (const Solvi::JsonReply& reply, bool& worthRetrying
     {
         worthRetrying = reply.status >= 500 || reply.status == 429;
         auto problem = "the file list did not arrive: HTTP " + juce::String (reply.status);
-        if (reply.document.is_object() && reply.document.value ("message", nlohmann::json()).is_string())
-            problem << " (" << juce::String::fromUTF8 (reply.document["message"].get<std::string>().c_str()) << ")";
+        const auto document = reply.text.empty() ? reply.document : Solvi::parseServerJson (reply.text);
+        if (document.is_object() && document.value ("message", nlohmann::json()).is_string())
+            problem << " (" << juce::String::fromUTF8 (document["message"].get<std::string>().c_str()) << ")";
         return problem;
     }
 
-    if (! reply.hasDocument() && reply.transportError.isNotEmpty())
+    if (reply.text.empty() && ! reply.hasDocument() && reply.transportError.isNotEmpty())
     {
         worthRetrying = true;
         return "the file list did not arrive whole: " + reply.transportError;
     }
 
-    if (! reply.document.is_object())
+    if (reply.text.empty())
         return "the file list did not parse: " + (reply.hasDocument() ? juce::String ("not a JSON object") : reply.bodyError);
 
-    // Applied to a scratch record first: a list that cannot be applied never replaces the
-    // one the product has.
-    product::Instance scratch;
-    if (! product::applyFileList (scratch, reply.document))
+    // Read straight from the text, all or nothing: a list that cannot be applied never
+    // replaces the one the product has.
+    list = product::readFileList (reply.text.data(), reply.text.size(), &cached);
+    if (list)
+        return {};
+
+    // Only now, and only for the words, is the text parsed whole.
+    const auto document = Solvi::parseServerJson (reply.text);
+    if (document.is_object())
         return "the file list did not apply: an entry is malformed";
-
-    return {};
-}
-
-/** The object as dump() writes it, without one of its members: the same text as dumping
-    a copy with the member erased, without copying the rest. */
-std::string dumpWithout (const nlohmann::json& object, const std::string& leftOut)
-{
-    std::string text = "{";
-    for (const auto& [key, value] : object.items())
-    {
-        if (key == leftOut)
-            continue;
-        if (text.size() > 1)
-            text += ',';
-        text += nlohmann::json (key).dump();
-        text += ':';
-        text += value.dump();
-    }
-    return text + "}";
+    return "the file list did not parse: " + juce::String (document.is_discarded() ? "not JSON" : "not a JSON object");
 }
 } // namespace
 
@@ -169,12 +159,9 @@ void DownloadJob::endWithFailure (const juce::String& reason)
 
 juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
 {
-    auto document = fetchFileList();
-    if (document == nullptr || ! processFileList (*document))
+    std::string cachedList;
+    if (! fetchFileList (cachedList) || ! processFileList (std::move (cachedList)))
         return jobHasFinished;
-    // Applied and cached by now: the parsed list (tens of MB for 100,000 files) is not
-    // held through the transfers.
-    document.reset();
 
     const auto brokenContent = [this]
     {
@@ -239,7 +226,7 @@ juce::String DownloadJob::brokenFilesReason() const
     return reason;
 }
 
-std::shared_ptr<const nlohmann::json> DownloadJob::fetchFileList()
+bool DownloadJob::fetchFileList (std::string& cachedList)
 {
     product.jobState = downloading;
     host.getEvents().downloadStarted (productId);
@@ -259,16 +246,19 @@ std::shared_ptr<const nlohmann::json> DownloadJob::fetchFileList()
             break;
 
         // Read only until the document is whole: a reply whose end is late holds nothing up.
-        auto reply = Solvi::fetchJson (url, cookieHeader, 5000);
+        auto reply = Solvi::fetchJsonText (url, cookieHeader, 5000);
         bool worthRetrying = false;
-        problem = fileListProblem (reply, worthRetrying);
+        std::optional<product::FileList> list;
+        problem = fileListProblem (reply, worthRetrying, list, cachedList);
 
         if (problem.isEmpty())
         {
-            // One parse serves the message thread, the cached copy and this job.
-            auto document = std::make_shared<const nlohmann::json> (std::move (reply.document));
-            if (host.handOverFileList (product, document, false))
-                return document;
+            // One read gives the list the message thread applies and the cached copy; the
+            // text goes before either is used, so that for 100,000 files no two large
+            // forms of the list are alive at once beyond the read itself.
+            reply = {};
+            if (host.handOverFileList (product, std::move (list), false))
+                return true;
         }
 
         if (! worthRetrying)
@@ -278,18 +268,18 @@ std::shared_ptr<const nlohmann::json> DownloadJob::fetchFileList()
     endWithFailure (problem.isNotEmpty() ? problem : stopReasonOr ("stopped before the file list arrived"));
     failed = true;
     host.getEvents().downloadFailed (productId, host.getWorkQueue().getFailureReason (productId));
-    return nullptr;
+    return false;
 }
 
-bool DownloadJob::processFileList (const nlohmann::json& document)
+bool DownloadJob::processFileList (std::string cached)
 {
     // The cached copy, which leaves out the download addresses, is written while the
     // message thread applies the list.
-    const auto cached = dumpWithout (document, "urls");
     const auto cacheFile = Metadata::fileListCacheFile (productId);
     cacheFile.getParentDirectory().createDirectory();
     if (! cacheFile.replaceWithData (cached.data(), cached.size()))
         log ("Write failed: " + cacheFile.getFullPathName(), Solvi::logError);
+    cached = {};
 
     if (! host.getFileLists().waitFor (product, [this] { return shouldExit(); }))
     {

@@ -58,8 +58,8 @@ public:
 
 private:
 
-    std::shared_ptr<const nlohmann::json> fetchFileList();
-    bool processFileList (const nlohmann::json& document);
+    bool fetchFileList (std::string& cachedList);
+    bool processFileList (std::string cachedList);
     bool downloadFiles();
     void addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target, bool folderAbsent);
     void completeFile (product::Filesystem::File& file, const std::shared_ptr<PartFileSink>& sink, const juce::String& url);

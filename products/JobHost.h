@@ -49,13 +49,10 @@ public:
     virtual int getProductSetGeneration() const = 0;
 
     //==============================================================================
-    /** Hands a file list to the message thread to be applied to the product; false when
-        it is no JSON object. A list `fromCache` is dropped when it arrives while the
-        product has a download queued or running. */
-    virtual bool handOverFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache) = 0;
-
-    /** The same for a list read from its text (product::readFileList); false when it did
-        not read, and then logged. */
+    /** Hands a file list read from its text (product::readFileList) to the message thread
+        to be applied to the product; false when it did not read, and then logged. A list
+        `fromCache` is dropped when it arrives while the product has a download queued or
+        running. */
     virtual bool handOverFileList (product::Instance& product, std::optional<product::FileList> list, bool fromCache) = 0;
 
     //==============================================================================

@@ -554,58 +554,34 @@ bool ProductManager::updateFileList (product::Instance& product, const juce::Str
     return handOverFileList (product, product::readFileList (text.toRawUTF8(), text.getNumBytesAsUTF8()), fromCache);
 }
 
-bool ProductManager::handOverFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache)
-{
-    if (document == nullptr || ! document->is_object())
-        return false;
-
-    handOverFileList (product, [document = std::move (document)] (product::Instance& target) { return product::applyFileList (target, *document); },
-                      fromCache);
-    return true;
-}
-
 bool ProductManager::handOverFileList (product::Instance& product, std::optional<product::FileList> list, bool fromCache)
 {
+    // A malformed list changes nothing: an installed product keeps the list it was
+    // installed from, and with it its state.
     if (! list)
     {
         log ("File list of " + juce::String (product.id) + " is malformed; the earlier one is kept", Solvi::logError);
         return false;
     }
 
-    auto shared = std::make_shared<product::FileList> (std::move (*list));
-    handOverFileList (product, [shared] (product::Instance& target)
-                      {
-                          product::applyFileList (target, std::move (*shared));
-                          return true;
-                      },
-                      fromCache);
-    return true;
-}
-
-void ProductManager::handOverFileList (product::Instance& product, std::function<bool (product::Instance&)> apply, bool fromCache)
-{
     fileLists.sent (product);
 
     const auto id = product.id;
-    postToMessageThread ([apply = std::move (apply), id, fromCache] (ProductManager& manager)
+    auto shared = std::make_shared<product::FileList> (std::move (*list));
+    postToMessageThread ([shared, id, fromCache] (ProductManager& manager)
                          {
                              if (auto* target = manager.findProduct (id))
                                  if (! (fromCache && manager.workQueue.contains (*target, WorkQueue::Work::download)))
-                                     manager.applyFileList (*target, apply);
+                                     manager.applyFileList (*target, std::move (*shared));
 
                              manager.fileLists.handled (id, manager.findProduct (id));
                          });
+    return true;
 }
 
-void ProductManager::applyFileList (product::Instance& product, const std::function<bool (product::Instance&)>& apply)
+void ProductManager::applyFileList (product::Instance& product, product::FileList&& list)
 {
-    // A malformed list changes nothing: an installed product keeps the list it was
-    // installed from, and with it its state.
-    if (! apply (product))
-    {
-        log ("File list of " + juce::String (product.id) + " is malformed; the earlier one is kept", Solvi::logError);
-        return;
-    }
+    product::applyFileList (product, std::move (list));
 
     // A file list applied while a download waits marks what it must fetch in this batch.
     {

@@ -289,7 +289,6 @@ private:
     PluginChecks& getPluginChecks() override { return pluginChecks; }
     bool isAutoUpdating() const override { return autoUpdate; }
     int getProductSetGeneration() const override { return productSetGeneration; }
-    bool handOverFileList (product::Instance& product, std::shared_ptr<const nlohmann::json> document, bool fromCache) override;
     bool handOverFileList (product::Instance& product, std::optional<product::FileList> list, bool fromCache) override;
     void downloadEnded (int id, bool cancelled, bool removeFiles) override;
     void downloadFailed (int id) override;
@@ -316,10 +315,9 @@ private:
     /** The download's end on the message thread: its queue entry goes, its end is told,
         and a plug-in is checked again. */
     void endDownload (int id, bool cancelled, bool removeFiles);
-    /** Posts `apply` to the message thread, which runs it on the product unless the list is
-        `fromCache` and the product has a download; it returns false for a malformed list. */
-    void handOverFileList (product::Instance& product, std::function<bool (product::Instance&)> apply, bool fromCache);
-    void applyFileList (product::Instance& product, const std::function<bool (product::Instance&)>& apply);
+    /** On the message thread: the list replaces the product's, and what a waiting download
+        must fetch is marked. */
+    void applyFileList (product::Instance& product, product::FileList&& list);
     /** A deep verification now, or when the download that holds the product ends. */
     void verifyDeeplyWhenIdle (int id);
     void removeVerifyJobsOf (int id);

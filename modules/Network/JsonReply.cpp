@@ -9,8 +9,10 @@
 
 namespace Solvi
 {
-JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs,
-                     juce::int64 maxBodyBytes)
+namespace
+{
+JsonReply fetch (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs,
+                 juce::int64 maxBodyBytes, bool keepText)
 {
     JsonReply reply;
     CurlInputStream stream (url, false);
@@ -53,6 +55,12 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
             return reply;
         }
 
+        if (complete && keepText)
+        {
+            reply.text = std::move (text);
+            return reply;
+        }
+
         if (complete)
             if (auto document = parseServerJson (text); ! document.is_discarded())
             {
@@ -76,5 +84,18 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
     }
 
     return reply;
+}
+} // namespace
+
+JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs,
+                     juce::int64 maxBodyBytes)
+{
+    return fetch (url, extraHeaders, connectTimeoutMs, deadlineMs, maxBodyBytes, false);
+}
+
+JsonReply fetchJsonText (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs,
+                         juce::int64 maxBodyBytes)
+{
+    return fetch (url, extraHeaders, connectTimeoutMs, deadlineMs, maxBodyBytes, true);
 }
 } // namespace Solvi

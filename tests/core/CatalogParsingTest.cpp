@@ -96,6 +96,8 @@ TEST (FileList, ReadFromTheTextAsTheDocumentIsApplied)
                      {"NAME":"$zorvan$/b.nksf","SIZE":1,"CRC32C":17},{"SIZE":2.0,"CRC32C":17,"NAME":"$zorvan$/c.wav"}],
             "total_length":13})",
         R"({"files":[],"urls":null})",
+        R"({"urls":{"5":"https://h/a?b=\"c\""},"files":[{"NAME":"$zorvan$/\u00e9 \"q\"\\\t\u0001.wav","SIZE":1,"CRC32C":5,
+            "X":2.5,"Y":[true,false,null,{},[]],"Z":{"urls":1}}],"total_length":1})",
         R"({"files":[{"NAME":"$zorvan$/a.wav","SIZE":1}]})",              // no checksum
         R"({"files":[{"NAME":7,"SIZE":1,"CRC32C":1}]})",                  // a name that is no text
         R"({"files":[{"NAME":"$zorvan$/a.wav","SIZE":1,"CRC32C":1,"MTIME":null}]})",
@@ -115,8 +117,20 @@ TEST (FileList, ReadFromTheTextAsTheDocumentIsApplied)
 
         auto list = product::readFileList (text.data(), text.size());
         ASSERT_EQ (list.has_value(), applied) << text;
+
+        // The cached copy, made by the same read: the document without its "urls" (inner
+        // members of that name stay), as compact as dump() writes it.
+        std::string copy;
+        ASSERT_EQ (product::readFileList (text.data(), text.size(), &copy).has_value(), applied) << text;
         if (! list)
+        {
+            EXPECT_TRUE (copy.empty()) << text;
             continue;
+        }
+        auto withoutUrls = document;
+        withoutUrls.erase ("urls");
+        EXPECT_EQ (json::parse (copy), withoutUrls) << copy;
+        EXPECT_EQ (copy.size(), withoutUrls.dump().size()) << copy;
         product::applyFileList (fromText, std::move (*list));
 
         ASSERT_EQ (fromText.files.size(), fromDocument.files.size()) << text;
