@@ -58,17 +58,26 @@ void readCatalog (const std::string& reply)
                         product::instanceFromEntry (entry);
 }
 
-/** Both ways the program reads a file list: as a document (the download job), and straight
-    from the text (cached lists); they must agree on whether it is one. */
+/** The two ways a file list is read: as a document, and straight from the text (the
+    download job and cached lists); they must agree on whether it is one, and the copy the
+    download job caches must be the document without its "urls". */
 void readFileList (const std::string& reply)
 {
     const auto document = Solvi::parseServerJson (reply);
     product::Instance scratch;
     const auto applied = document.is_object() && product::applyFileList (scratch, document);
 
-    auto list = product::readFileList (reply.data(), reply.size());
+    std::string cached;
+    auto list = product::readFileList (reply.data(), reply.size(), &cached);
     if (list.has_value() && ! applied)
         std::abort(); // read from the text, refused as a document
+    if (list)
+    {
+        auto withoutUrls = document;
+        withoutUrls.erase ("urls");
+        if (Solvi::parseServerJson (cached) != withoutUrls)
+            std::abort();
+    }
     if (list)
         product::applyFileList (scratch, std::move (*list));
 }
