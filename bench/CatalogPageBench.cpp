@@ -9,6 +9,7 @@
 // The catalog is generated here and read by the product manager as the server's reply
 // would be; the page never waits for the network. Every product has its own cover, as
 // the icon loader gives it.
+#include "Measures.h"
 #include "ui/screens/Controller.h"
 #include "catalog/Metadata.h"
 #include "modules/Network/ServerLogin.h"
@@ -32,7 +33,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
 namespace
 {
@@ -263,12 +263,7 @@ int main (int argc, char** argv)
             for (int y = bottom; y >= 0; y -= 60)
                 frameAt (y);
         }
-        const auto memory = []
-        {
-            rusage usage {};
-            getrusage (RUSAGE_SELF, &usage);
-            return (double) usage.ru_maxrss / 1024.0;
-        }();
+        const auto memory = (double) Solvi::bench::peakResidentKiB() / 1024.0;
 
         // Letters typed one by one into the search box, then taken back one by one, at the
         // top of the page: each frame filters the page and paints it.

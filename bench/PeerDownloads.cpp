@@ -2,7 +2,6 @@
 #include "PeerDownloads.h"
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,12 +132,10 @@ ChildRun runChild (std::vector<std::string> args, const std::vector<std::string>
     }
 
     int status = 0;
-    rusage usage {};
-    wait4 (pid, &status, 0, &usage);
+    waitpid (pid, &status, 0);
     run.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
     run.ending = WIFEXITED (status) ? "exit status " + std::to_string (WEXITSTATUS (status))
                                     : "signal " + std::to_string (WTERMSIG (status));
-    run.peakKiB = usage.ru_maxrss;
     return run;
 }
 

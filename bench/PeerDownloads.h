@@ -9,14 +9,12 @@
 
 namespace Solvi::bench
 {
-/** A finished child process: its standard output, whether it exited with 0, its own peak
-    memory. */
+/** A finished child process: its standard output, whether it exited with 0. */
 struct ChildRun
 {
     std::string output;
     bool ok = false;
     std::string ending;
-    long peakKiB = 0;
 
     /** The number after "name " in the output, or -1. */
     double value (const std::string& name) const;

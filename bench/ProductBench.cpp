@@ -147,7 +147,8 @@ struct Session
     Messages messages;
 };
 
-/** --client EMAIL PASSWORD PRODUCT: prints "seconds S"; exits 1 when the install failed. */
+/** --client EMAIL PASSWORD PRODUCT: prints "seconds S" and "peak_kib K"; exits 1 when the
+    install failed. */
 int runClient (int argc, char** argv)
 {
     if (argc < 5)
@@ -159,7 +160,7 @@ int runClient (int argc, char** argv)
     const auto seconds = session.install (id);
     if (! seconds)
         return 1;
-    std::printf ("seconds %.6f\n", *seconds);
+    std::printf ("seconds %.6f\npeak_kib %ld\n", *seconds, Solvi::bench::peakResidentKiB());
 
     return 0;
 }
@@ -215,7 +216,7 @@ Comparison compare (const Solvi::test::ReferenceServer& server, const char* self
                          {
                              const auto run = install();
                              result.ours.push_back (run.value ("seconds"));
-                             result.peakKiB = std::max (result.peakKiB, run.peakKiB);
+                             result.peakKiB = std::max (result.peakKiB, (long) run.value ("peak_kib"));
                          });
         sides.push_back ([&] { result.unflushed.push_back (install (false).value ("seconds")); });
         for (size_t i = 0; i < result.peers.size(); ++i)
