@@ -418,7 +418,10 @@ std::optional<FileList> readFileList (const char* text, std::size_t size, std::s
         return std::move (reader.list);
     }
 
+    // The copy is never longer than the text, and taking that room at once spares the
+    // reallocations of a growing string, which for a moment hold it twice.
     withoutUrls->clear();
+    withoutUrls->reserve (size);
     CompactJsonCopy copy (*withoutUrls, "urls");
     ReadingAndCopying both (reader, copy);
     if (! Json::sax_parse (text, text + size, &both))

@@ -33,6 +33,10 @@ JsonReply fetch (const juce::URL& url, const juce::String& extraHeaders, int con
     reply.status = juce::jmax (0, stream.getStatusCode());
 
     std::string text;
+    // A body of known length is given its room at once: grown by doubling, a file list of
+    // 20 MB would for a moment need room for 48.
+    if (const auto length = stream.getTotalLength(); length > 0 && length <= maxBodyBytes)
+        text.reserve ((size_t) length);
     char buffer[16384];
     // Only once the outermost object or array has closed is a parse worth trying: a test
     // of the last character alone said yes wherever a piece ended after an inner "}".
