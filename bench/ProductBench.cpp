@@ -194,7 +194,9 @@ struct Comparison
 Comparison compare (const Solvi::test::ReferenceServer& server, const char* self, int productId, const PeerJob& job, int rounds,
                     const std::vector<PeerSetting>& givenPeers = {})
 {
-    const auto peerFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("product-bench-peer");
+    // One folder per run: two benchmarks at once on one machine would otherwise count each
+    // other's files.
+    const auto peerFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("product-bench-peer-" + juce::String (getpid()));
     const auto install = [&] (bool flushed = true)
     {
         std::vector<std::string> args { self, "--client", server.email(), server.password(), std::to_string (productId) };
