@@ -174,17 +174,18 @@ void DepotSession::waitUntilIdle()
     // A download keeps its queue entry until its end has been handled here, and the other
     // jobs post their follow-ups before they end: once nothing is queued, no job runs and
     // no message waits, nothing more will come.
+    const auto idle = [this] { return manager->getQueueSize() == 0 && manager->hasNoJobs(); };
     juce::String told;
-    const auto idle = [this, &told]
+    const auto idleAndNothingHeld = [this, &idle, &told]
     {
         const auto waiting = manager->getWaitingReason();
         if (waiting.isNotEmpty() && waiting != told)
             printLine (waiting + " (--now starts at once)");
         told = waiting;
-        return manager->getQueueSize() == 0 && manager->hasNoJobs() && waiting.isEmpty();
+        return idle() && waiting.isEmpty();
     };
 
-    if (runMessagesUntilSettled (idle))
+    if (runMessagesUntilSettled (idleAndNothingHeld))
         return;
 
     // Interrupted: stop the downloads, keeping what arrived, and let the ends come through.
