@@ -430,6 +430,7 @@ void ProductManager::cancelDownload (int id, bool removeFiles, const juce::Strin
 {
     stopDownload (id, removeFiles, reason);
     storedQueue.remove (id);
+    automaticDownloads.erase (id);
 }
 
 void ProductManager::stopDownload (int id, bool removeFiles, const juce::String& reason)
@@ -623,7 +624,9 @@ void ProductManager::endDownload (int id, bool cancelled, bool removeFiles)
     if (product == nullptr)
         return;
 
-    automaticDownloads.erase (id);
+    // A download stopped on a metered link stays one that no click asked for.
+    if (! cancelled)
+        automaticDownloads.erase (id);
     const juce::ScopedLock sl (workQueue.getLock());
     workQueue.remove (*product, WorkQueue::Work::download);
     product->jobState = idle;

@@ -154,3 +154,40 @@ TEST_F (SleepAndMeteredTest, AMeteredLinkHoldsAutomaticUpdatesButNotClicks)
     EXPECT_TRUE (manager->getWaitingReason().isEmpty());
 }
 } // namespace
+
+namespace
+{
+TEST_F (SleepAndMeteredTest, AnUpdateUnderWayStopsWhenTheLinkBecomesMeteredAndGoesOnAfter)
+{
+    start (2); // not metered
+    ASSERT_TRUE (server->addFault ({ { "prefix", "/content/1001/" }, { "bytesPerSecond", 2000 }, { "times", 3 } }));
+    manager->getProduct (1001).installState = ProductManager::outdated;
+    const auto requestsBefore = contentRequests (1001);
+    manager->runAutoUpdates();
+    ASSERT_TRUE (pumpMessagesUntil ([requestsBefore] { return contentRequests (1001) == requestsBefore + 3; }, 20000)) << "the files are on their way";
+
+    call ("SetMetered", g_variant_new ("(u)", 1u));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:cancel:1001") && manager->getQueueSize() == 0; }, 20000))
+        << "the update that no click asked for stops";
+    EXPECT_NE (manager->getStoredQueue().find (1001), nullptr) << "and keeps its place";
+    EXPECT_FALSE (manager->isPaused (1001));
+    EXPECT_EQ (manager->getWaitingReason(), "Waiting: the connection is metered");
+
+    call ("SetMetered", g_variant_new ("(u)", 0u)); // unknown: not metered
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:finished:1001") && manager->getQueueSize() == 0; }, 60000));
+    EXPECT_EQ (manager->getProduct (1001).installState, ProductManager::installed);
+}
+
+TEST_F (SleepAndMeteredTest, WithoutLogindDownloadsGoOnAfterOneLogLine)
+{
+    // A bus, but nobody owns logind's or NetworkManager's name on it.
+    const auto logStart = logSize();
+    conditions = std::make_unique<DownloadConditions> (*manager, settings);
+    manager->download (1001, false);
+    manager->download (1002, false);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:finished:1001") && events.has ("flash:finished:1002") && manager->getQueueSize() == 0; }, 60000));
+    ASSERT_TRUE (pumpMessagesUntil ([logStart] { return countLogLines (logStart, "Sleep and metered-link awareness is off: logind") > 0; }, 10000));
+    conditions.reset();
+    EXPECT_EQ (countLogLines (logStart, "Sleep and metered-link awareness is off"), 1) << "one line, though the count changed thrice";
+}
+} // namespace
