@@ -7,6 +7,7 @@
 #include "diagnostics/Logging.h"
 
 #include <algorithm>
+#include <utility>
 
 using Solvi::log;
 
@@ -23,7 +24,7 @@ void ProductManager::setOutsideDownloadWindow (bool outside, const juce::String&
         // Only the downloads: a check that runs goes on, it fetches nothing.
         std::vector<int> stopping;
         for (const auto id : workQueue.getIds())
-            if (workQueue.contains (*productSet.find (id), WorkQueue::Work::download))
+            if (const auto* product = productSet.find (id); product != nullptr && workQueue.contains (*product, WorkQueue::Work::download))
                 stopping.push_back (id);
         for (auto it = stopping.rbegin(); it != stopping.rend(); ++it)
             stopDownload (*it, false, "stopped: outside the download window (" + windowText + ")");
