@@ -7,6 +7,7 @@
 #include "modules/CrashReports/CrashReporter.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/ServerLogin.h"
+#include "products/DownloadConditions.h"
 #include "products/ProductActionTexts.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
@@ -141,6 +142,7 @@ private:
     juce::ProgressBar progressBar { progress };
     Solvi::MarkdownViewerComponent markdownViewer;
     ProductManager productManager;
+    DownloadConditions downloadConditions { productManager, settings };
     ProgressFormatter progressFormatter { productManager };
     ProductActionTexts productActionTexts { productManager.getEvents(), [this] (const juce::String& text) { actionListenerCallback (text); } };
     Metadata metadata;

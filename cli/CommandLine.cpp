@@ -18,21 +18,22 @@ struct CommandRules
 };
 
 const std::set<juce::String> productFlags{"--all", "--yes", "--quiet"};
+const std::set<juce::String> downloadFlags{"--all", "--yes", "--quiet", "--now"};
 
 const CommandRules commands[] = {
     {"login", {"--quiet"}, {}, 1, 1},
     {"logout", {"--quiet"}, {}, 0, 0},
     {"whoami", {"--json"}, {}, 0, 0},
     {"list", {"--json"}, {"--family", "--filter", "--search", "--sort"}, 0, 0},
-    {"install", {"--all", "--yes", "--quiet", "--with-expansions"}, {"--limit-rate"}, 0, -1},
-    {"update", productFlags, {"--limit-rate"}, 0, -1},
+    {"install", {"--all", "--yes", "--quiet", "--with-expansions", "--now"}, {"--limit-rate"}, 0, -1},
+    {"update", downloadFlags, {"--limit-rate"}, 0, -1},
     {"verify", {"--all", "--yes", "--quiet", "--deep"}, {}, 0, -1},
-    {"repair", productFlags, {"--limit-rate"}, 0, -1},
+    {"repair", downloadFlags, {"--limit-rate"}, 0, -1},
     {"uninstall", productFlags, {}, 0, -1},
     {"folders", {"--move", "--quiet", "--json"}, {}, 0, 3},
     {"queue", {"--json"}, {"--move", "--to"}, 0, 0},
     {"pause", {"--quiet"}, {}, 1, -1},
-    {"resume", {"--quiet"}, {}, 0, -1},
+    {"resume", {"--quiet", "--now"}, {}, 0, -1},
 };
 
 const CommandRules* findCommand (const juce::String& name)
@@ -188,6 +189,8 @@ juce::String usageText()
            "  --limit-rate SPEED      install, update and repair download at most SPEED bytes\n"
            "                          per second in all (500k, 20M: k and M are 1024 and\n"
            "                          1024 * 1024), instead of the stored limit\n"
+           "  --now                   install, update, repair and resume start outside the\n"
+           "                          download window of the settings too\n"
            "  --quiet                 no progress, only errors\n"
            "  --version               the version of depot\n"
            "\n"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/DepotSession.h"
 
+#include "cli/Commands.h"
 #include "cli/EventLoop.h"
 #include "diagnostics/Logging.h"
 #include "diagnostics/StartupLog.h"
@@ -129,6 +130,7 @@ bool DepotSession::loadProducts()
     metadata = std::make_unique<Metadata> (static_cast<Metadata::Host&> (*this), login);
 
     applyStoredOptions (*manager, settings);
+    conditions = std::make_unique<DownloadConditions> (*manager, settings);
     // Completion is reported on the terminal; a desktop notification would be closed
     // again as the manager goes, when depot ends.
     manager->setShowNotifications (false);
@@ -173,8 +175,17 @@ void DepotSession::waitUntilIdle()
     // jobs post their follow-ups before they end: once nothing is queued, no job runs and
     // no message waits, nothing more will come.
     const auto idle = [this] { return manager->getQueueSize() == 0 && manager->hasNoJobs(); };
+    juce::String told;
+    const auto idleAndNothingHeld = [this, &idle, &told]
+    {
+        const auto waiting = manager->getWaitingReason();
+        if (waiting.isNotEmpty() && waiting != told)
+            printLine (waiting + " (--now starts at once)");
+        told = waiting;
+        return idle() && waiting.isEmpty();
+    };
 
-    if (runMessagesUntilSettled (idle))
+    if (runMessagesUntilSettled (idleAndNothingHeld))
         return;
 
     // Interrupted: stop the downloads, keeping what arrived, and let the ends come through.

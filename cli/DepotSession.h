@@ -4,6 +4,7 @@
 #include "catalog/Metadata.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/SingleInstanceLock.h"
+#include "products/DownloadConditions.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
 
@@ -70,8 +71,13 @@ public:
 
     /** Runs the message loop until no job is left in the manager's queue and pools and no
         message waits (posted follow-ups, such as the check after an installer, have then
-        been queued and run). */
+        been queued and run), nor any download held for the download window; why it waits
+        for the window is printed once. */
     void waitUntilIdle();
+
+    /** Downloads run whatever the stored download window says (--now). Valid after
+        loadProducts(). */
+    void ignoreDownloadWindow() { conditions->ignoreWindow(); }
 
     /** The product with this id or name (ignoring case), or null when none or several
         match; `ambiguous` tells the two apart. */
@@ -91,6 +97,7 @@ private:
     Solvi::ServerLogin login;
     Solvi::SingleInstanceLock instanceLock{"Solvi_Depot"};
     std::unique_ptr<ProductManager> manager;
+    std::unique_ptr<DownloadConditions> conditions;
     std::unique_ptr<Metadata> metadata;
     juce::String signInError;
 

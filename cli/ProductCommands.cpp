@@ -279,6 +279,8 @@ int runProductCommand (DepotSession& session, const Arguments& arguments)
     // A speed given for this run stands in for the stored limit.
     if (arguments.values.count ("--limit-rate") > 0)
         manager.setDownloadLimit (Solvi::BandwidthLimit::parseRate (arguments.value ("--limit-rate")));
+    if (arguments.has ("--now"))
+        session.ignoreDownloadWindow();
 
     ProgressDisplay display (manager, ProgressDisplay::modeFor (arguments.has ("--quiet")));
     std::set<int> refused;

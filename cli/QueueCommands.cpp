@@ -120,6 +120,9 @@ int runResume (DepotSession& session, const Arguments& arguments)
         named.push_back (product->id);
     }
 
+    if (arguments.has ("--now"))
+        session.ignoreDownloadWindow();
+
     ProgressDisplay display (manager, ProgressDisplay::modeFor (arguments.has ("--quiet")));
     std::vector<int> ids;
     for (const auto& entry : manager.getStoredQueue().getEntries())

@@ -7,12 +7,21 @@
 #include "platform/SystemInfo.h"
 
 #include <algorithm>
+#include <utility>
 
 using Solvi::log;
 
 //==============================================================================
 void ProductManager::runAutoUpdates()
 {
+    if (metered)
+    {
+        if (! std::exchange (autoUpdatesWaiting, true))
+            log ("Waiting: the connection is metered; automatic updates wait", Solvi::logInfo);
+        workQueue.tellSize();
+        return;
+    }
+
     if (! getFamiliesOnMissingDrives().first)
         return;
 
@@ -39,7 +48,10 @@ void ProductManager::runAutoUpdates()
                       { return sortName (a).compareNatural (sortName (b), false) < 0; });
 
     for (const auto* product : updates)
+    {
         download (product->id, false);
+        automaticDownloads.insert (product->id);
+    }
 }
 
 //==============================================================================
@@ -51,6 +63,12 @@ void ProductManager::addAutoDownload (const juce::String& target, const juce::St
 
 void ProductManager::runAutoDownload (const juce::String& target, const juce::String& url)
 {
+    if (metered)
+    {
+        autoDownloadsWaiting.emplace_back (target, url);
+        return;
+    }
+
     // The download manager is a member and drops its callbacks when it is destroyed.
     downloadManager.startAsyncDownload (url, {}, [this, target] (const Solvi::DownloadManager::DownloadResult& result)
     {

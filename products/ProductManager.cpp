@@ -264,7 +264,7 @@ bool ProductManager::processOwnedProducts (const juce::String& body)
 
     // Like the other work an answer starts, the queue an earlier run left waits for one.
     if (resumesStoredQueue && ! readingStoredCatalog)
-        postToMessageThread ([] (ProductManager& manager) { manager.resumeStoredQueue(); });
+        postToMessageThread ([] (ProductManager& manager) { manager.continueStoredQueue(); });
     return document.is_object() && catalogComplete;
 }
 
@@ -344,11 +344,24 @@ void ProductManager::download (int id, bool withAllExpansions)
     if (! checkFreeSpace (id))
         return;
 
-    if (workQueue.startBatchIfIdle() && ! selfUpdateBroken)
+    // Outside the download window a download only takes its place in the stored queue,
+    // which the window's start continues.
+    if (! outsideWindow && workQueue.startBatchIfIdle() && ! selfUpdateBroken)
         workQueue.addDownloadJob (new UpdateDepotJob (*this));
 
     keepInStoredQueue (*product, product->installState == notInstalled ? StoredQueue::Ask::install : StoredQueue::Ask::update);
-    workQueue.addDownloadJob (new DownloadJob (*this, id, serverLogin.getCookieHeader()));
+    if (outsideWindow)
+    {
+        log ("Waiting for the download window (" + windowText + "): " + product->name, Solvi::logInfo);
+        if (std::find (heldByWindow.begin(), heldByWindow.end(), id) == heldByWindow.end())
+            heldByWindow.push_back (id);
+        events.productStateChanged (id);
+        workQueue.tellSize();
+    }
+    else
+    {
+        workQueue.addDownloadJob (new DownloadJob (*this, id, serverLogin.getCookieHeader()));
+    }
 
     if (withAllExpansions)
     {
@@ -417,6 +430,7 @@ void ProductManager::cancelDownload (int id, bool removeFiles, const juce::Strin
 {
     stopDownload (id, removeFiles, reason);
     storedQueue.remove (id);
+    automaticDownloads.erase (id);
 }
 
 void ProductManager::stopDownload (int id, bool removeFiles, const juce::String& reason)
@@ -610,6 +624,9 @@ void ProductManager::endDownload (int id, bool cancelled, bool removeFiles)
     if (product == nullptr)
         return;
 
+    // A download stopped on a metered link stays one that no click asked for.
+    if (! cancelled)
+        automaticDownloads.erase (id);
     const juce::ScopedLock sl (workQueue.getLock());
     workQueue.remove (*product, WorkQueue::Work::download);
     product->jobState = idle;

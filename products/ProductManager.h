@@ -142,6 +142,29 @@ public:
 
     /** Resumes every paused download; true when there was one. */
     bool resumeAll();
+
+    //==============================================================================
+    /** Holds every download while outside the download window (`window` names its hours,
+        "01:00–07:00"): running ones stop, keeping their part files and their place in the
+        stored queue without being marked paused, so that the person's own pauses stay
+        apart from the window's; downloads asked for meanwhile only join the stored queue.
+        Lifting the hold continues the stored queue, or, for a manager that does not
+        continue it by itself (`depot`), starts again what the window held. */
+    void setOutsideDownloadWindow (bool outside, const juce::String& window = {});
+
+    /** On a metered connection what no click asked for waits: automatic updates, the
+        stored queue's continuation at start, the catalog's single-file downloads; such
+        downloads already running stop, keeping their place. What the person asks for
+        still runs. When the flag clears, whatever waited runs. */
+    void setConnectionMetered (bool isMetered);
+    bool isConnectionMetered() const noexcept { return metered; }
+
+    /** Why downloads wait without being paused: "Waiting for the download window
+        (01:00–07:00)" or "Waiting: the connection is metered"; empty when nothing does. */
+    juce::String getWaitingReason() const;
+
+    /** The products whose download is queued or running. Any thread. */
+    int getDownloadCount() const { return workQueue.downloadCount(); }
     void verifyProduct (int id, bool deep, bool autoRepair);
     bool deleteProduct (int id);
     void loadCachedFileList (product::Instance& product);
@@ -329,6 +352,14 @@ private:
     void keepInStoredQueue (const product::Instance& product, StoredQueue::Ask ask);
     /** Sets the products' paused marks from the stored queue and tells each change. */
     void showPausedStates();
+    /** The stored queue's continuation at start: no click asked for it, so on a metered
+        link it waits (see setConnectionMetered). */
+    void continueStoredQueue();
+    /** True, and the wait remembered, when the download was asked for by no click and the
+        link is metered. */
+    bool waitsForUnmeteredLink (int id);
+    /** Whether one of the downloads is in the stored queue, neither paused nor queued. */
+    bool anyHeld (const std::vector<int>& ids) const;
 
     Solvi::ServerLogin& serverLogin;
     Solvi::JsonFile& settings;
@@ -346,6 +377,14 @@ private:
     WorkQueue workQueue { events };
     StoredQueue storedQueue;
     bool resumesStoredQueue = false;
+
+    // The hours and the link that hold downloads (see setOutsideDownloadWindow and
+    // setConnectionMetered); message thread only.
+    bool outsideWindow = false, metered = false, continuationWaiting = false, autoUpdatesWaiting = false;
+    juce::String windowText;
+    std::set<int> automaticDownloads; // asked for by no click: automatic updates, an earlier run's queue
+    std::vector<int> heldByWindow;    // in the order held
+    std::vector<std::pair<juce::String, juce::String>> autoDownloadsWaiting;
 
     Solvi::DownloadManager downloadManager { 30000, 30000 };
     std::vector<std::pair<juce::String, juce::String>> autoDownloads;

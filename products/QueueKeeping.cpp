@@ -61,7 +61,7 @@ void ProductManager::resumeStoredQueue()
             continue;
         }
 
-        if (getQueuePosition (entry.id) >= 0)
+        if (getQueuePosition (entry.id) >= 0 || waitsForUnmeteredLink (entry.id))
             continue;
 
         log ("Continuing from an earlier run: " + product->name + " (" + StoredQueue::askName (entry.ask) + ")", Solvi::logInfo);
@@ -109,6 +109,8 @@ bool ProductManager::resume (const std::vector<int>& ids)
     {
         resumed = resumed || storedQueue.isPaused (id);
         storedQueue.setPaused (id, false);
+        // Resumed by a click: it runs on a metered link too.
+        automaticDownloads.erase (id);
     }
 
     showPausedStates();

@@ -83,6 +83,12 @@ bool WorkQueue::hasWaitingDownloads() const
     return std::any_of (entries.begin(), entries.end(), [] (const Entry& e) { return e.work == Work::download; });
 }
 
+int WorkQueue::downloadCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) std::count_if (entries.begin(), entries.end(), [] (const Entry& e) { return e.work == Work::download; });
+}
+
 bool WorkQueue::hasWaitingInstallers() const
 {
     const juce::ScopedLock sl (lock);

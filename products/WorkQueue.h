@@ -59,6 +59,8 @@ public:
     bool contains (const product::Instance& product, Work work) const;
     bool isVerifying (int id) const;
     bool hasWaitingDownloads() const;
+    /** The products whose download is queued or running. */
+    int downloadCount() const;
     bool hasWaitingInstallers() const;
 
     /** Tells the queue's present size again (after work that changed it from outside). */

@@ -6,6 +6,7 @@
 #include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/TlsVerification.h"
+#include "modules/Network/TransferRestarts.h"
 
 #include <sys/select.h>
 
@@ -26,9 +27,18 @@ MultiplexedCurl::MultiplexedCurl (int maxParallelTransfers)
 {
     userAgent = "curl/" + juce::String (curl_version_info (CURLVERSION_NOW)->version);
 
+    createMulti();
+}
+
+void MultiplexedCurl::createMulti()
+{
     const juce::ScopedLock sl (manager->getLock());
     multi = curl_multi_init();
     setMaxParallel (maxParallel);
+
+    if (multi != nullptr)
+        if (auto code = curl_multi_setopt (multi, CURLMOPT_PIPELINING, (long) CURLPIPE_MULTIPLEX))
+            lastError = (int) code;
 }
 
 MultiplexedCurl::~MultiplexedCurl()
@@ -134,7 +144,7 @@ juce::String MultiplexedCurl::setUpHandle (Transfer& t)
         t.offset = juce::jmax ((juce::int64) 0, t.sink->resumePoint());
         if (t.offset > 0)
             set (CURLOPT_RANGE, (juce::String (t.offset) + "-").toRawUTF8());
-        else if (t.attempts > 0)
+        else if (t.attempts > 0 || t.restarting)
             t.sink->reset();
     }
 
@@ -422,6 +432,48 @@ void MultiplexedCurl::processCompletions()
     }
 }
 
+void MultiplexedCurl::restartAfterWake()
+{
+    // Removing the handles cuts their streams; the multi handle goes with every
+    // connection it kept, so that no transfer is attached to one that died in the sleep.
+    for (auto& t : active)
+        releaseHandle (*t);
+    curl_multi_cleanup (multi);
+    multi = nullptr;
+    createMulti();
+
+    for (auto it = active.begin(); it != active.end();)
+    {
+        auto& t = **it;
+        log ("Download restarted after the machine woke: (" + juce::File::descriptionOfSizeInBytes (t.offset + t.bytes) + ") "
+                 + t.shownAddress(),
+             logInfo);
+
+        // Failures before the sleep say nothing about the network after it.
+        t.attempts = 0;
+        t.data.clear();
+        t.bytes = 0;
+        t.restarting = true;
+        const auto attached = multi != nullptr && attach (t);
+        t.restarting = false;
+
+        if (! attached)
+        {
+            auto failed = std::move (*it);
+            it = active.erase (it);
+            finish (std::move (failed));
+            continue;
+        }
+
+        t.errorText = "restarted after the machine woke";
+        if (t.callback)
+            t.callback (t);
+        ++it;
+    }
+
+    running = (int) active.size();
+}
+
 void MultiplexedCurl::waitForBandwidth()
 {
     const auto received = std::exchange (receivedThisTurn, (juce::int64) 0);
@@ -463,16 +515,21 @@ bool MultiplexedCurl::run()
     }
 
     startTransfers();
-
-    if (auto code = curl_multi_setopt (multi, CURLMOPT_PIPELINING, (long) CURLPIPE_MULTIPLEX))
-        lastError = (int) code;
-
+    restartsSeen = getTransferRestartCount();
     curl_multi_perform (multi, &running);
 
     while (running > 0 || ! active.empty() || ! pending.empty())
     {
         if (shouldAbort && shouldAbort())
             break;
+
+        if (getTransferRestartCount() != restartsSeen)
+        {
+            restartsSeen = getTransferRestartCount();
+            restartAfterWake();
+            if (multi == nullptr)
+                break;
+        }
 
         long timeoutMs = -1;
         curl_multi_timeout (multi, &timeoutMs);

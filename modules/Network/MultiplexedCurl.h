@@ -16,7 +16,8 @@ class BandwidthLimit;
 class CurlManager;
 
 /** Many HTTP GET transfers at once on one libcurl multi handle: HTTP/2 streams share a
-    connection, at most `maxParallel` run at a time, failed attempts are retried at once.
+    connection, at most `maxParallel` run at a time, failed attempts are retried at once,
+    and after the machine wakes from sleep every transfer starts again at once.
 
     A run is synchronous: the calling thread adds transfers, calls run(), and receives
     every callback on its own thread before run() returns. One thread uses an object.
@@ -79,6 +80,7 @@ public:
         bool overCollected = false;  // too large together with the others (maxCollectedBytes)
         bool replyChecked = false;   // the current attempt's status was looked at
         bool replyUsable = true;     // its body goes to the sink
+        bool restarting = false;     // started again after a wake: what the sink holds is an earlier attempt's
         curl_slist* headerList = nullptr;
         Callback callback;
         std::shared_ptr<BodySink> sink;
@@ -157,6 +159,11 @@ private:
     void waitForBandwidth();
     void releaseHandle (Transfer&);
     void processCompletions();
+    /** The machine woke: every attached transfer starts again at once on a new
+        connection (see TransferRestarts.h). */
+    void restartAfterWake();
+    /** A multi handle with this object's settings; its connections are new. */
+    void createMulti();
     void finish (std::unique_ptr<Transfer>);
 
     static size_t writeCallback (char*, size_t, size_t, void*);
@@ -173,6 +180,7 @@ private:
     int failedAttempts = 0;
     int connectionsOpened = 0;
     int mostActive = 0;
+    unsigned int restartsSeen = 0;
     juce::int64 receivedThisTurn = 0;
     std::deque<std::unique_ptr<Transfer>> pending;
     std::vector<std::unique_ptr<Transfer>> active;

@@ -5,6 +5,7 @@
 #include "common/Crc32c.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/SingleInstanceLock.h"
+#include "products/DownloadWindow.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
 #include "support/ChildProcess.h"
@@ -200,6 +201,36 @@ TEST_F (DepotCli, TheApplicationsCoreReadsWhatTheClientInstalled)
     EXPECT_EQ (manager.getProduct (1001).installState, ProductManager::installed);
     EXPECT_EQ (manager.getProduct (1002).installState, ProductManager::notInstalled);
     EXPECT_EQ (manager.getLibraryFolder ("Zorvan"), libraryFolder ("Zorvan").getFullPathName());
+}
+
+TEST_F (DepotCli, InstallKeepsToTheDownloadWindowUnlessToldNow)
+{
+    ASSERT_NO_FATAL_FAILURE (signIn());
+
+    // A window that begins two hours from now, whatever the hour: the present is outside it.
+    const auto now = juce::Time::getCurrentTime();
+    const auto minute = now.getHours() * 60 + now.getMinutes();
+    JsonFile settings (Paths::appDataFolder().getChildFile ("settings.json"));
+    DownloadWindow { true, (minute + 120) % (24 * 60), (minute + 180) % (24 * 60) }.write (settings);
+    ASSERT_TRUE (settings.save());
+    const auto fileListRequests = [] { return server->stats()["requests"].value ("/products/urls/" SOLVI_APP_VERSION "/linux/1001/", 0); };
+    const auto before = fileListRequests();
+
+    {
+        test::ChildProcess waiting ({test::binary ("depot"), "install", "1001"}, environment, sandbox->root().getChildFile ("waiting"));
+        ASSERT_TRUE (pumpMessagesUntil ([&waiting] { return waiting.output().contains ("Waiting for the download window ("); }, 60000))
+            << waiting.output();
+        waiting.sendSignal (SIGINT);
+        ASSERT_TRUE (waiting.waitForExit (30000).has_value()) << waiting.output();
+    }
+    for (const auto& file : contentFiles (1001))
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+    EXPECT_EQ (fileListRequests(), before) << "nothing was asked for outside the window";
+
+    const auto run = depot ({"install", "--now", "1001"});
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    for (const auto& file : contentFiles (1001))
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
 }
 
 TEST_F (DepotCli, FoldersChangeAsOnTheSettingsPage)

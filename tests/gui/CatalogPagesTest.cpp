@@ -8,6 +8,7 @@
 #include "ui/screens/GUI_FamilyPage.h"
 #include "ui/screens/GUI_PluginHeader.h"
 #include "ui/screens/GUI_ProductCard.h"
+#include "ui/screens/GUI_QueueHeader.h"
 #include "ui/screens/GUI_QueuePage.h"
 #include "ui/screens/GUI_Sidebar.h"
 #include "ui/toolkit/IconEffects.h"
@@ -371,6 +372,22 @@ TEST_F (CatalogPagesTest, TheQueuePageListsQueuedAndBusyProductsOrSaysItIsEmpty)
     EXPECT_EQ (queue->getNumItems(), 4);
     EXPECT_FALSE (queue->showsEmptyQueue());
     EXPECT_EQ (queue->getGrid().getItemComponent (0)->getCustomComponent()->getName(), "queue");
+}
+
+TEST_F (CatalogPagesTest, TheQueueHeaderSaysWhyHeldDownloadsWait)
+{
+    GUI_QueueHeader header (manager, formatter, controller);
+    const juce::String window (juce::CharPointer_UTF8 ("01:00\xe2\x80\x93" "07:00"));
+    manager.setOutsideDownloadWindow (true, window);
+    EXPECT_TRUE (header.getWaitingReason().isEmpty()) << "nothing waits yet";
+
+    manager.download (103, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return header.getWaitingReason() == "Waiting for the download window (" + window + ")"; }, 2000))
+        << header.getWaitingReason();
+
+    manager.setOutsideDownloadWindow (false, window);
+    EXPECT_GE (manager.getQueuePosition (103), 0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return header.getWaitingReason().isEmpty(); }, 2000)) << header.getWaitingReason();
 }
 
 TEST_F (CatalogPagesTest, ARememberedFamilyThatIsGoneSelectsTheFirst)

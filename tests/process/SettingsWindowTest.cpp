@@ -265,3 +265,57 @@ TEST_F (SettingsWindowTest, MovingAFamilyToAnotherDriveShowsItsProgressAndEndsTh
     EXPECT_EQ (files, 10) << listing.output();
 }
 } // namespace
+
+TEST_F (SettingsWindowTest, TheDownloadWindowIsChosenInAdvanced)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser (sandbox.home().getChildFile ("Libraries")));
+    start();
+    ASSERT_NO_FATAL_FAILURE (openSettings());
+
+    // "Advanced" is the last panel: with the page scrolled to its end, its bottom is the
+    // lowest row in the panels' colour at the page's left.
+    const auto page = juce::Rectangle<int> (layout.inPage (0, 0), layout.content().getBottomRight());
+    ASSERT_TRUE (DesktopDriver::xdotool ({ "mousemove", juce::String (page.getCentreX()), juce::String (page.getCentreY()), "click", "--repeat",
+                                           "20", "--delay", "20", "5" })
+                     .has_value());
+    int panelBottom = -1;
+    ASSERT_TRUE (waitFor ([&]
+                          {
+                              const auto screen = DesktopDriver::screenshot().getClippedImage (page);
+                              panelBottom = -1;
+                              for (int y = screen.getHeight() - 1; y >= 0 && panelBottom < 0; --y)
+                                  if (screen.getPixelAt (24, y) == juce::Colour (21, 26, 32))
+                                      panelBottom = y;
+                              // Scrolled to the end, the page's margin lies below the panel.
+                              return panelBottom > 0 && panelBottom < screen.getHeight() - 5;
+                          },
+                          20000))
+        << "no whole panel at the end of the page";
+
+    // The window's row is the fourth of the panel's 283 pixels, 171 down: its switch's knob
+    // at the right end, the start time 176 pixels left of it.
+    const auto row = page.getPosition() + juce::Point<int> (0, panelBottom - 283 + 171);
+    const auto stored = [] (const char* key, const juce::String& value)
+    {
+        return [key, value]
+        {
+            const Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
+            return settings.get (key, juce::String()) == value;
+        };
+    };
+    const auto switchedOn = []
+    {
+        const Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
+        return settings.get ("/download_window", false);
+    };
+
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (row + juce::Point<int> (30 + 590 - 16, 0)), switchedOn, "the window's switch"));
+    const auto inputs = count (inputLine);
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (row + juce::Point<int> (30 + 590 - 60 - 56 - 36 - 28, 0)), logShows (inputLine, inputs + 1),
+                                       "the start time"));
+    ASSERT_TRUE (DesktopDriver::key ("ctrl+a"));
+    ASSERT_TRUE (DesktopDriver::type ("23:30"));
+    ASSERT_TRUE (waitFor (stored ("/download_window_start", "23:30"), 10000)) << app->output();
+    EXPECT_TRUE (stored ("/download_window_end", "07:00")()) << "the end keeps its default";
+    keepScreen ("settings-download-window", layout.window);
+}

@@ -4,6 +4,7 @@
 #include "ui/screens/Controller.h"
 #include "products/ProductManager.h"
 #include "ui/toolkit/Icons.h"
+#include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/Palette.h"
 #include "ui/screens/ProgressFormatter.h"
 
@@ -51,13 +52,21 @@ void GUI_QueueHeader::update()
     const auto& kept = productManager.getStoredQueue().getEntries();
     resumeAllButton.setVisible (std::any_of (kept.begin(), kept.end(), [] (const auto& entry) { return entry.paused; }));
     progressBar.setFraction (formatter.getFraction());
+    waitingReason = productManager.getWaitingReason();
     repaint();
 }
 
 void GUI_QueueHeader::paint (juce::Graphics& g)
 {
     if (! productManager.hasWaitingDownloads())
+    {
+        // Where the download line would be: nothing moves, and this is why.
+        g.setColour (Palette::text.withAlpha (0.6f));
+        g.setFont (Solvi::LookAndFeel::fontFor (*this, 400, 13.0f));
+        g.drawText (waitingReason, juce::Rectangle<float> (132.0f, 0.0f, (float) resumeAllButton.getX() - 140.0f, 26.0f),
+                    juce::Justification::centredLeft, true);
         return;
+    }
 
     formatter.createDownloadLine (getLookAndFeel(), Palette::text.withAlpha (0.6f))
         .draw (g, juce::Rectangle<float> (132.0f, 0.0f, (float) resumeAllButton.getX() - 140.0f, 26.0f));

@@ -11,7 +11,8 @@ class ProgressFormatter;
 
 /** The first item of the download-queue page: the title, and while downloads wait the
     batch's progress bar, its download line, a button that stops them all and one that
-    pauses them all; while some are paused, one that resumes them. */
+    pauses them all; while some are paused, one that resumes them; while downloads wait for
+    the download window or an unmetered link, why. */
 class GUI_QueueHeader final : public juce::Component
 {
 public:
@@ -24,6 +25,7 @@ public:
     GUI_Button& getCancelButton() noexcept          { return cancelButton; }
     juce::TextButton& getPauseAllButton() noexcept  { return pauseAllButton; }
     juce::TextButton& getResumeAllButton() noexcept { return resumeAllButton; }
+    const juce::String& getWaitingReason() const noexcept { return waitingReason; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -33,6 +35,7 @@ private:
 
     ProductManager& productManager;
     ProgressFormatter& formatter;
+    juce::String waitingReason;
     GUI_HeaderText title { "Queue" };
     GUI_ProgressBar progressBar;
     GUI_Button cancelButton { "Cancel" };

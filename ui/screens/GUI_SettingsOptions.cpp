@@ -40,8 +40,10 @@ juce::String limitText (juce::int64 bytesPerSecond)
 } // namespace
 
 GUI_SettingsOptions::GUI_SettingsOptions (Solvi::JsonFile& s, ProductManager& manager)
-    : GUI_SettingsPanel ("Advanced", "advanced"), settings (s), productManager (manager)
+    : GUI_SettingsPanel ("Advanced", "advanced"), settings (s), productManager (manager), windowRow (s)
 {
+    addAndMakeVisible (windowRow);
+
     // The flags reached the product manager with the other stored options when the main
     // component started; the switches show the same keys.
     for (int i = 0; i < (int) std::size (options); ++i)
@@ -148,6 +150,9 @@ void GUI_SettingsOptions::resized()
         toggle->setBounds (rows.take (20));
         rows.skip (15);
     }
+
+    windowRow.setBounds (rows.take (24));
+    rows.skip (11);
 
     auto row = rows.take (24);
     limitBox.setBounds (row.removeFromRight (150));

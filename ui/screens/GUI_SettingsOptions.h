@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/screens/GUI_DownloadWindowRow.h"
 #include "ui/screens/GUI_SettingsPanel.h"
 #include "ui/toolkit/IOSToggle.h"
 
@@ -13,7 +14,8 @@ class JsonFile;
 
 /** "Advanced": three switches, each bound to a settings key (on while the key is absent);
     the second and third also set the product manager's notification and auto-update flags.
-    Below them the limit on the total download speed ("/download_limit", bytes per second,
+    Below them the download window ("Only download between 01:00 and 07:00", see
+    GUI_DownloadWindowRow), the limit on the total download speed ("/download_limit", bytes per second,
     0 for none), which holds at once, for running transfers too, and the scale of every
     window ("/scale", a percentage, 0 for the desktop's), which also holds at once. While
     the variable DesktopScale::overrideVariable sets the scale, the choice is shown
@@ -26,11 +28,13 @@ public:
     Solvi::IOSToggle& getSwitch (int index) { return *switches[index]; }
     juce::ComboBox& getLimitBox() { return limitBox; }
     juce::ComboBox& getScaleBox() { return scaleBox; }
+    GUI_DownloadWindowRow& getWindowRow() { return windowRow; }
 
     void resized() override;
 
-    /** The title and margins, rows of 35 for the switches and the limit, the scale's box. */
-    static constexpr int panelHeight = 84 + 35 * 4 + 24;
+    /** The title and margins, rows of 35 for the switches, the window and the limit, the
+        scale's box. */
+    static constexpr int panelHeight = 84 + 35 * 5 + 24;
 
 private:
     void switchClicked (int index);
@@ -40,6 +44,7 @@ private:
     Solvi::JsonFile& settings;
     ProductManager& productManager;
     juce::OwnedArray<Solvi::IOSToggle> switches;
+    GUI_DownloadWindowRow windowRow;
     juce::Label limitLabel { {}, "Limit download speed" };
     juce::ComboBox limitBox;
     std::vector<juce::int64> limits;
