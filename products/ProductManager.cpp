@@ -463,6 +463,10 @@ bool ProductManager::moveInQueue (int id, int position)
     if (! storedQueue.move (id, position))
         return false;
 
+    log ("Moved in the queue: " + storedQueue.find (id)->name + " to place " + juce::String (storedQueue.indexOf (id) + 1) + " of "
+             + juce::String ((int) storedQueue.getEntries().size()),
+         Solvi::logInfo);
+
     // The pool starts its jobs in the order they came: the waiting ones go, and come again
     // in the new order once their ends (posted as they go) have been handled.
     bool removed = false;

@@ -108,6 +108,12 @@ const StoredQueue::Entry* StoredQueue::find (int id) const
     return it != entries.end() ? &*it : nullptr;
 }
 
+int StoredQueue::indexOf (int id) const
+{
+    const auto* entry = find (id);
+    return entry != nullptr ? (int) (entry - entries.data()) : -1;
+}
+
 bool StoredQueue::isPaused (int id) const
 {
     const auto* entry = find (id);

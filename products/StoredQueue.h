@@ -46,6 +46,8 @@ public:
 
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
     const Entry* find (int id) const;
+    /** The entry's place (0 the front), or -1. */
+    int indexOf (int id) const;
     bool isPaused (int id) const;
 
     /** At the back when the product is not there; a repair asked for a queued product

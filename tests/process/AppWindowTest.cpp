@@ -771,6 +771,80 @@ TEST_F (AppWindowTest, APausedDownloadSendsNothingKeepsItsPartSurvivesARestartPa
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 
+TEST_F (AppWindowTest, TheQueueIsReorderedFromACardsMenuAndByADragOnTheQueuePageAndFetchedInThatOrder)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    // Brass Sections (card 0) runs, slowed; Drum Machines, Lofi Tapes and Warm Pads (cards
+    // 1 to 3, ids 2002, 2003, 2001) wait behind it in that order.
+    for (const auto* prefix : { "/content/2004/", "/content/2002/", "/content/2003/", "/content/2001/" })
+        ASSERT_TRUE (server.addFault ({ { "prefix", prefix }, { "bytesPerSecond", 2000 } }));
+
+    start();
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0).getCentre()), logShows (shownName ("Tramor_Brass_Sections: Download Attempt 1")), "a card"));
+    for (const auto card : { 1, 2, 3 })
+        ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (card).getCentre()),
+                                           [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (card))).orange > 20; }, "a waiting card"));
+
+    // Warm Pads to the front from its card's menu: below "Pause" comes the first move.
+    const auto warm = layout.card (3).getCentre();
+    ASSERT_NO_FATAL_FAILURE (actUntil ([&] { return DesktopDriver::xdotool ({ "mousemove", std::to_string (warm.x), std::to_string (warm.y), "click", "3" })
+                                                    && waitForMenu() && DesktopDriver::key ("Down Down Return"); },
+                                       logShows ("Moved in the queue: " + shownName ("Tramor_Warm_Pads") + " to place 1 of 4"), "Move to Front"));
+
+    // On the queue page, in the queue's order: Brass Sections, Warm Pads, Drum Machines,
+    // Lofi Tapes. Lofi Tapes is dragged before Drum Machines; the line shows where it lands
+    // before the button is let go.
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.queueButton()),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (3, true))).orange > 20; }, "the queue button"));
+    const auto gap = juce::Rectangle<int>::leftTopRightBottom (layout.card (1, true).getRight() + 2, layout.card (2, true).getY(),
+                                                               layout.card (2, true).getX() - 2, layout.card (2, true).getBottom());
+    const auto lineShown = [&] { return look (DesktopDriver::screenshot(), gap).green > 100; };
+    EXPECT_FALSE (lineShown()) << "no line before the drag";
+    const auto questionsBefore = count ("Dialog \"");
+
+    // A short drag that ends on its own card moves nothing, and is no click either, which
+    // would ask whether to take Drum Machines off the queue.
+    const auto drum = layout.card (2, true).getCentre();
+    ASSERT_TRUE (DesktopDriver::drag (drum, drum + juce::Point<int> (25, 0), [] { return true; }));
+
+    bool lineWasShown = false;
+    ASSERT_NO_FATAL_FAILURE (actUntil ([&] { return DesktopDriver::drag (layout.card (3, true).getCentre(), layout.card (2, true).getTopLeft() + juce::Point<int> (12, 90),
+                                                                         [&]
+                                                                         {
+                                                                             lineWasShown = waitFor (lineShown, 10000);
+                                                                             keepScreen ("queue-drag", layout.window);
+                                                                             return lineWasShown;
+                                                                         }); },
+                                       logShows ("Moved in the queue: " + shownName ("Tramor_Lofi_Tapes") + " to place 3 of 4"), "the drag"));
+    EXPECT_TRUE (lineWasShown) << "the line showed the place";
+    EXPECT_TRUE (waitFor ([&] { return ! lineShown(); }, 10000)) << "the line goes with the drop";
+    EXPECT_EQ (count ("Moved in the queue: "), 2) << app->output();
+    EXPECT_EQ (count ("Dialog \""), questionsBefore) << "a drag is no click\n" << app->output();
+
+    // Brass Sections paused, the others run at full speed in their new order.
+    ASSERT_TRUE (server.clearFaults());
+    const auto requestsBefore = server.requests().size();
+    const auto brass = layout.card (0, true).getCentre();
+    ASSERT_NO_FATAL_FAILURE (actUntil ([&] { return DesktopDriver::xdotool ({ "mousemove", std::to_string (brass.x), std::to_string (brass.y), "click", "3" })
+                                                    && waitForMenu() && DesktopDriver::key ("Down Return"); },
+                                       logShows (shownName ("Tramor_Brass_Sections: paused")), "Pause"));
+    for (const auto* name : { "Tramor_Warm_Pads", "Tramor_Lofi_Tapes", "Tramor_Drum_Machines" })
+        ASSERT_TRUE (waitForLine (shownName (name) + ": Download completed successfully", 1, 60000)) << app->output();
+
+    const auto firstRequestFor = [&, log = server.requests()] (int id)
+    {
+        for (auto i = requestsBefore; i < log.size(); ++i)
+            if (juce::String (log[i].value ("path", std::string())).startsWith ("/content/" + juce::String (id) + "/"))
+                return (int) i;
+        return -1;
+    };
+    EXPECT_GE (firstRequestFor (2001), 0);
+    EXPECT_LT (firstRequestFor (2001), firstRequestFor (2003)) << "Warm Pads, moved to the front, came first";
+    EXPECT_LT (firstRequestFor (2003), firstRequestFor (2002)) << "Lofi Tapes, dragged before Drum Machines, came before it";
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
 TEST_F (AppWindowTest, ExitDuringADownloadKeepsTheQueueTheNextStartFinishesItAndAnnouncesTheWholeBatch)
 {
     const auto record = startNotificationServer();
