@@ -48,6 +48,8 @@ struct WindowLayout
     }
     /** The e-mail field of the sign-in dialog without an error. */
     juce::Point<int> emailField() const { return { content().getCentreX(), content().getCentreY() - 290 + 325 }; }
+    /** The password field below it, which has the focus when the address is filled in. */
+    juce::Point<int> passwordField() const { return emailField() + juce::Point<int> (0, 100); }
     /** The password field while the sign-in dialog shows a one-line error. */
     juce::Point<int> passwordFieldUnderError() const { return { content().getCentreX(), content().getCentreY() - 317 + 425 }; }
     juce::Point<int> avatar() const { return { content().getRight() - 56 + 24, content().getY() + 21 + 24 }; }
@@ -200,6 +202,24 @@ protected:
     static bool waitForMenu (bool open = true)
     {
         return waitFor ([open] { return DesktopDriver::hasWindow ("menu") == open; }, 10000);
+    }
+
+    /** Clicks the button left of a dialog's green default one, once the dialog has stopped
+        growing: the same green button on two screens in a row. */
+    void clickLeftOfDefaultButton (const std::function<bool()>& outcome, const char* what)
+    {
+        juce::Rectangle<int> green, previous;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            const auto screen = DesktopDriver::screenshot();
+            previous = std::exchange (green, {});
+            for (int y = layout.content().getY(); y < layout.content().getBottom(); y += 2)
+                for (int x = layout.content().getX(); x < layout.content().getRight(); x += 2)
+                    if (screen.getPixelAt (x, y) == juce::Colour (0xff01e789))
+                        green = green.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : green.getUnion ({ x, y, 1, 1 });
+            return green.getHeight() > 20 && green == previous;
+        }, 5000)) << what;
+        actUntil (clickAt ({ green.getX() - 12 - green.getWidth() / 2, green.getCentreY() }), outcome, what);
     }
 
     /** Opens the user menu and chooses its item `itemIndex` (separators not counted). */
@@ -520,21 +540,8 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.pluginInstallButton()), logShows ("Dialog \"Install All?\""), "the plug-in's Install"));
     ASSERT_TRUE (app->output().contains (installAll)) << app->output();
 
-    // "Install required" is the button left of the green one, once the dialog has stopped
-    // growing: the same green button on two screens in a row.
-    juce::Rectangle<int> green, previous;
-    ASSERT_TRUE (waitFor ([&]
-    {
-        const auto screen = DesktopDriver::screenshot();
-        previous = std::exchange (green, {});
-        for (int y = layout.content().getY(); y < layout.content().getBottom(); y += 2)
-            for (int x = layout.content().getX(); x < layout.content().getRight(); x += 2)
-                if (screen.getPixelAt (x, y) == juce::Colour (0xff01e789))
-                    green = green.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : green.getUnion ({ x, y, 1, 1 });
-        return green.getHeight() > 20 && green == previous;
-    }, 5000));
-    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt ({ green.getX() - 12 - green.getWidth() / 2, green.getCentreY() }),
-                                       logShows ("Tramor: Download completed successfully"), "Install required"));
+    // "Install required" is the button left of the green one.
+    ASSERT_NO_FATAL_FAILURE (clickLeftOfDefaultButton (logShows ("Tramor: Download completed successfully"), "Install required"));
     ASSERT_TRUE (waitForLine ("Dialog \"Install\": Installing Tramor")) << app->output();
     EXPECT_FALSE (app->output().contains (shownName ("Tramor_Warm_Pads: Download Attempt"))) << "the expansions were not asked for";
 
@@ -842,6 +849,54 @@ TEST_F (AppWindowTest, TheQueueIsReorderedFromACardsMenuAndByADragOnTheQueuePage
     EXPECT_GE (firstRequestFor (2001), 0);
     EXPECT_LT (firstRequestFor (2001), firstRequestFor (2003)) << "Warm Pads, moved to the front, came first";
     EXPECT_LT (firstRequestFor (2003), firstRequestFor (2002)) << "Lofi Tapes, dragged before Drum Machines, came before it";
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
+TEST_F (AppWindowTest, ASignOutInTheMiddleOfTheSecondOfThreeAndASignInFinishAllThreeInOrderFetchingLittleTwice)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2004/" }, { "bytesPerSecond", 3000 } }));
+    const auto contentBytes = [this] { return server.stats().value ("contentBodyBytes", (juce::int64) -1); };
+
+    // Warm Pads (the fourth card), Brass Sections (the first, slowed, the largest) and Drum
+    // Machines (the second), in that order.
+    start();
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
+    const auto before = contentBytes();
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (3).getCentre()), logShows (shownName ("Tramor_Warm_Pads: Download Attempt 1")), "a card"));
+    for (const auto card : { 0, 1 })
+        ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (card).getCentre()),
+                                           [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (card))).orange > 20; }, "a waiting card"));
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Warm_Pads: Download completed successfully"))) << app->output();
+    // Half of Brass Sections is more than the tenth of the three that fetching it again may cost.
+    ASSERT_TRUE (waitFor ([&] { return contentBytes() - before >= productBytes (server, 2001) + productBytes (server, 2004) / 2; }, 60000))
+        << "half of Brass Sections has come";
+
+    // Signed out and in again, at full speed from then on.
+    ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (4, logShows ("Dialog \"Logout\": Logout successful. [Login again | Exit]")));
+    ASSERT_TRUE (server.clearFaults());
+    const auto requestsBefore = server.requests().size();
+    ASSERT_NO_FATAL_FAILURE (clickLeftOfDefaultButton (logShows ("Sign-in dialog shown"), "Login again"));
+    // The address stays filled in: the password is all that is asked.
+    ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.passwordField()); }, 10000)) << "the password field has the focus";
+    ASSERT_TRUE (typeText (server.password()));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+
+    for (const auto* name : { "Tramor_Brass_Sections", "Tramor_Drum_Machines" })
+        ASSERT_TRUE (waitForLine (shownName (name) + ": Download completed successfully", 1, 60000)) << app->output();
+    EXPECT_EQ (count (shownName ("Tramor_Warm_Pads: Download Attempt")), 1) << "the finished one is not fetched again";
+
+    const auto sizes = productBytes (server, 2001) + productBytes (server, 2004) + productBytes (server, 2002);
+    EXPECT_LT (contentBytes() - before, sizes * 11 / 10) << "the part of the second was taken up, not fetched again";
+    const auto firstRequestFor = [&, log = server.requests()] (int id)
+    {
+        for (auto i = requestsBefore; i < log.size(); ++i)
+            if (juce::String (log[i].value ("path", std::string())).startsWith ("/content/" + juce::String (id) + "/"))
+                return (int) i;
+        return -1;
+    };
+    EXPECT_GE (firstRequestFor (2004), 0) << "Brass Sections was taken up after the sign-in\n" << app->output();
+    EXPECT_LT (firstRequestFor (2004), firstRequestFor (2002)) << "the order is kept";
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 
