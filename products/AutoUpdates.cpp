@@ -38,6 +38,7 @@ void ProductManager::runAutoUpdates()
     std::stable_sort (updates.begin(), updates.end(), [&sortName] (const auto* a, const auto* b)
                       { return sortName (a).compareNatural (sortName (b), false) < 0; });
 
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     for (const auto* product : updates)
         download (product->id, false);
 }

@@ -344,6 +344,8 @@ void ProductManager::download (int id, bool withAllExpansions)
     if (! checkFreeSpace (id))
         return;
 
+    // A product with its expansions or requirements is one change of the stored queue.
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     if (workQueue.startBatchIfIdle() && ! selfUpdateBroken)
         workQueue.addDownloadJob (new UpdateDepotJob (*this));
 
@@ -488,6 +490,7 @@ bool ProductManager::moveInQueue (int id, int position)
 
 void ProductManager::cancelAll (bool removeFiles, const juce::String& reason)
 {
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     const auto ids = workQueue.takeAll();
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
         cancelDownload (*it, removeFiles, reason);
@@ -692,6 +695,7 @@ void ProductManager::stopDownloads (std::vector<int> ids, const juce::String& re
 {
     postToMessageThread ([ids = std::move (ids), reason] (ProductManager& manager)
                          {
+                             const StoredQueue::DeferredWrites oneWrite (manager.storedQueue);
                              for (auto it = ids.rbegin(); it != ids.rend(); ++it)
                                  manager.cancelDownload (*it, false, reason);
                          });

@@ -187,10 +187,22 @@ bool StoredQueue::move (int id, int position)
     return true;
 }
 
+StoredQueue::DeferredWrites::~DeferredWrites()
+{
+    if (--queue.deferring == 0 && std::exchange (queue.unwritten, false))
+        queue.save();
+}
+
 void StoredQueue::save()
 {
     if (account.isEmpty())
         return;
+
+    if (deferring > 0)
+    {
+        unwritten = true;
+        return;
+    }
 
     nlohmann::json list = nlohmann::json::array();
     for (const auto& entry : entries)
@@ -203,6 +215,7 @@ void StoredQueue::save()
 
     const auto text = nlohmann::json ({ { "account", account.toLowerCase().toStdString() }, { "entries", list }, { "finished", names } }).dump (1);
     const auto file = fileFor (account);
+    ++writes;
     if (! folder.createDirectory() || ::chmod (folder.getFullPathName().toRawUTF8(), 0700) != 0
         || ! Solvi::writeOwnerOnlyFile (file, text.data(), text.size()))
         log ("Write failed: " + file.getFullPathName(), Solvi::logError);

@@ -68,8 +68,26 @@ public:
 
     static juce::String askName (Ask ask);
 
+    /** How many times the file was written since the program started: a batch of changes
+        should cost one. */
+    int getWriteCount() const noexcept { return writes; }
+
     /** The account's file (exists or not). */
     juce::File fileFor (const juce::String& account) const;
+
+    /** While one lives, changes wait in memory, and the file is written once when the last
+        one ends: a batch (every expansion of a family, "cancel all") is one write, not one
+        per product. */
+    class DeferredWrites
+    {
+    public:
+        explicit DeferredWrites (StoredQueue& q) : queue (q) { ++queue.deferring; }
+        ~DeferredWrites();
+
+    private:
+        StoredQueue& queue;
+        JUCE_DECLARE_NON_COPYABLE (DeferredWrites)
+    };
 
 private:
     bool erase (int id);
@@ -79,4 +97,6 @@ private:
     juce::String account;
     std::vector<Entry> entries;
     juce::StringArray finished;
+    int deferring = 0, writes = 0;
+    bool unwritten = false;
 };
