@@ -43,6 +43,11 @@ juce::String StoredQueue::askName (Ask ask)
     return {};
 }
 
+juce::String StoredQueue::describe (const Entry& entry)
+{
+    return entry.name + " (" + juce::String (entry.id) + "): " + askName (entry.ask) + (entry.paused ? ", paused" : ", waiting");
+}
+
 juce::File StoredQueue::fileFor (const juce::String& name) const
 {
     // The address names the file only through its hash: the folder listing says nothing

@@ -68,6 +68,9 @@ public:
 
     static juce::String askName (Ask ask);
 
+    /** "Name (id): install, waiting" (or ", paused"), as the queue is listed. */
+    static juce::String describe (const Entry& entry);
+
     /** How many times the file was written since the program started: a batch of changes
         should cost one. */
     int getWriteCount() const noexcept { return writes; }

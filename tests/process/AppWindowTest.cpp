@@ -4,6 +4,7 @@
 // did is judged by its log lines (on its standard output) and by pictures of the screen.
 #include "common/ByteFormat.h"
 #include "platform/Paths.h"
+#include "platform/SingleInstanceLock.h"
 #include "settings/JsonFile.h"
 #include "support/DesktopDriver.h"
 #include "support/FileDamage.h"
@@ -897,6 +898,42 @@ TEST_F (AppWindowTest, ASignOutInTheMiddleOfTheSecondOfThreeAndASignInFinishAllT
     };
     EXPECT_GE (firstRequestFor (2004), 0) << "Brass Sections was taken up after the sign-in\n" << app->output();
     EXPECT_LT (firstRequestFor (2004), firstRequestFor (2002)) << "the order is kept";
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
+TEST_F (AppWindowTest, BesideARunningDepotTheWindowShowsItsQueueReadOnlyAndTakesItOverWhenDepotEnds)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2002/" }, { "bytesPerSecond", 2000 } }));
+    const auto askedFor2002 = [this]
+    {
+        const auto stats = server.stats();
+        for (const auto& [path, count] : stats["requests"].items())
+            if (juce::String (path).startsWith ("/content/2002/"))
+                return true;
+        return false;
+    };
+
+    // depot, started from a terminal, downloads Drum Machines, slowly.
+    ChildProcess terminal ({ Solvi::test::binary ("depot"), "install", "--quiet", "2002" }, environment(), sandbox.root().getChildFile ("terminal"));
+    ASSERT_TRUE (waitFor (askedFor2002, 20000)) << terminal.output();
+    EXPECT_EQ (Solvi::SingleInstanceLock::holderOf ("Solvi_Depot"), "depot");
+
+    start();
+    ASSERT_TRUE (waitForLine ("Queue shown read-only: depot is running this queue; Solvi Depot takes over when it ends.")) << app->output();
+    keepScreen ("queue-run-by-depot", layout.window);
+    EXPECT_TRUE (terminal.isRunning()) << "the window left depot alone";
+
+    // Once depot has ended, the window signs in and continues what depot left.
+    terminal.sendSignal (SIGKILL);
+    EXPECT_EQ (terminal.waitForExit (10000), -SIGKILL);
+    ASSERT_TRUE (server.clearFaults());
+    ASSERT_TRUE (waitForLine ("depot let go of the queue: the window runs it now")) << app->output();
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Drum_Machines: Download completed successfully"), 1, 60000)) << app->output();
+    const auto output = app->output();
+    EXPECT_LT (output.indexOf ("depot let go of the queue"), output.indexOf ("Catalog answered")) << "no sign-in beside depot";
+    EXPECT_EQ (count (shownName ("Tramor_Drum_Machines: Download Attempt")), 1) << "one download, by the window";
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 
