@@ -23,7 +23,10 @@ void ProductManager::runAutoUpdates()
     for (const auto id : getProductIds())
     {
         auto& product = *productSet.find (id);
-        if (! product.inDevelopment && product.installState == outdated && ! storedQueue.isPaused (id))
+        // What the stored queue holds is the person's: a paused download waits, the others are
+        // continued in the queue's order, as what was asked (resumeStoredQueue), not here in
+        // name order as updates.
+        if (! product.inDevelopment && product.installState == outdated && storedQueue.find (id) == nullptr)
         {
             log ("Auto updating: " + product.name, Solvi::logWarning);
             updates.push_back (&product);
