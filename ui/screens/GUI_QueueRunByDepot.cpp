@@ -8,6 +8,9 @@
 GUI_QueueRunByDepot::GUI_QueueRunByDepot()
 {
     setOpaque (true);
+    // A screen reader says what the picture says; the lines follow as its help text.
+    setTitle ("Queue");
+    setDescription (runningText);
     readQueue();
     startTimer (1000);
 }
@@ -32,6 +35,7 @@ void GUI_QueueRunByDepot::readQueue()
     if (now != lines)
     {
         lines = now;
+        setHelpText (lines.joinIntoString ("\n"));
         repaint();
     }
 }
