@@ -31,6 +31,8 @@ GUI_ContentArea::Shown GUI_QueuePage::chooseProducts()
             shown.plugins.push_back (id);
     }
 
+    // In the queue's order, so that a card dragged among them lands where it shows.
+    ProductFilters::sortIds (shown.plugins, ProductFilters::queuePosition, productManager);
     ProductFilters::sortIds (shown.expansions, ProductFilters::queuePosition, productManager);
     return shown;
 }

@@ -4,7 +4,7 @@
 #include "ui/screens/GUI_ContentArea.h"
 
 /** The download queue's page: the queue header, pinned at the top, then a card for every
-    family's queued or busy product, plug-ins first and expansions in queue order; or, with
+    family's queued or busy product, plug-ins first, each group in queue order; or, with
     nothing queued, a line that says so.
 
     A waiting or paused card is dragged to another place among the cards that wait as it
