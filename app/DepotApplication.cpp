@@ -10,6 +10,7 @@
 #include "platform/ElevatedFileOperation.h"
 #include "platform/ProcessMutex.h"
 #include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/screens/GUI_QueueRunByDepot.h"
 
 namespace
 {
@@ -36,29 +37,56 @@ void DepotApplication::initialise (const juce::String&)
 
     Solvi::ImageFormats::registerWebP();
 
-    // The second copy asks the first to show itself and leaves without a word; the pulse
+    const auto runsQueue = instanceLock.tryEnter (getApplicationName());
+    // A second window asks the first to show itself and leaves without a word; the pulse
     // ends before the process does.
-    if (! instanceLock.tryEnter())
+    if (! runsQueue && Solvi::SingleInstanceLock::holderOf (instanceLockName) != "depot")
     {
         notifications.send (showWindowEvent);
         quit();
         return;
     }
 
-    lockHeld = true;
-    notifications.listen (showWindowEvent, [this] { bringWindowToFront(); });
-    Solvi::ProcessMutex::holdForProcessLife ("Solvi_Depot_Mutex");
     quitSignals = std::make_unique<Solvi::QuitSignalWatcher> ([this] { systemRequestedQuit(); });
-
-    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(), *lookAndFeel);
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(), *lookAndFeel, runsQueue);
     inputTrace = Solvi::InputTrace::fromEnvironment();
 
     for (const auto& line : Solvi::startupLogLines (getApplicationName(), getApplicationVersion(), Solvi::curlVersionString()))
         Solvi::log (line, Solvi::logInfo);
+
+    if (runsQueue)
+    {
+        holdLock();
+        return;
+    }
+
+    // depot, run from a terminal, works on the queue: the window shows it and waits for the
+    // lock rather than leaving the person with nothing.
+    Solvi::log (juce::String ("Queue shown read-only: ") + GUI_QueueRunByDepot::runningText, Solvi::logInfo);
+    startTimer (500);
+}
+
+void DepotApplication::timerCallback()
+{
+    if (! instanceLock.tryEnter (getApplicationName()))
+        return;
+
+    stopTimer();
+    Solvi::log ("depot let go of the queue: the window runs it now", Solvi::logInfo);
+    holdLock();
+    mainWindow->showMainComponent();
+}
+
+void DepotApplication::holdLock()
+{
+    lockHeld = true;
+    notifications.listen (showWindowEvent, [this] { bringWindowToFront(); });
+    Solvi::ProcessMutex::holdForProcessLife ("Solvi_Depot_Mutex");
 }
 
 void DepotApplication::shutdown()
 {
+    stopTimer();
     notifications.unlisten (showWindowEvent);
     quitSignals.reset();
     inputTrace.reset();

@@ -10,7 +10,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The process: single-instance guard, main window, start-up and shutdown order. */
-class DepotApplication final : public juce::JUCEApplication
+class DepotApplication final : public juce::JUCEApplication,
+                                private juce::Timer
 {
 public:
     class MainWindow;
@@ -22,7 +23,8 @@ public:
     const juce::String getApplicationVersion() override { return SOLVI_APP_VERSION; }
 
     /** The framework's own instance handling stays off: the lock below guards us, and a
-        second copy tells the first through a named event, then quits without a word. */
+        second window tells the first through a named event, then quits without a word.
+        Beside `depot` the window shows the queue depot runs and takes over when it ends. */
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
@@ -35,10 +37,18 @@ private:
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<Solvi::InputTrace> inputTrace;
-    Solvi::SingleInstanceLock instanceLock { "Solvi_Depot" };
+    static constexpr const char* instanceLockName = "Solvi_Depot";
+    Solvi::SingleInstanceLock instanceLock { instanceLockName };
     bool lockHeld = false;
     std::unique_ptr<Solvi::QuitSignalWatcher> quitSignals;
     Solvi::GlobalNotifications notifications;
 
     void bringWindowToFront();
+
+    /** What the holder of the per-user lock does: it answers a second start and marks the
+        process as running for installers. */
+    void holdLock();
+
+    /** While depot holds the lock: takes it once depot has ended. */
+    void timerCallback() override;
 };

@@ -6,11 +6,12 @@
 #include "app/WindowPlacement.h"
 #include "diagnostics/Logging.h"
 #include "platform/Paths.h"
+#include "ui/screens/GUI_QueueRunByDepot.h"
 #include "ui/toolkit/InterfaceScale.h"
 
 using Solvi::WindowPlacement;
 
-DepotApplication::MainWindow::MainWindow (const juce::String& title, juce::LookAndFeel& appLookAndFeel)
+DepotApplication::MainWindow::MainWindow (const juce::String& title, juce::LookAndFeel& appLookAndFeel, bool runsQueue)
     : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::allButtons, true),
       juce::ComponentMovementWatcher (this)
 {
@@ -31,7 +32,10 @@ DepotApplication::MainWindow::MainWindow (const juce::String& title, juce::LookA
     // Before any window is placed: where one fits depends on the scale.
     const auto scale = Solvi::InterfaceScale::applyChoice (settings.get ("/scale", 0));
 
-    setContentOwned (new MainComponent (settings), false);
+    if (runsQueue)
+        setContentOwned (new MainComponent (settings), false);
+    else
+        setContentOwned (new GUI_QueueRunByDepot(), false);
     Solvi::log (Solvi::InterfaceScale::describe (scale), Solvi::logInfo);
 
     setResizable (true, false);
@@ -50,6 +54,11 @@ DepotApplication::MainWindow::~MainWindow()
     settings.save();
     tooltipWindow.reset();
     clearContentComponent();
+}
+
+void DepotApplication::MainWindow::showMainComponent()
+{
+    setContentOwned (new MainComponent (settings), false);
 }
 
 void DepotApplication::MainWindow::closeButtonPressed()

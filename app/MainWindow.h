@@ -11,8 +11,13 @@ class DepotApplication::MainWindow final : public juce::DocumentWindow,
 {
 public:
     /** Builds the window, loads "settings.json", runs the one-time user-content
-        migration, creates the main component and shows the window where it was last. */
-    MainWindow (const juce::String& title, juce::LookAndFeel& appLookAndFeel);
+        migration, creates the main component and shows the window where it was last.
+        Without `runsQueue` (depot holds the per-user lock) it shows depot's queue instead,
+        read-only, until showMainComponent(). */
+    MainWindow (const juce::String& title, juce::LookAndFeel& appLookAndFeel, bool runsQueue);
+
+    /** The main component in place of depot's queue, once the lock is the window's. */
+    void showMainComponent();
 
     /** Stores the window state under "/windowPos", saves the settings, then destroys
         the main component. */

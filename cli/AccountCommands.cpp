@@ -94,7 +94,9 @@ std::optional<int> openProducts (DepotSession& session)
 {
     if (!session.lockAgainstOtherInstances())
     {
-        printError ("Solvi Depot is running. Close it before using depot.");
+        const auto holder = DepotSession::lockHolder();
+        printError (holder == "depot" ? juce::String ("Another depot is running; wait for it to end.")
+                                      : holder + " is running. Close it before using depot.");
         return exitProductFailed;
     }
 

@@ -121,7 +121,13 @@ bool DepotSession::signOut()
 //==============================================================================
 bool DepotSession::lockAgainstOtherInstances()
 {
-    return instanceLock.tryEnter();
+    return instanceLock.tryEnter ("depot");
+}
+
+juce::String DepotSession::lockHolder()
+{
+    const auto holder = Solvi::SingleInstanceLock::holderOf ("Solvi_Depot");
+    return holder.isEmpty() ? juce::String ("Solvi Depot") : holder;
 }
 
 bool DepotSession::loadProducts()

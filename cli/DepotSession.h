@@ -61,6 +61,10 @@ public:
         same folders at once; false when the application (or another client) runs. */
     bool lockAgainstOtherInstances();
 
+    /** Who holds the lock lockAgainstOtherInstances() did not get: "Solvi Depot" (the
+        window, also when it gave no name) or "depot". */
+    static juce::String lockHolder();
+
     /** Builds the product manager, hands it the stored folders and options, loads the
         owned products, their file lists, and waits for the quick check of each; false
         when the catalog did not arrive. */

@@ -28,7 +28,8 @@ product::Instance* findQueued (DepotSession& session, const juce::String& operan
     return nullptr;
 }
 
-void printQueue (const StoredQueue& queue, bool runByAnother, bool asJson)
+/** `runBy`: the program that runs the queue when it is another one, or empty. */
+void printQueue (const StoredQueue& queue, const juce::String& runBy, bool asJson)
 {
     if (asJson)
     {
@@ -36,19 +37,19 @@ void printQueue (const StoredQueue& queue, bool runByAnother, bool asJson)
         for (const auto& entry : queue.getEntries())
             entries.push_back ({ { "id", entry.id }, { "name", entry.name.toStdString() },
                                  { "ask", StoredQueue::askName (entry.ask).toStdString() }, { "paused", entry.paused } });
-        printLine (juce::String (nlohmann::json ({ { "runByAnotherProgram", runByAnother }, { "entries", entries } }).dump (2)));
+        printLine (juce::String (nlohmann::json ({ { "runByAnotherProgram", runBy.isNotEmpty() }, { "runBy", runBy.toStdString() },
+                                                   { "entries", entries } }).dump (2)));
         return;
     }
 
-    if (runByAnother)
-        printLine ("Solvi Depot is running this queue; change it there.");
+    if (runBy.isNotEmpty())
+        printLine (runBy + " is running this queue; change it there.");
     if (queue.getEntries().empty())
         printLine ("The queue is empty.");
 
     int position = 0;
     for (const auto& entry : queue.getEntries())
-        printLine (juce::String (++position) + ". " + entry.name + " (" + juce::String (entry.id) + "): "
-                   + StoredQueue::askName (entry.ask) + (entry.paused ? ", paused" : ", waiting"));
+        printLine (juce::String (++position) + ". " + StoredQueue::describe (entry));
 }
 } // namespace
 
@@ -62,7 +63,7 @@ int runQueue (DepotSession& session, const Arguments& arguments)
     {
         StoredQueue queue;
         queue.load (queue.lastWrittenAccount());
-        printQueue (queue, true, arguments.has ("--json"));
+        printQueue (queue, DepotSession::lockHolder(), arguments.has ("--json"));
         return exitSuccess;
     }
 
@@ -78,7 +79,7 @@ int runQueue (DepotSession& session, const Arguments& arguments)
         manager.moveInQueue (product->id, arguments.value ("--to").getIntValue() - 1);
     }
 
-    printQueue (manager.getStoredQueue(), false, arguments.has ("--json"));
+    printQueue (manager.getStoredQueue(), {}, arguments.has ("--json"));
     return exitSuccess;
 }
 

@@ -29,7 +29,7 @@ juce::File SingleInstanceLock::fileFor (const juce::String& lockName)
     return Paths::roamingSolviFolder().getChildFile (lockName + ".lock");
 }
 
-bool SingleInstanceLock::tryEnter()
+bool SingleInstanceLock::tryEnter (const juce::String& holder)
 {
     if (fd >= 0)
         return true;
@@ -46,8 +46,19 @@ bool SingleInstanceLock::tryEnter()
         return false;
     }
 
+    // Written once the lock is ours: whoever finds it taken reads who runs. A name that
+    // could not be written only makes the other copy say less.
+    const auto name = holder.toStdString();
+    const auto named = ftruncate (handle, 0) == 0 && pwrite (handle, name.data(), name.size(), 0) == (ssize_t) name.size();
+    juce::ignoreUnused (named);
+
     fd = handle;
     return true;
+}
+
+juce::String SingleInstanceLock::holderOf (const juce::String& name)
+{
+    return fileFor (name).loadFileAsString().trim();
 }
 
 void SingleInstanceLock::exit()
@@ -55,6 +66,9 @@ void SingleInstanceLock::exit()
     if (fd < 0)
         return;
 
+    // A name left behind would be read only while the next holder holds the lock, and it
+    // writes its own first; emptied, a copy that looks just then reads no one.
+    juce::ignoreUnused (ftruncate (fd, 0));
     flock (fd, LOCK_UN);
     close (fd);
     fd = -1;

@@ -22,11 +22,16 @@ public:
     explicit SingleInstanceLock (const juce::File& lockFile);
     ~SingleInstanceLock();
 
-    /** Takes the lock without waiting; false when another process holds it. */
-    bool tryEnter();
+    /** Takes the lock without waiting; false when another process holds it. The file then
+        holds `holder`, the name of the program that runs (see holderOf). */
+    bool tryEnter (const juce::String& holder = {});
 
-    /** Releases the lock if held. */
+    /** Releases the lock if held; the file no longer names anyone. */
     void exit();
+
+    /** The name the program that holds the lock on fileFor (name) gave; empty when it gave
+        none, or nobody holds it. */
+    static juce::String holderOf (const juce::String& name);
 
     bool isHeld() const noexcept { return fd >= 0; }
 

@@ -32,7 +32,10 @@ void ProductManager::runAutoUpdates()
     for (const auto id : getProductIds())
     {
         auto& product = *productSet.find (id);
-        if (! product.inDevelopment && product.installState == outdated && ! storedQueue.isPaused (id))
+        // What the stored queue holds is the person's: a paused download waits, the others are
+        // continued in the queue's order, as what was asked (resumeStoredQueue), not here in
+        // name order as updates.
+        if (! product.inDevelopment && product.installState == outdated && storedQueue.find (id) == nullptr)
         {
             log ("Auto updating: " + product.name, Solvi::logWarning);
             updates.push_back (&product);
@@ -47,6 +50,7 @@ void ProductManager::runAutoUpdates()
     std::stable_sort (updates.begin(), updates.end(), [&sortName] (const auto* a, const auto* b)
                       { return sortName (a).compareNatural (sortName (b), false) < 0; });
 
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     for (const auto* product : updates)
     {
         download (product->id, false);

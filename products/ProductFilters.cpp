@@ -4,6 +4,7 @@
 #include "products/ProductManager.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace ProductFilters
 {
@@ -129,13 +130,22 @@ bool comesBefore (const product::Instance& a, const product::Instance& b, int so
 
 void sortIds (std::vector<int>& ids, int sortMode, ProductManager& manager)
 {
-    // Paused downloads wait behind everything that runs, in the queue's order.
-    const auto position = [&manager] (int id)
+    // Each product's place is looked up once, not at every comparison: the queue's order,
+    // then the paused downloads behind everything that runs, in the stored queue's order.
+    std::unordered_map<int, int> places;
+    if (sortMode == queuePosition)
     {
+        const auto queued = manager.getQueuedIds();
+        for (size_t i = 0; i < queued.size(); ++i)
+            places.emplace (queued[i], (int) i);
         const auto& kept = manager.getStoredQueue().getEntries();
-        const auto entry = std::find_if (kept.begin(), kept.end(), [id] (const auto& e) { return e.id == id; });
-        const auto running = manager.getQueuePosition (id);
-        return running >= 0 || entry == kept.end() ? running : 1000000 + (int) (entry - kept.begin());
+        for (size_t i = 0; i < kept.size(); ++i)
+            places.emplace (kept[i].id, 1000000 + (int) i);
+    }
+    const auto position = [&places] (int id)
+    {
+        const auto place = places.find (id);
+        return place != places.end() ? place->second : -1;
     };
     std::stable_sort (ids.begin(), ids.end(), [&] (int a, int b)
     {

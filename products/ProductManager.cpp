@@ -345,7 +345,9 @@ void ProductManager::download (int id, bool withAllExpansions)
         return;
 
     // Outside the download window a download only takes its place in the stored queue,
-    // which the window's start continues.
+    // which the window's start continues. A product with its expansions or requirements
+    // is one change of the stored queue.
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     if (! outsideWindow && workQueue.startBatchIfIdle() && ! selfUpdateBroken)
         workQueue.addDownloadJob (new UpdateDepotJob (*this));
 
@@ -477,6 +479,10 @@ bool ProductManager::moveInQueue (int id, int position)
     if (! storedQueue.move (id, position))
         return false;
 
+    log ("Moved in the queue: " + storedQueue.find (id)->name + " to place " + juce::String (storedQueue.indexOf (id) + 1) + " of "
+             + juce::String ((int) storedQueue.getEntries().size()),
+         Solvi::logInfo);
+
     // The pool starts its jobs in the order they came: the waiting ones go, and come again
     // in the new order once their ends (posted as they go) have been handled.
     bool removed = false;
@@ -498,6 +504,7 @@ bool ProductManager::moveInQueue (int id, int position)
 
 void ProductManager::cancelAll (bool removeFiles, const juce::String& reason)
 {
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     const auto ids = workQueue.takeAll();
     for (auto it = ids.rbegin(); it != ids.rend(); ++it)
         cancelDownload (*it, removeFiles, reason);
@@ -681,6 +688,7 @@ void ProductManager::stopDownloads (std::vector<int> ids, const juce::String& re
 {
     postToMessageThread ([ids = std::move (ids), reason] (ProductManager& manager)
                          {
+                             const StoredQueue::DeferredWrites oneWrite (manager.storedQueue);
                              for (auto it = ids.rbegin(); it != ids.rend(); ++it)
                                  manager.cancelDownload (*it, false, reason);
                          });

@@ -195,6 +195,8 @@ public:
 
     int getQueueSize() const { return workQueue.size(); }
     int getQueuePosition (int id) const { return workQueue.position (id); }
+    /** The queued ids, in the queue's order. */
+    std::vector<int> getQueuedIds() const { return workQueue.getIds(); }
     bool isVerifying (int id) const { return workQueue.isVerifying (id); }
     bool hasWaitingDownloads() const { return workQueue.hasWaitingDownloads(); }
     bool hasWaitingInstallers() const { return workQueue.hasWaitingInstallers(); }

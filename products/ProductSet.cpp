@@ -52,6 +52,13 @@ void ProductSet::addFamily (const juce::String& family)
 
 void ProductSet::clear()
 {
+    for (const auto& [id, product] : products)
+    {
+        auto& record = lastKnownStates[id];
+        record.installState = product->installState.get();
+        record.progress = product->progress.get();
+    }
+
     families.clear();
     products.clear();
     ids.clear();

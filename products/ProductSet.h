@@ -39,7 +39,9 @@ public:
     /** Adds the family to the sorted list. */
     void addFamily (const juce::String& family);
 
-    /** Forgets every product and family (the states of the run before stay). */
+    /** Forgets every product and family. Their states become the last known ones: a
+        product read again (a sign-in, a new catalog) starts from what was known of it a
+        moment ago, not from what the run before knew, and the queue it is in continues. */
     void clear();
 
     product::Instance* find (int id);

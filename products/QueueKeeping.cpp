@@ -39,6 +39,7 @@ void ProductManager::showPausedStates()
 
 void ProductManager::resumeStoredQueue()
 {
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     const auto entries = storedQueue.getEntries();
     for (const auto& entry : entries)
     {
@@ -87,6 +88,7 @@ bool ProductManager::pause (int id)
 
 bool ProductManager::pauseAll()
 {
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     bool paused = false;
     for (const auto& entry : std::vector<StoredQueue::Entry> (storedQueue.getEntries()))
         if (! entry.paused)
@@ -104,6 +106,7 @@ bool ProductManager::resumeAll()
 
 bool ProductManager::resume (const std::vector<int>& ids)
 {
+    const StoredQueue::DeferredWrites oneWrite (storedQueue);
     bool resumed = false;
     for (const auto id : ids)
     {

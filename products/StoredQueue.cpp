@@ -43,6 +43,11 @@ juce::String StoredQueue::askName (Ask ask)
     return {};
 }
 
+juce::String StoredQueue::describe (const Entry& entry)
+{
+    return entry.name + " (" + juce::String (entry.id) + "): " + askName (entry.ask) + (entry.paused ? ", paused" : ", waiting");
+}
+
 juce::File StoredQueue::fileFor (const juce::String& name) const
 {
     // The address names the file only through its hash: the folder listing says nothing
@@ -106,6 +111,12 @@ const StoredQueue::Entry* StoredQueue::find (int id) const
 {
     const auto it = std::find_if (entries.begin(), entries.end(), [id] (const Entry& e) { return e.id == id; });
     return it != entries.end() ? &*it : nullptr;
+}
+
+int StoredQueue::indexOf (int id) const
+{
+    const auto* entry = find (id);
+    return entry != nullptr ? (int) (entry - entries.data()) : -1;
 }
 
 bool StoredQueue::isPaused (int id) const
@@ -181,10 +192,22 @@ bool StoredQueue::move (int id, int position)
     return true;
 }
 
+StoredQueue::DeferredWrites::~DeferredWrites()
+{
+    if (--queue.deferring == 0 && std::exchange (queue.unwritten, false))
+        queue.save();
+}
+
 void StoredQueue::save()
 {
     if (account.isEmpty())
         return;
+
+    if (deferring > 0)
+    {
+        unwritten = true;
+        return;
+    }
 
     nlohmann::json list = nlohmann::json::array();
     for (const auto& entry : entries)
@@ -197,6 +220,7 @@ void StoredQueue::save()
 
     const auto text = nlohmann::json ({ { "account", account.toLowerCase().toStdString() }, { "entries", list }, { "finished", names } }).dump (1);
     const auto file = fileFor (account);
+    ++writes;
     if (! folder.createDirectory() || ::chmod (folder.getFullPathName().toRawUTF8(), 0700) != 0
         || ! Solvi::writeOwnerOnlyFile (file, text.data(), text.size()))
         log ("Write failed: " + file.getFullPathName(), Solvi::logError);

@@ -46,6 +46,8 @@ public:
 
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
     const Entry* find (int id) const;
+    /** The entry's place (0 the front), or -1. */
+    int indexOf (int id) const;
     bool isPaused (int id) const;
 
     /** At the back when the product is not there; a repair asked for a queued product
@@ -66,8 +68,29 @@ public:
 
     static juce::String askName (Ask ask);
 
+    /** "Name (id): install, waiting" (or ", paused"), as the queue is listed. */
+    static juce::String describe (const Entry& entry);
+
+    /** How many times the file was written since the program started: a batch of changes
+        should cost one. */
+    int getWriteCount() const noexcept { return writes; }
+
     /** The account's file (exists or not). */
     juce::File fileFor (const juce::String& account) const;
+
+    /** While one lives, changes wait in memory, and the file is written once when the last
+        one ends: a batch (every expansion of a family, "cancel all") is one write, not one
+        per product. */
+    class DeferredWrites
+    {
+    public:
+        explicit DeferredWrites (StoredQueue& q) : queue (q) { ++queue.deferring; }
+        ~DeferredWrites();
+
+    private:
+        StoredQueue& queue;
+        JUCE_DECLARE_NON_COPYABLE (DeferredWrites)
+    };
 
 private:
     bool erase (int id);
@@ -77,4 +100,6 @@ private:
     juce::String account;
     std::vector<Entry> entries;
     juce::StringArray finished;
+    int deferring = 0, writes = 0;
+    bool unwritten = false;
 };

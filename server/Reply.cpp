@@ -18,7 +18,7 @@ namespace
 {
     constexpr std::size_t pieceSize = 64 * 1024;
 
-    std::atomic<std::uint64_t> bytesSent { 0 };
+    std::atomic<std::uint64_t> bytesSent { 0 }, contentBytesSent { 0 };
 
     struct FileHandle
     {
@@ -56,7 +56,7 @@ namespace
         }
         response.set_content_provider (
             size, contentType,
-            [body = std::move (body), fault] (std::size_t offset, std::size_t length, httplib::DataSink& sink)
+            [body = std::move (body), fault, content = isContentRequest()] (std::size_t offset, std::size_t length, httplib::DataSink& sink)
             {
                 const auto cut = fault.cutAt();
                 if (cut >= 0 && std::int64_t (offset) >= cut)
@@ -76,6 +76,8 @@ namespace
 
                 pace (got, fault.bytesPerSecond);
                 bytesSent += got;
+                if (content)
+                    contentBytesSent += got;
                 return sink.write (piece.data(), got);
             });
     }
@@ -209,6 +211,11 @@ void sendBody (httplib::Response& response, const std::string& contentType, Body
 std::uint64_t bodyBytesSent()
 {
     return bytesSent;
+}
+
+std::uint64_t contentBodyBytesSent()
+{
+    return contentBytesSent;
 }
 
 void sendJson (httplib::Response& response, const nlohmann::json& json, int status)

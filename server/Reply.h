@@ -35,4 +35,7 @@ void sendError (httplib::Response& response, int status, const std::string& mess
 /** Body bytes sent since the server started, summed over the plain replies (files,
     blobs, documents): what a client that resumes a download saves shows here. */
 std::uint64_t bodyBytesSent();
+
+/** The part of bodyBytesSent() sent for products' files (see isContentRequest). */
+std::uint64_t contentBodyBytesSent();
 } // namespace Depot

@@ -12,4 +12,9 @@ namespace Depot
     request arrives is still there when its body goes out. */
 const std::optional<FaultAction>& currentFault();
 void setCurrentFault (std::optional<FaultAction> fault);
+
+/** Whether the request this thread is serving asks for a product's file (/content/...):
+    its body bytes are also counted apart from the documents' (see contentBodyBytesSent). */
+bool isContentRequest();
+void setContentRequest (bool content);
 } // namespace Depot

@@ -15,6 +15,7 @@ namespace Depot
 namespace
 {
     thread_local std::optional<FaultAction> faultOfThisRequest;
+    thread_local bool contentRequest = false;
 
     bool isLoopback (const std::string& address)
     {
@@ -86,6 +87,10 @@ const std::optional<FaultAction>& currentFault() { return faultOfThisRequest; }
 
 void setCurrentFault (std::optional<FaultAction> fault) { faultOfThisRequest = std::move (fault); }
 
+bool isContentRequest() { return contentRequest; }
+
+void setContentRequest (bool content) { contentRequest = content; }
+
 void installRequestHook (httplib::Server& server, ServerContext& context)
 {
     server.set_pre_routing_handler (
@@ -100,6 +105,7 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
             }
 
             setCurrentFault (std::nullopt);
+            setContentRequest (request.path.rfind ("/content/", 0) == 0);
             if (! context.testMode || request.path.rfind ("/__test__/faults", 0) == 0
                 || request.path == "/__test__/stats")
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -235,7 +241,8 @@ void addTestControls (httplib::Server& server, ServerContext& context)
         }
         sendJson (response, { { "requests", counts },
                               { "connections", nginxConnections (context.nginxStatusPort) },
-                              { "bodyBytes", bodyBytesSent() } });
+                              { "bodyBytes", bodyBytesSent() },
+                              { "contentBodyBytes", contentBodyBytesSent() } });
     }));
 
     // Every request so far, in order of arrival; "at" in milliseconds since 1970 UTC.

@@ -33,16 +33,19 @@ TEST (ProcessMutex, ExistsOnceHeldAndOnlyForItsUser)
     EXPECT_TRUE (Solvi::ProcessMutex::holdForProcessLife (name));
 }
 
-TEST (SingleInstanceLock, OneHolderAtATime)
+TEST (SingleInstanceLock, OneHolderAtATimeNamedWhileItHoldsIt)
 {
     Solvi::test::Sandbox sandbox;
     Solvi::SingleInstanceLock first ("Solvi_Depot"), second ("Solvi_Depot");
 
-    ASSERT_TRUE (first.tryEnter());
-    EXPECT_FALSE (second.tryEnter());
+    ASSERT_TRUE (first.tryEnter ("depot"));
+    EXPECT_FALSE (second.tryEnter ("Solvi Depot"));
+    EXPECT_EQ (Solvi::SingleInstanceLock::holderOf ("Solvi_Depot"), "depot") << "the one that failed wrote nothing";
 
     first.exit();
+    EXPECT_EQ (Solvi::SingleInstanceLock::holderOf ("Solvi_Depot"), "");
     EXPECT_TRUE (second.tryEnter());
+    EXPECT_EQ (Solvi::SingleInstanceLock::holderOf ("Solvi_Depot"), "") << "a holder that gives no name leaves none from before";
 }
 
 TEST (SingleInstanceLock, ALockFileThatCannotBeOpenedCountsAsHeld)

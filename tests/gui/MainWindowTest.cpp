@@ -29,7 +29,7 @@ protected:
 
     std::unique_ptr<DepotApplication::MainWindow> open()
     {
-        return std::make_unique<DepotApplication::MainWindow> ("Solvi Depot 3.0.23", lookAndFeel);
+        return std::make_unique<DepotApplication::MainWindow> ("Solvi Depot 3.0.23", lookAndFeel, true);
     }
 
     /** The default size, centred on the primary work area (half pixels may round either way). */

@@ -4,6 +4,7 @@
 // did is judged by its log lines (on its standard output) and by pictures of the screen.
 #include "common/ByteFormat.h"
 #include "platform/Paths.h"
+#include "platform/SingleInstanceLock.h"
 #include "settings/JsonFile.h"
 #include "support/DesktopDriver.h"
 #include "support/FileDamage.h"
@@ -48,6 +49,8 @@ struct WindowLayout
     }
     /** The e-mail field of the sign-in dialog without an error. */
     juce::Point<int> emailField() const { return { content().getCentreX(), content().getCentreY() - 290 + 325 }; }
+    /** The password field below it, which has the focus when the address is filled in. */
+    juce::Point<int> passwordField() const { return emailField() + juce::Point<int> (0, 100); }
     /** The password field while the sign-in dialog shows a one-line error. */
     juce::Point<int> passwordFieldUnderError() const { return { content().getCentreX(), content().getCentreY() - 317 + 425 }; }
     juce::Point<int> avatar() const { return { content().getRight() - 56 + 24, content().getY() + 21 + 24 }; }
@@ -200,6 +203,24 @@ protected:
     static bool waitForMenu (bool open = true)
     {
         return waitFor ([open] { return DesktopDriver::hasWindow ("menu") == open; }, 10000);
+    }
+
+    /** Clicks the button left of a dialog's green default one, once the dialog has stopped
+        growing: the same green button on two screens in a row. */
+    void clickLeftOfDefaultButton (const std::function<bool()>& outcome, const char* what)
+    {
+        juce::Rectangle<int> green, previous;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            const auto screen = DesktopDriver::screenshot();
+            previous = std::exchange (green, {});
+            for (int y = layout.content().getY(); y < layout.content().getBottom(); y += 2)
+                for (int x = layout.content().getX(); x < layout.content().getRight(); x += 2)
+                    if (screen.getPixelAt (x, y) == juce::Colour (0xff01e789))
+                        green = green.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : green.getUnion ({ x, y, 1, 1 });
+            return green.getHeight() > 20 && green == previous;
+        }, 5000)) << what;
+        actUntil (clickAt ({ green.getX() - 12 - green.getWidth() / 2, green.getCentreY() }), outcome, what);
     }
 
     /** Opens the user menu and chooses its item `itemIndex` (separators not counted). */
@@ -520,21 +541,8 @@ TEST_F (AppWindowTest, TheCatalogInstallsQueuesStopsChecksRepairsAndUninstalls)
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.pluginInstallButton()), logShows ("Dialog \"Install All?\""), "the plug-in's Install"));
     ASSERT_TRUE (app->output().contains (installAll)) << app->output();
 
-    // "Install required" is the button left of the green one, once the dialog has stopped
-    // growing: the same green button on two screens in a row.
-    juce::Rectangle<int> green, previous;
-    ASSERT_TRUE (waitFor ([&]
-    {
-        const auto screen = DesktopDriver::screenshot();
-        previous = std::exchange (green, {});
-        for (int y = layout.content().getY(); y < layout.content().getBottom(); y += 2)
-            for (int x = layout.content().getX(); x < layout.content().getRight(); x += 2)
-                if (screen.getPixelAt (x, y) == juce::Colour (0xff01e789))
-                    green = green.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : green.getUnion ({ x, y, 1, 1 });
-        return green.getHeight() > 20 && green == previous;
-    }, 5000));
-    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt ({ green.getX() - 12 - green.getWidth() / 2, green.getCentreY() }),
-                                       logShows ("Tramor: Download completed successfully"), "Install required"));
+    // "Install required" is the button left of the green one.
+    ASSERT_NO_FATAL_FAILURE (clickLeftOfDefaultButton (logShows ("Tramor: Download completed successfully"), "Install required"));
     ASSERT_TRUE (waitForLine ("Dialog \"Install\": Installing Tramor")) << app->output();
     EXPECT_FALSE (app->output().contains (shownName ("Tramor_Warm_Pads: Download Attempt"))) << "the expansions were not asked for";
 
@@ -768,6 +776,164 @@ TEST_F (AppWindowTest, APausedDownloadSendsNothingKeepsItsPartSurvivesARestartPa
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0, true).getCentre()),
                                        logShows (shownName ("Tramor_Drum_Machines: Download completed successfully")), "the paused card"));
     EXPECT_GT (requestsFor2002(), asked);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
+TEST_F (AppWindowTest, TheQueueIsReorderedFromACardsMenuAndByADragOnTheQueuePageAndFetchedInThatOrder)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    // Brass Sections (card 0) runs, slowed; Drum Machines, Lofi Tapes and Warm Pads (cards
+    // 1 to 3, ids 2002, 2003, 2001) wait behind it in that order.
+    for (const auto* prefix : { "/content/2004/", "/content/2002/", "/content/2003/", "/content/2001/" })
+        ASSERT_TRUE (server.addFault ({ { "prefix", prefix }, { "bytesPerSecond", 2000 } }));
+
+    start();
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (0).getCentre()), logShows (shownName ("Tramor_Brass_Sections: Download Attempt 1")), "a card"));
+    for (const auto card : { 1, 2, 3 })
+        ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (card).getCentre()),
+                                           [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (card))).orange > 20; }, "a waiting card"));
+
+    // Warm Pads to the front from its card's menu: below "Pause" comes the first move.
+    const auto warm = layout.card (3).getCentre();
+    ASSERT_NO_FATAL_FAILURE (actUntil ([&] { return DesktopDriver::xdotool ({ "mousemove", std::to_string (warm.x), std::to_string (warm.y), "click", "3" })
+                                                    && waitForMenu() && DesktopDriver::key ("Down Down Return"); },
+                                       logShows ("Moved in the queue: " + shownName ("Tramor_Warm_Pads") + " to place 1 of 4"), "Move to Front"));
+
+    // On the queue page, in the queue's order: Brass Sections, Warm Pads, Drum Machines,
+    // Lofi Tapes. Lofi Tapes is dragged before Drum Machines; the line shows where it lands
+    // before the button is let go.
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.queueButton()),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (3, true))).orange > 20; }, "the queue button"));
+    const auto gap = juce::Rectangle<int>::leftTopRightBottom (layout.card (1, true).getRight() + 2, layout.card (2, true).getY(),
+                                                               layout.card (2, true).getX() - 2, layout.card (2, true).getBottom());
+    const auto lineShown = [&] { return look (DesktopDriver::screenshot(), gap).green > 100; };
+    EXPECT_FALSE (lineShown()) << "no line before the drag";
+    const auto questionsBefore = count ("Dialog \"");
+
+    // A short drag that ends on its own card moves nothing, and is no click either, which
+    // would ask whether to take Drum Machines off the queue.
+    const auto drum = layout.card (2, true).getCentre();
+    ASSERT_TRUE (DesktopDriver::drag (drum, drum + juce::Point<int> (25, 0), [] { return true; }));
+
+    bool lineWasShown = false;
+    ASSERT_NO_FATAL_FAILURE (actUntil ([&] { return DesktopDriver::drag (layout.card (3, true).getCentre(), layout.card (2, true).getTopLeft() + juce::Point<int> (12, 90),
+                                                                         [&]
+                                                                         {
+                                                                             lineWasShown = waitFor (lineShown, 10000);
+                                                                             keepScreen ("queue-drag", layout.window);
+                                                                             return lineWasShown;
+                                                                         }); },
+                                       logShows ("Moved in the queue: " + shownName ("Tramor_Lofi_Tapes") + " to place 3 of 4"), "the drag"));
+    EXPECT_TRUE (lineWasShown) << "the line showed the place";
+    EXPECT_TRUE (waitFor ([&] { return ! lineShown(); }, 10000)) << "the line goes with the drop";
+    EXPECT_EQ (count ("Moved in the queue: "), 2) << app->output();
+    EXPECT_EQ (count ("Dialog \""), questionsBefore) << "a drag is no click\n" << app->output();
+
+    // Brass Sections paused, the others run at full speed in their new order.
+    ASSERT_TRUE (server.clearFaults());
+    const auto requestsBefore = server.requests().size();
+    const auto brass = layout.card (0, true).getCentre();
+    ASSERT_NO_FATAL_FAILURE (actUntil ([&] { return DesktopDriver::xdotool ({ "mousemove", std::to_string (brass.x), std::to_string (brass.y), "click", "3" })
+                                                    && waitForMenu() && DesktopDriver::key ("Down Return"); },
+                                       logShows (shownName ("Tramor_Brass_Sections: paused")), "Pause"));
+    for (const auto* name : { "Tramor_Warm_Pads", "Tramor_Lofi_Tapes", "Tramor_Drum_Machines" })
+        ASSERT_TRUE (waitForLine (shownName (name) + ": Download completed successfully", 1, 60000)) << app->output();
+
+    const auto firstRequestFor = [&, log = server.requests()] (int id)
+    {
+        for (auto i = requestsBefore; i < log.size(); ++i)
+            if (juce::String (log[i].value ("path", std::string())).startsWith ("/content/" + juce::String (id) + "/"))
+                return (int) i;
+        return -1;
+    };
+    EXPECT_GE (firstRequestFor (2001), 0);
+    EXPECT_LT (firstRequestFor (2001), firstRequestFor (2003)) << "Warm Pads, moved to the front, came first";
+    EXPECT_LT (firstRequestFor (2003), firstRequestFor (2002)) << "Lofi Tapes, dragged before Drum Machines, came before it";
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
+TEST_F (AppWindowTest, ASignOutInTheMiddleOfTheSecondOfThreeAndASignInFinishAllThreeInOrderFetchingLittleTwice)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2004/" }, { "bytesPerSecond", 3000 } }));
+    const auto contentBytes = [this] { return server.stats().value ("contentBodyBytes", (juce::int64) -1); };
+
+    // Warm Pads (the fourth card), Brass Sections (the first, slowed, the largest) and Drum
+    // Machines (the second), in that order.
+    start();
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
+    const auto before = contentBytes();
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (3).getCentre()), logShows (shownName ("Tramor_Warm_Pads: Download Attempt 1")), "a card"));
+    for (const auto card : { 0, 1 })
+        ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (card).getCentre()),
+                                           [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (card))).orange > 20; }, "a waiting card"));
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Warm_Pads: Download completed successfully"))) << app->output();
+    // Half of Brass Sections is more than the tenth of the three that fetching it again may cost.
+    ASSERT_TRUE (waitFor ([&] { return contentBytes() - before >= productBytes (server, 2001) + productBytes (server, 2004) / 2; }, 60000))
+        << "half of Brass Sections has come";
+
+    // Signed out and in again, at full speed from then on.
+    ASSERT_NO_FATAL_FAILURE (chooseFromUserMenu (4, logShows ("Dialog \"Logout\": Logout successful. [Login again | Exit]")));
+    ASSERT_TRUE (server.clearFaults());
+    const auto requestsBefore = server.requests().size();
+    ASSERT_NO_FATAL_FAILURE (clickLeftOfDefaultButton (logShows ("Sign-in dialog shown"), "Login again"));
+    // The address stays filled in: the password is all that is asked.
+    ASSERT_TRUE (waitFor ([this] { return fieldFocusedAt (layout.passwordField()); }, 10000)) << "the password field has the focus";
+    ASSERT_TRUE (typeText (server.password()));
+    ASSERT_TRUE (DesktopDriver::key ("Return"));
+
+    for (const auto* name : { "Tramor_Brass_Sections", "Tramor_Drum_Machines" })
+        ASSERT_TRUE (waitForLine (shownName (name) + ": Download completed successfully", 1, 60000)) << app->output();
+    EXPECT_EQ (count (shownName ("Tramor_Warm_Pads: Download Attempt")), 1) << "the finished one is not fetched again";
+
+    const auto sizes = productBytes (server, 2001) + productBytes (server, 2004) + productBytes (server, 2002);
+    EXPECT_LT (contentBytes() - before, sizes * 11 / 10) << "the part of the second was taken up, not fetched again";
+    const auto firstRequestFor = [&, log = server.requests()] (int id)
+    {
+        for (auto i = requestsBefore; i < log.size(); ++i)
+            if (juce::String (log[i].value ("path", std::string())).startsWith ("/content/" + juce::String (id) + "/"))
+                return (int) i;
+        return -1;
+    };
+    EXPECT_GE (firstRequestFor (2004), 0) << "Brass Sections was taken up after the sign-in\n" << app->output();
+    EXPECT_LT (firstRequestFor (2004), firstRequestFor (2002)) << "the order is kept";
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
+TEST_F (AppWindowTest, BesideARunningDepotTheWindowShowsItsQueueReadOnlyAndTakesItOverWhenDepotEnds)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2002/" }, { "bytesPerSecond", 2000 } }));
+    const auto askedFor2002 = [this]
+    {
+        const auto stats = server.stats();
+        for (const auto& [path, count] : stats["requests"].items())
+            if (juce::String (path).startsWith ("/content/2002/"))
+                return true;
+        return false;
+    };
+
+    // depot, started from a terminal, downloads Drum Machines, slowly.
+    ChildProcess terminal ({ Solvi::test::binary ("depot"), "install", "--quiet", "2002" }, environment(), sandbox.root().getChildFile ("terminal"));
+    ASSERT_TRUE (waitFor (askedFor2002, 20000)) << terminal.output();
+    EXPECT_EQ (Solvi::SingleInstanceLock::holderOf ("Solvi_Depot"), "depot");
+
+    start();
+    ASSERT_TRUE (waitForLine ("Queue shown read-only: depot is running this queue; Solvi Depot takes over when it ends.")) << app->output();
+    keepScreen ("queue-run-by-depot", layout.window);
+    EXPECT_TRUE (terminal.isRunning()) << "the window left depot alone";
+
+    // Once depot has ended, the window signs in and continues what depot left.
+    terminal.sendSignal (SIGKILL);
+    EXPECT_EQ (terminal.waitForExit (10000), -SIGKILL);
+    ASSERT_TRUE (server.clearFaults());
+    ASSERT_TRUE (waitForLine ("depot let go of the queue: the window runs it now")) << app->output();
+    ASSERT_TRUE (waitForLine (shownName ("Tramor_Drum_Machines: Download completed successfully"), 1, 60000)) << app->output();
+    const auto output = app->output();
+    EXPECT_LT (output.indexOf ("depot let go of the queue"), output.indexOf ("Catalog answered")) << "no sign-in beside depot";
+    EXPECT_EQ (count (shownName ("Tramor_Drum_Machines: Download Attempt")), 1) << "one download, by the window";
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 

@@ -63,6 +63,24 @@ TEST_F (ProductManagerTest, QueueingSkipsInstalledAndQueuedProductsAndQueuesRequ
     EXPECT_EQ (manager->getQueueSize(), 0);
 }
 
+TEST_F (ProductManagerTest, AFamilyWithItsExpansionsAndCancellingThemAllAreOneWriteOfTheStoredQueueEach)
+{
+    for (const auto id : manager->getProductIds())
+        if (manager->getProduct (id).family == "zorvan")
+            manager->getProduct (id).installState = ProductManager::notInstalled;
+
+    const auto& kept = manager->getStoredQueue();
+    const auto writesBefore = kept.getWriteCount();
+    manager->download (1000, true);
+    EXPECT_GT (kept.getEntries().size(), 5u);
+    EXPECT_EQ (kept.getWriteCount(), writesBefore + 1);
+    EXPECT_TRUE (kept.fileFor (login->getUsername()).loadFileAsString().contains ("\"id\": 1012")) << "the last one is in the file";
+
+    manager->cancelAll (false);
+    EXPECT_TRUE (kept.getEntries().empty());
+    EXPECT_EQ (kept.getWriteCount(), writesBefore + 2);
+}
+
 TEST_F (ProductManagerTest, QuickChecksAndFileListLoadsAreNoProductTasksButAnInstallIs)
 {
     loadFileLists ({ 1001, 1012 });

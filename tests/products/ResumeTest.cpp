@@ -439,14 +439,18 @@ TEST_F (StoredQueueRunTest, AQueueKilledInTheMiddleIsListedInItsOrderReorderedAn
     EXPECT_TRUE (third >= 0 && listed.substring (third).upToFirstOccurrenceOf ("\n", false, false).endsWith ("(1004): install, waiting")) << listed;
     EXPECT_FALSE (listed.contains ("(1002)")) << "the finished one is not kept";
 
-    // While the window holds the queue, depot shows it as it stands and changes nothing.
+    // While the window or another depot holds the queue, depot shows it as it stands, says
+    // who runs it, and changes nothing.
+    for (const auto* holder : { "Solvi Depot", "depot" })
     {
-        Solvi::SingleInstanceLock window ("Solvi_Depot");
-        ASSERT_TRUE (window.tryEnter());
-        const auto shown = run ({ "queue" }, "shown-read-only");
-        EXPECT_TRUE (shown.contains ("Solvi Depot is running this queue") && shown.contains ("(1004): install, waiting")) << shown;
-        EXPECT_TRUE (run ({ "queue", "--move", "1004", "--to", "1" }, "refused", 1).contains ("Solvi Depot is running"));
-        window.exit();
+        Solvi::SingleInstanceLock other ("Solvi_Depot");
+        ASSERT_TRUE (other.tryEnter (holder));
+        const auto shown = run ({ "queue" }, (std::string ("shown-by-") + holder).c_str());
+        EXPECT_TRUE (shown.contains (juce::String (holder) + " is running this queue; change it there.") && shown.contains ("(1004): install, waiting"))
+            << shown;
+        const auto refused = run ({ "queue", "--move", "1004", "--to", "1" }, (std::string ("refused-by-") + holder).c_str(), 1);
+        EXPECT_TRUE (refused.contains (juce::String (holder) == "depot" ? "Another depot is running" : "Solvi Depot is running")) << refused;
+        other.exit();
     }
 
     // The last one first: the next run asks for its files first.

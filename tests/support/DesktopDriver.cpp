@@ -78,6 +78,21 @@ bool DesktopDriver::click (juce::Point<int> position)
                       "sleep", "0.1", "mousedown", "1", "sleep", "0.05", "mouseup", "1" }).has_value();
 }
 
+bool DesktopDriver::drag (juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& beforeRelease)
+{
+    const auto at = [] (juce::Point<int> p) { return juce::StringArray { "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }; };
+    auto pressed = xdotool (at (from - juce::Point<int> (1, 0))).has_value() && xdotool (at (from)).has_value()
+                   && xdotool ({ "sleep", "0.1", "mousedown", "1" }).has_value();
+
+    // A program sees a drag in the moves that come while the button is down, one by one.
+    constexpr int steps = 12;
+    for (int i = 1; pressed && i <= steps; ++i)
+        pressed = xdotool (at (from + (to - from) * i / steps)).has_value();
+
+    const auto seen = pressed && beforeRelease();
+    return xdotool ({ "mouseup", "1" }).has_value() && seen;
+}
+
 bool DesktopDriver::key (const juce::String& keys)
 {
     juce::StringArray arguments { "key", "--delay", "50" };

@@ -3,6 +3,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <optional>
 
 namespace Solvi::test
@@ -28,6 +29,12 @@ struct DesktopDriver
     static bool hasWindowManager();
 
     static bool click (juce::Point<int> screenPosition);
+
+    /** Presses the left button at `from`, moves the pointer to `to` in steps while it is
+        down, asks `beforeRelease` (which waits for what the screen shows meanwhile) and
+        lets go; false when a step failed or `beforeRelease` did. The button goes up in
+        every case. */
+    static bool drag (juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& beforeRelease);
 
     /** Key names as xdotool knows them, one after the other when separated by blanks:
         "Return", "shift+Tab ctrl+a", "Down". */

@@ -9,6 +9,7 @@
 #include "ui/screens/ProductStateStyle.h"
 
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -103,7 +104,7 @@ juce::PopupMenu GUI_ProductCard::createContextMenu()
     else if (inQueue && kept)
         menu.addItem (pauseItem, "Pause");
 
-    if (kept && (product.jobState == ProductManager::queued || (product.paused && idle)))
+    if (mayMoveInQueue())
     {
         menu.addItem (moveToFrontItem, "Move to Front of the Queue");
         menu.addItem (moveToBackItem, "Move to Back of the Queue");
@@ -117,6 +118,13 @@ juce::PopupMenu GUI_ProductCard::createContextMenu()
         menu.addItem (uninstallItem, "Uninstall [Disabled: required expansion]", false);
 
     return menu;
+}
+
+bool GUI_ProductCard::mayMoveInQueue() const
+{
+    const auto& product = productManager.getProduct (productId);
+    const auto waits = product.jobState == ProductManager::queued || (product.paused && product.jobState == ProductManager::idle);
+    return waits && productManager.getStoredQueue().find (productId) != nullptr;
 }
 
 void GUI_ProductCard::handleMenuResult (int result)
@@ -170,6 +178,31 @@ void GUI_ProductCard::clicked (const juce::ModifierKeys& modifiers)
 }
 
 //==============================================================================
+void GUI_ProductCard::mouseDrag (const juce::MouseEvent& event)
+{
+    juce::Button::mouseDrag (event);
+
+    // A few pixels of a shaking hand are still a click.
+    if (draggedInQueue || event.mods.isPopupMenu() || event.getDistanceFromDragStart() < 6 || ! mayMoveInQueue())
+        return;
+
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+    {
+        draggedInQueue = true;
+        container->startDragging (productId, this);
+    }
+}
+
+void GUI_ProductCard::mouseUp (const juce::MouseEvent& event)
+{
+    // After a drag the button no longer counts as pressed: released over the card, it would
+    // otherwise click, and a click on a waiting card takes it off the queue.
+    if (std::exchange (draggedInQueue, false))
+        setState (buttonNormal);
+
+    juce::Button::mouseUp (event);
+}
+
 void GUI_ProductCard::mouseEnter (const juce::MouseEvent& event)
 {
     juce::Button::mouseEnter (event);

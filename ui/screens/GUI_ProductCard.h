@@ -47,6 +47,10 @@ public:
     /** The actions the product's state allows now. */
     juce::PopupMenu createContextMenu();
 
+    /** Whether the product's download waits in the stored queue (queued, or paused), so
+        that it may change its place there; a running one keeps its place. */
+    bool mayMoveInQueue() const;
+
     /** Does what the context menu's item `result` says; 0 (dismissed) does nothing. */
     void handleMenuResult (int result);
 
@@ -96,6 +100,12 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void clicked (const juce::ModifierKeys&) override;
 
+    /** Inside a drag container (the queue page) a card that may move in the queue is
+        dragged to its new place; a drag is no click. The drag's description is the
+        product's id. */
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
 private:
     /** The card's menu button: for keyboards and screen readers, so it shows only while it
         has the keyboard focus (the mouse uses the card itself). */
@@ -137,6 +147,7 @@ private:
     Controller& controller;
     GUI_IconLoader& iconLoader;
     int productId = 0;
+    bool draggedInQueue = false;
     KeyboardMenuButton menuButton;
     Animated hover { 0, 0, 1.0f / 6.0f }, busy { 0, 0, 1.0f / 12.0f };
 
