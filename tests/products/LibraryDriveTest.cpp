@@ -34,10 +34,16 @@ protected:
         return ! mounted;
     }
 
-    juce::File drive = sandbox->root().getChildFile ("drive");
-    // Inside home, where only what the library keeps of its drive tells a folder that is
-    // away from one that was removed.
-    juce::File mountPoint = sandbox->home().getChildFile ("Drives/Samples");
+    void SetUp() override
+    {
+        ProductTest::SetUp();
+        drive = sandbox->root().getChildFile ("drive");
+        // Inside home, where only what the library keeps of its drive tells a folder that
+        // is away from one that was removed.
+        mountPoint = sandbox->home().getChildFile ("Drives/Samples");
+    }
+
+    juce::File drive, mountPoint;
     bool mounted = false;
 };
 
@@ -50,6 +56,7 @@ TEST_F (LibraryDriveTest, ALibraryWhoseDriveGoesKeepsItsStatesGetsNothingInItsPl
     ASSERT_TRUE (mountDrive());
     const auto library = mountPoint.getChildFile ("Zorvan library");
     manager->setLibraryFolder ("Zorvan", library.getFullPathName(), true);
+    ASSERT_NO_FATAL_FAILURE (loadFileLists ({ 1001 }));
     downloadAndWait (1001, { 1001 });
     ASSERT_EQ (manager->getProduct (1001).installState, ProductManager::installed);
     EXPECT_EQ (JsonFile (Paths::familySettingsFile ("Zorvan")).get ("/library_drive", ""), mountPoint.getFullPathName());

@@ -19,18 +19,19 @@ TEST_F (SecretsInLogsTest, ASignInAnInstallAndTheSupportFileLeaveNoPasswordCooki
     auto& logging = *Logging::getInstance();
     logging.setLogFolder (Paths::logFolder());
 
-    // A sign-in refused and one that works, both with the demo password in the form.
-    ServerLogin session (Paths::appDataFolder(), "depot", server->contentUrl());
+    // A sign-in refused and one that works, both with the demo password in the form; the
+    // session's own, which the install then uses.
     for (const auto& password : { "not-" + server->password(), server->password() })
     {
         bool answered = false;
-        session.loginWithCredentials (server->email(), password, {}, [&answered] (auto&) { answered = true; });
+        login->loginWithCredentials (server->email(), password, {}, [&answered] (auto&) { answered = true; });
         ASSERT_TRUE (pumpMessagesUntil ([&answered] { return answered; }, 20000));
     }
-    const auto cookie = session.getCookieHeader().fromFirstOccurrenceOf ("depot_session=", false, false).upToFirstOccurrenceOf (";", false, false);
-    ASSERT_GE (cookie.length(), 16) << session.getCookieHeader();
+    const auto cookie = login->getCookieHeader().fromFirstOccurrenceOf ("depot_session=", false, false).upToFirstOccurrenceOf (";", false, false);
+    ASSERT_GE (cookie.length(), 16) << login->getCookieHeader();
 
     // An install whose first file requests fail, so that their signed addresses reach the log.
+    ASSERT_NO_FATAL_FAILURE (loadFileLists ({ 1001 }));
     ASSERT_TRUE (server->addFault ({ { "prefix", "/content/1001/" }, { "statuses", { 500, 500 } } }));
     downloadAndWait (1001, { 1001 });
     EXPECT_EQ (manager->getProduct (1001).installState, ProductManager::installed);
