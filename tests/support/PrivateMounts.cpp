@@ -8,14 +8,16 @@
 namespace Solvi::test
 {
 PrivateMounts::PrivateMounts (const juce::File& outputFolder)
-    : output (outputFolder)
+    : output (outputFolder), asRoot (runningAsRoot())
 {
     // The holder tells its process id (the namespaces' handle for nsenter) and then waits;
     // its mounts are private, so nothing done inside reaches the machine's mount table.
-    holder = std::make_unique<ChildProcess> (
-        std::vector<std::string> { "/usr/bin/unshare", "--map-root-user", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                                   "echo holder $$; exec sleep 3600" },
-        currentEnvironment(), output.getChildFile ("holder"));
+    // Root needs no user namespace, and may then mount what only root may (a loop device).
+    std::vector<std::string> command { "/usr/bin/unshare", "--mount", "--propagation", "private" };
+    if (! asRoot)
+        command.insert (command.begin() + 1, "--map-root-user");
+    command.insert (command.end(), { "/bin/sh", "-c", "echo holder $$; exec sleep 3600" });
+    holder = std::make_unique<ChildProcess> (command, currentEnvironment(), output.getChildFile ("holder"));
 
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     while (holder->isRunning() && juce::Time::getMillisecondCounter() < deadline)
@@ -40,6 +42,8 @@ std::vector<std::string> PrivateMounts::prefix() const
 {
     // The caller's own user, which is root inside: it may mount there, and what it writes
     // belongs to the caller outside.
+    if (asRoot)
+        return { "/usr/bin/nsenter", "--target", std::to_string (holderPid), "--mount", "--" };
     return { "/usr/bin/nsenter", "--target", std::to_string (holderPid), "--user", "--mount", "--preserve-credentials", "--" };
 }
 

@@ -12,8 +12,8 @@
 namespace Solvi::test
 {
 /** A mount table of the test's own, made without root: a user and mount namespace held by a
-    child process, in which the test mounts small memory file systems, binds folders and
-    unmounts them again, and runs the programs under test. The test itself stays outside;
+    child process (for root a mount namespace alone), in which the test mounts small memory
+    file systems, binds folders and unmounts them again, and runs the programs under test. The test itself stays outside;
     it sees what lies inside through seen(). Everything mounted goes with the object. */
 class PrivateMounts
 {
@@ -44,6 +44,7 @@ public:
 
 private:
     juce::File output;
+    bool asRoot;
     std::unique_ptr<ChildProcess> holder;
     int holderPid = -1;
     int commands = 0;
