@@ -39,8 +39,16 @@ TEST_F (LibraryDriveCli, ADriveFilledMidDownloadStopsItKeepsItsPartsHoldsTheNext
         SOLVI_SKIP_WITHOUT ("user namespaces", "no mount table of its own for an ordinary user");
     ASSERT_NO_FATAL_FAILURE (signIn());
 
-    // Room for both products, so that the check before the download lets them go.
+    // A drive too small from the start: the check before the download refuses, with the
+    // same exit code.
     const auto library = libraryFolder ("Zorvan");
+    ASSERT_TRUE (mounts.mountMemory (library, 64 * 1024));
+    const auto refused = program (depotInside (mounts, { "install", "1008" }));
+    EXPECT_EQ (refused.exitCode, 4) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("Insufficent free space on content drive. ")) << refused.output;
+    ASSERT_TRUE (mounts.unmount (library));
+
+    // Room for both products, so that the check before the download lets them go.
     ASSERT_TRUE (mounts.mountMemory (library, 1024 * 1024));
     ASSERT_TRUE (server->addFault ({ { "prefix", "/content/1008/" }, { "bytesPerSecond", 20000 } }));
 
