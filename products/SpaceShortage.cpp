@@ -8,6 +8,8 @@
 #include "platform/Drives.h"
 #include "platform/VolumeProbe.h"
 
+#include <map>
+
 using Solvi::log;
 
 namespace
@@ -48,12 +50,19 @@ bool ProductManager::checkFreeSpace (int id)
     }
 
     // What the downloads already queued for the same drive will take comes first; those
-    // bound for other drives take nothing from this one.
+    // bound for other drives take nothing from this one. A family's drive is looked up
+    // once: "Install all" asks this for every product it queues.
+    std::map<juce::String, bool> onThisDrive;
     const auto volume = volumeOfLibrary (product.family);
+    const auto sameDrive = [&] (const juce::String& family)
+    {
+        const auto known = onThisDrive.find (family);
+        return known != onThisDrive.end() ? known->second : (onThisDrive[family] = volumeOfLibrary (family) == volume);
+    };
     auto required = outstandingBytes (product);
     for (const auto otherId : productSet.getIds())
         if (const auto* other = productSet.find (otherId);
-            otherId != id && (other->jobState == queued || other->jobState == downloading) && volumeOfLibrary (other->family) == volume)
+            otherId != id && (other->jobState == queued || other->jobState == downloading) && sameDrive (other->family))
             required += outstandingBytes (*other);
 
     const auto freeBytes = nearestExisting (juce::File (folder)).getBytesFreeOnVolume();
