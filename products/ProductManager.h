@@ -323,6 +323,8 @@ private:
     /** False, and nothing registered, for a name that is no plain family name. */
     bool registerFamily (const juce::String& family);
     void queueFirstRun (const juce::String& family);
+    /** Whether the product's library drive is there and has room for what it and the
+        downloads queued for that drive lack; a refusal is told. */
     bool checkFreeSpace (int id);
     /** The download's end on the message thread: its queue entry goes, its end is told,
         and a plug-in is checked again. */

@@ -49,6 +49,14 @@ bool ProductManager::checkFreeSpace (int id)
         return false;
     }
 
+    // Written to, the empty mount point of a drive that is away would get the library's
+    // files instead of the drive.
+    if (isLibraryAway (product.family))
+    {
+        events.errorReported ("Drive not connected: " + folder);
+        return false;
+    }
+
     // What the downloads already queued for the same drive will take comes first; those
     // bound for other drives take nothing from this one. A family's drive is looked up
     // once: "Install all" asks this for every product it queues.

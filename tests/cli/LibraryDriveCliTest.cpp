@@ -140,6 +140,9 @@ TEST_F (LibraryDriveCli, ALibraryOnADriveThatIsAwayIsNotConnectedKeepsItsStatesA
     const auto folders = program (depotInside (mounts, { "folders" }));
     EXPECT_TRUE (folders.output.contains ("Zorvan Content Folder: Drive not connected: " + library.getFullPathName())) << folders.output;
     EXPECT_EQ (installState(), "installed") << "not marked uninstalled";
+    const auto refused = program (depotInside (mounts, { "install", "1002" }));
+    EXPECT_EQ (refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("Drive not connected: " + library.getFullPathName())) << refused.output;
     EXPECT_FALSE (mounts.seen (library).exists()) << "nothing made where the drive appears";
     EXPECT_EQ (JsonFile (Paths::familySettingsFile ("Zorvan")).get ("/library_folder", ""), library.getFullPathName()) << "not reset";
 
