@@ -206,15 +206,12 @@ void StartupSequence::submitSignIn()
 void StartupSequence::checkContentFolders()
 {
     auto& productManager = window.getProductManager();
-    const auto resetToDefault = [this, &productManager] (const juce::StringArray& families)
+    const auto resetToDefault = [&productManager] (const juce::StringArray& families)
     {
-        return [this, &productManager, families] (int answer)
+        return [&productManager, families] (int answer)
         {
             if (answer == 0)
-            {
-                window.quitApplication();
                 return;
-            }
 
             for (const auto& family : families)
                 productManager.setLibraryFolder (family, productManager.defaultLibraryFolder (family, true), true);
@@ -222,14 +219,14 @@ void StartupSequence::checkContentFolders()
     };
 
     // Nothing on this system moves folders away as an upgrade does elsewhere, so the first
-    // question is whether a library's drive has gone.
+    // question is whether a library's drive has gone. A library whose drive is away waits
+    // for it with its products' states, and comes back when it is mounted again: there is
+    // no need to quit, and a reset is only for a drive that is gone for good.
     const auto [allDrivesPresent, missing] = productManager.getFamiliesOnMissingDrives();
     if (! allDrivesPresent)
-    {
-        window.showDialog ("Setup", "Content drive not available. Please reconnect external drive and restart or reset to default location?",
-                           " Quit | Reset ", resetToDefault (missing));
-        return;
-    }
+        window.showDialog ("Setup", "Drive not connected: the " + missing.joinIntoString (", ")
+                               + " library waits for its drive and comes back when it is connected again. Or reset to the default location?",
+                           " Wait | Reset ", resetToDefault (missing));
 
     if (! productManager.verifyContentFolders())
         window.showDialog ("Setup", "Creating library folders", {});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/Metadata.h"
 
+#include "common/LogRedaction.h"
 #include "common/PlainName.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/BodyLimits.h"
@@ -93,7 +94,7 @@ private:
     {
         if (! t.ok)
         {
-            log ("Failed to download: " + t.errorText + " " + request.url, logError);
+            log ("Failed to download: " + t.errorText + " " + Solvi::addressForLog (request.url), logError);
             return;
         }
 

@@ -195,6 +195,7 @@ juce::String usageText()
            "  --version               the version of depot\n"
            "\n"
            "Exit codes: 0 success, 1 a product or folder operation failed, 2 usage,\n"
-           "3 not signed in or server unreachable.\n";
+           "3 not signed in or server unreachable, 4 no room on a library's drive (the\n"
+           "downloads for it wait, their parts kept: make room, then run the command again).\n";
 }
 } // namespace cli

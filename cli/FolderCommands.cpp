@@ -12,9 +12,9 @@ namespace cli
 namespace
 {
 /** The settings page's text for a library folder that is not usable, or the path. */
-juce::String describeLibrary (const juce::String& path)
+juce::String describeLibrary (const juce::String& family, const juce::String& path)
 {
-    const auto problem = FolderChoices::libraryFolderProblem (path);
+    const auto problem = FolderChoices::libraryFolderProblem (family, path);
     return problem.isEmpty() ? juce::File (path).getFullPathName() : problem + path;
 }
 
@@ -91,7 +91,7 @@ int showFolders (ProductManager& manager, bool json)
     printLine ("VST2 Folder: " + manager.getVst2Folder().getFullPathName());
     for (const auto& family : manager.getFamilies())
         printLine (family +
-                   " Content Folder: " + describeLibrary (manager.getLibraryFolder (family)));
+                   " Content Folder: " + describeLibrary (family, manager.getLibraryFolder (family)));
     for (const auto& drive : drives)
         printLine ("Drive: " + drive.label + " (" + drive.root + ") - " +
                    (drive.responding ? Solvi::formatBytes (drive.freeBytes, 1000, 1, true) + " free"

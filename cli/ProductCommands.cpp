@@ -338,6 +338,9 @@ int runProductCommand (DepotSession& session, const Arguments& arguments)
         }
     }
 
+    if (display.ranShortOfSpace())
+        return exitNoSpace;
+
     // A requirement that failed on the way counts too, though it was not named.
     return failures > 0 || !failedDownloads.empty() ? exitProductFailed : exitSuccess;
 }

@@ -139,6 +139,12 @@ void ProgressDisplay::errorReported (const juce::String& message)
     drawLiveLines();
 }
 
+void ProgressDisplay::spaceRanShort (const juce::String& message)
+{
+    spaceShort = true;
+    errorReported (message);
+}
+
 void ProgressDisplay::productStateChanged (int id)
 {
     if (!manager.hasProduct (id))

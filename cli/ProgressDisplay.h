@@ -34,6 +34,10 @@ public:
     /** Products whose download ended failed or cancelled. */
     const std::set<int>& getFailedDownloads() const noexcept { return failedDownloads; }
 
+    /** Whether a download found no room on its library's drive (before it began or while
+        it ran). */
+    bool ranShortOfSpace() const noexcept { return spaceShort; }
+
     /** Every error the manager reported. */
     const juce::StringArray& getErrors() const noexcept { return errors; }
 
@@ -54,6 +58,7 @@ private:
     void firstRunStarted() override;
     void writeRefused (const juce::String& folder, const juce::String& productName) override;
     void errorReported (const juce::String& message) override;
+    void spaceRanShort (const juce::String& message) override;
     void reportEnd (int id, const juce::String& what, const juce::String& reason);
     void productStateChanged (int id) override;
     void timerCallback() override;
@@ -66,6 +71,7 @@ private:
     ProductManager& manager;
     const Mode mode;
     int linesDrawn = 0;
+    bool spaceShort = false;
     std::set<int> failedDownloads, verifying;
     juce::StringArray errors;
     std::map<int, double> downloadStarts;

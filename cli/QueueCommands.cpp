@@ -147,6 +147,8 @@ int runResume (DepotSession& session, const Arguments& arguments)
         done ? display.print (line) : printError (line);
         failures += done ? 0 : 1;
     }
+    if (display.ranShortOfSpace())
+        return exitNoSpace;
     return failures > 0 ? exitProductFailed : exitSuccess;
 }
 } // namespace cli

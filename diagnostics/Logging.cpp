@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/Logging.h"
 
+#include "common/LogRedaction.h"
 #include "common/OwnerOnlyFile.h"
 #include "diagnostics/LogFileRotation.h"
 #include "diagnostics/SupportInfo.h"
@@ -70,7 +71,9 @@ void Logging::write (const juce::String& text, int level)
 {
     const juce::ScopedLock sl (lock);
 
-    entries.push_back ({ juce::Time::currentTimeMillis() / 1000, text, level });
+    // Taken out here, where every line passes on its way to the file, the window and the
+    // support file, so that no caller can forget it.
+    entries.push_back ({ juce::Time::currentTimeMillis() / 1000, withoutSecrets (text), level });
     triggerAsyncUpdate();
 
     const auto line = formatLine (entries.back());
@@ -186,7 +189,8 @@ juce::String Logging::getSupportInfo() const
         earlierFiles.removeLast(); // the newest is this run's; its lines come from memory
 
         for (const auto& file : earlierFiles)
-            text << file.loadFileAsString() << supportInfoSeparator;
+            // Perhaps written by a version that let secrets through.
+            text << withoutSecrets (file.loadFileAsString()) << supportInfoSeparator;
     }
 
     for (const auto& entry : entries)

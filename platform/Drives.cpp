@@ -5,6 +5,8 @@
 #include "platform/VolumeProbe.h"
 #include "platform/linux/MountTable.h"
 
+#include <algorithm>
+
 namespace Solvi
 {
 namespace
@@ -77,5 +79,32 @@ bool isDrivePresent (const juce::File& folder)
                                        MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString()),
                                        isFolder)
            && answered;
+}
+
+juce::String removableMountOf (const juce::File& folder)
+{
+    const auto mounts = MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString());
+    const auto* holder = MountTable::holding (folder, mounts);
+    const auto* homeMount = MountTable::holding (Paths::home(), mounts);
+    if (holder == nullptr || holder->mountPoint == "/" || (homeMount != nullptr && holder->mountPoint == homeMount->mountPoint))
+        return {};
+    return holder->mountPoint;
+}
+
+bool isMountedAt (const juce::String& mountPoint)
+{
+    const auto mounts = MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString());
+    return std::any_of (mounts.begin(), mounts.end(), [&mountPoint] (const MountEntry& entry) { return entry.mountPoint == mountPoint; });
+}
+
+juce::String driveNameOf (const juce::File& folder)
+{
+    const auto mounts = MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString());
+    const auto* holder = MountTable::holding (folder, mounts);
+    if (holder == nullptr)
+        return folder.getFullPathName();
+
+    const auto label = MountTable::labelOf (*holder, MountTable::readLabels (juce::File ("/dev/disk/by-label")));
+    return label.isNotEmpty() ? label + " (" + holder->mountPoint + ")" : holder->mountPoint;
 }
 } // namespace Solvi

@@ -35,4 +35,18 @@ juce::Array<std::pair<juce::String, juce::String>> getDrives();
     answers in time. See MountTable::isDrivePresent for how a folder that does not exist is
     judged. */
 bool isDrivePresent (const juce::File& folder);
+
+/** The mount point of the drive a folder lies on when that drive can come and go: the
+    deepest mount holding it, unless that is the root file system or the one holding the
+    home folder; empty for those. A library keeps it, so that its folder on a drive that is
+    away can be told from one that was removed. */
+juce::String removableMountOf (const juce::File& folder);
+
+/** Whether a file system is mounted at `mountPoint` now (read from the mount table). */
+bool isMountedAt (const juce::String& mountPoint);
+
+/** The drive a folder lies on as a person knows it: its label and mount point,
+    "Samples (/media/samples)", or the mount point alone for a file system without a label.
+    Read from the mount table and the labels' links, never from the drive itself. */
+juce::String driveNameOf (const juce::File& folder);
 } // namespace Solvi

@@ -41,16 +41,9 @@ namespace
 
 juce::String mountHolding (const juce::File& path)
 {
-    const auto name = path.getFullPathName();
-    const MountEntry* holder = nullptr;
     const auto mounts = MountTable::parse (juce::File ("/proc/self/mountinfo").loadFileAsString());
-
-    for (const auto& entry : mounts)
-        if ((entry.mountPoint == "/" || name == entry.mountPoint || name.startsWith (entry.mountPoint + "/"))
-            && (holder == nullptr || entry.mountPoint.length() >= holder->mountPoint.length()))
-            holder = &entry;
-
-    return holder != nullptr ? holder->device + " " + holder->mountPoint : name;
+    const auto* holder = MountTable::holding (path, mounts);
+    return holder != nullptr ? holder->device + " " + holder->mountPoint : path.getFullPathName();
 }
 
 bool runBoundedProbe (const juce::File& path, std::function<void()> probe)

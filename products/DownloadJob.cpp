@@ -3,13 +3,16 @@
 
 #include "catalog/CatalogParsing.h"
 #include "catalog/Metadata.h"
+#include "common/ByteFormat.h"
 #include "common/Crc32c.h"
 #include "common/ServerJson.h"
+#include "common/LogRedaction.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/JsonReply.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
+#include "platform/Drives.h"
 #include "products/ContentFolders.h"
 #include "products/FileCheck.h"
 #include "products/FileListHandoff.h"
@@ -408,13 +411,17 @@ void DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& u
     host.getWorkQueue().getTransfers().add (url, [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
                                 if (sink->takeOversizeFlag())
-                                    log ("wrong size: " + url.upToFirstOccurrenceOf ("?", false, false) + " (expected: "
+                                    log ("wrong size: " + Solvi::addressForLog (url) + " (expected: "
                                              + juce::String (file.size) + " / actual: more)",
                                          Solvi::logError);
 
                                 if (sink->hasWriteFailed())
                                 {
-                                    if (! failed)
+                                    if (sink->ranOutOfSpace())
+                                    {
+                                        stopForFullDisk (sink->getTarget());
+                                    }
+                                    else if (! failed)
                                     {
                                         log ("Write failed: " + sink->getTarget().getFullPathName(), Solvi::logError);
                                         failDownload (true, ! isInstaller (file.path),
@@ -459,7 +466,7 @@ void DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& u
 void DownloadJob::completeFile (product::Filesystem::File& file, const std::shared_ptr<PartFileSink>& sinkPointer, const juce::String& url)
 {
     auto& sink = *sinkPointer;
-    const auto shownUrl = url.upToFirstOccurrenceOf ("?", false, false);
+    const auto shownUrl = Solvi::addressForLog (url);
 
     if (sink.size() != file.size)
     {
@@ -507,6 +514,10 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
             file.localSize = file.size;
             host.getWorkQueue().addInstallerJob (new StartInstallerJob (host, productId, target));
         }
+        else if (sink.ranOutOfSpace())
+        {
+            stopForFullDisk (target);
+        }
         else
         {
             log ("Write failed: " + target.getFullPathName(), Solvi::logError);
@@ -518,12 +529,21 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
     }
 
     // Written, dated and renamed on the committing thread; the outcome comes back here.
-    commits->commit (sinkPointer, 0644, file.modificationTime, [this, &file, target] (bool committed, bool wasDateSet)
+    // The outcome is delivered after the commit has finished with the sink: its reason for
+    // failing can be read then.
+    commits->commit (sinkPointer, 0644, file.modificationTime, [this, &file, target, sinkPointer] (bool committed, bool wasDateSet)
                      {
                          if (! committed)
                          {
-                             log ("Write failed: " + target.getFullPathName(), Solvi::logError);
-                             failDownload (true, true, "can not write " + target.getFullPathName());
+                             if (sinkPointer->ranOutOfSpace())
+                             {
+                                 stopForFullDisk (target);
+                             }
+                             else
+                             {
+                                 log ("Write failed: " + target.getFullPathName(), Solvi::logError);
+                                 failDownload (true, true, "can not write " + target.getFullPathName());
+                             }
                              file.downloaded = 0;
                              return;
                          }
@@ -539,6 +559,29 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
                          file.localSize = file.size;
                          file.downloaded = file.size;
                      });
+}
+
+void DownloadJob::stopForFullDisk (const juce::File& target)
+{
+    if (failed)
+        return;
+    failed = true;
+
+    // What the product still lacks is its missing files less the parts it keeps of them.
+    juce::int64 missing = 0;
+    PathCheckCache cache;
+    for (const auto& file : product.files)
+        if (! file.ok)
+            missing += file.size - partFileFor (host.getContentFolders().resolveServerPath (file.path, &cache)).getSize();
+
+    // The write that failed wanted a block at least, whatever the volume claims is free.
+    const auto folder = target.getParentDirectory();
+    const auto needed = juce::jmax<juce::int64> (4096, missing - folder.getBytesFreeOnVolume());
+    const auto message = "Not enough space on " + Solvi::driveNameOf (folder) + " for " + productName + ": "
+                         + Solvi::formatBytes (needed, 1000, 1, true) + " more needed";
+
+    endWithFailure (message);
+    host.spaceRanOut (productId, message, folder);
 }
 
 void DownloadJob::failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason)

@@ -64,6 +64,9 @@ private:
     void addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target, bool folderAbsent);
     void completeFile (product::Filesystem::File& file, const std::shared_ptr<PartFileSink>& sink, const juce::String& url);
     void failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason);
+    /** The drive `target` is on is full: the download stops at once with its parts kept, and
+        it waits, with every other one bound for that drive, until there is room. */
+    void stopForFullDisk (const juce::File& target);
     juce::String brokenFilesReason() const;
 
     /** Reports the end once: the first reason a job ends for is the one the user gets. */

@@ -63,13 +63,15 @@ juce::String FolderChoices::folderCreationRefusal (const juce::File& folder)
     return "Can not create folder " + folder.getFullPathName() + ".";
 }
 
-juce::String FolderChoices::libraryFolderProblem (const juce::String& path)
+juce::String FolderChoices::libraryFolderProblem (const juce::String& family, const juce::String& path)
 {
     const juce::File folder (juce::File::isAbsolutePath (path) ? path : juce::String());
     if (folder == juce::File())
         return "Folder does not exist: ";
     if (! Solvi::probeVolume (folder).responding)
         return "Drive not responding: ";
+    if (! ProductManager::isLibraryDriveConnected (family, path))
+        return "Drive not connected: ";
     if (ProductManager::isUsableLibraryFolder (folder))
         return {};
     return folder.isDirectory() ? "No write access: " : "Folder does not exist: ";

@@ -30,11 +30,12 @@ struct FolderChoices
     /** Why a chosen folder that could not be created is not taken. */
     static juce::String folderCreationRefusal (const juce::File& folder);
 
-    /** What is wrong with a library folder as shown beside its path: "Drive not
-        responding: " for one on a mount that does not answer in time, "No write access: "
-        for a folder that exists, "Folder does not exist: " for one that does not; empty
-        when the folder is usable. */
-    static juce::String libraryFolderProblem (const juce::String& path);
+    /** What is wrong with a family's library folder as shown beside its path: "Drive not
+        connected: " for one whose drive is away (see ProductManager::isLibraryDriveConnected),
+        "Drive not responding: " for one on a mount that does not answer in time, "No write
+        access: " for a folder that exists, "Folder does not exist: " for one that does not;
+        empty when the folder is usable. */
+    static juce::String libraryFolderProblem (const juce::String& family, const juce::String& path);
 
     /** True for system and personal folders and drive roots, which must not hold content. */
     static bool isUnsuitableForContent (const juce::File& target);

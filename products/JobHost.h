@@ -63,6 +63,10 @@ public:
     /** The product's download failed: it leaves the queue, and its failure is told. */
     virtual void downloadFailed (int id) = 0;
 
+    /** The product's download found the drive of `folder` full: it and every other download
+        bound for that drive pause, keeping their part files, and `message` is told once. */
+    virtual void spaceRanOut (int id, const juce::String& message, const juce::File& folder) = 0;
+
     /** These downloads stop (last queued first), each reporting `reason` as its end. */
     virtual void stopDownloads (std::vector<int> ids, const juce::String& reason) = 0;
 

@@ -112,6 +112,9 @@ juce::String ProductManager::defaultLibraryFolder (const juce::String& family, b
 
 void ProductManager::setLibraryFolder (const juce::String& family, const juce::String& folder, bool create)
 {
+    // The new folder's drive is another question, asked when it is next needed.
+    awayLibraries.erase (family);
+
     Solvi::JsonFile familySettings (Solvi::Paths::familySettingsFile (family));
     familySettings.set ("/library_folder", juce::File::isAbsolutePath (folder) ? juce::File (folder).getFullPathName() : folder);
     familySettings.save();
@@ -127,6 +130,7 @@ void ProductManager::setLibraryFolder (const juce::String& family, const juce::S
 
     if (create)
         createLibraryFolders (false);
+    recordLibraryDrive (family);
 
     for (const auto id : getProductIds())
         if (productSet.find (id)->family.equalsIgnoreCase (family))
@@ -153,7 +157,8 @@ bool ProductManager::createLibraryFolders (bool quiet)
     for (const auto& family : getFamilies())
     {
         const auto folder = getLibraryFolder (family);
-        if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! Solvi::isDrivePresent (juce::File (folder)))
+        // Nothing is made where an unmounted drive would appear.
+        if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || isLibraryAway (family))
             continue;
 
         const auto existed = juce::File (folder).isDirectory();
@@ -199,8 +204,17 @@ bool ProductManager::verifyContentFolders()
     Solvi::ElevatedFileOperation operation;
     bool missing = false;
 
+    juce::StringArray awayTokens;
+    for (const auto& family : getFamilies())
+        if (isLibraryAway (family))
+            awayTokens.add ("$" + family.toLowerCase() + "$");
+
     for (const auto& [token, folder] : folders.getPathVariables())
     {
+        // A library whose drive is away waits for it; made here, it would hide the drive's.
+        if (awayTokens.contains (token))
+            continue;
+
         const auto file = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
 
         // Nothing can be made or asked of a drive that does not answer; it is left alone.
@@ -327,7 +341,7 @@ std::pair<bool, juce::StringArray> ProductManager::getFamiliesOnMissingDrives() 
     for (const auto& family : getFamilies())
     {
         const auto folder = getStoredLibraryFolder (family);
-        if (! juce::File::isAbsolutePath (folder) || ! Solvi::isDrivePresent (juce::File (folder)))
+        if (! isLibraryDriveConnected (family, folder))
             missing.add (family);
     }
     return { missing.isEmpty(), missing };
@@ -337,7 +351,7 @@ void ProductManager::startFirstRunOrAutoUpdates()
 {
     bool firstRunQueued = false;
     for (const auto& family : getFamilies())
-        if (! isDeepVerified (family))
+        if (! isDeepVerified (family) && ! isLibraryAway (family))
         {
             queueFirstRun (family);
             firstRunQueued = true;

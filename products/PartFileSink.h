@@ -19,7 +19,9 @@
     with a running CRC-32C, and renamed over the target only when it is complete and right.
     A part that an earlier attempt or an earlier run left behind is continued: its bytes
     are read through the checksum first, so that a resumed file passes exactly the check
-    a whole one does. A write error (no access, disk full) is remembered, not retried. A
+    a whole one does. A write error (no access, disk full) is remembered, not retried; a
+    part that met a full disk is kept, since what it holds is a correct beginning of the
+    file and the download continues from there once there is room. A
     body that grows past the size the file list gives ends its attempt at once, before
     the disk sees more of it, and the next attempt starts from the first byte. */
 class PartFileSink final : public Solvi::MultiplexedCurl::BodySink
@@ -109,14 +111,16 @@ public:
 
         if (! finishFile (mode, modificationTime, dateSet))
         {
-            ::unlink (partPath.c_str());
+            if (! ranOutOfSpace())
+                ::unlink (partPath.c_str());
             return false;
         }
 
         if (std::rename (partPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
         {
-            writeFailed = true;
-            ::unlink (partPath.c_str());
+            failWith (errno);
+            if (! ranOutOfSpace())
+                ::unlink (partPath.c_str());
             return false;
         }
 
@@ -147,10 +151,14 @@ public:
         // taken over from an earlier run may have any. Closed whatever the mode's fate: a
         // failed fchmod must not leak the descriptor.
         const auto modeSet = (createdHere && (createdMode & ~creationMask) == mode) || ::fchmod (descriptor, mode) == 0;
-        const auto closed = ::close (descriptor) == 0 && modeSet;
+        const auto modeError = modeSet ? 0 : errno;
+        // A network file system may tell of a full disk only when the file closes.
+        const auto closed = ::close (descriptor) == 0;
+        const auto closeError = closed ? 0 : errno;
         descriptor = -1;
-        writeFailed = writeFailed || ! closed;
-        return closed;
+        if (! closed || ! modeSet)
+            failWith (closed ? modeError : closeError);
+        return closed && modeSet;
     }
 
     /** Removes the part file: its bytes are of no further use. */
@@ -170,6 +178,9 @@ public:
     bool takeOversizeFlag() noexcept { return std::exchange (grewPastListedSize, false); }
 
     bool hasWriteFailed() const noexcept { return writeFailed; }
+
+    /** Whether the write failed because the volume (or the user's quota on it) is full. */
+    bool ranOutOfSpace() const noexcept { return failure == ENOSPC || failure == EDQUOT; }
     const juce::File& getTarget() const noexcept { return target; }
 
 private:
@@ -178,6 +189,23 @@ private:
     /** How long a body may arrive before its part is made on the transfers' thread. */
     static constexpr juce::uint32 slowBodyMs = 200;
     static constexpr mode_t createdMode = 0644;
+
+    /** The first failure is the one that tells why: later ones follow from it. */
+    void failWith (int errorNumber)
+    {
+        writeFailed = true;
+        if (failure == 0)
+            failure = errorNumber;
+    }
+
+    /** Closes the part and leaves it on the disk, what was buffered for it dropped. */
+    void keepPart()
+    {
+        pending.clear();
+        if (descriptor >= 0)
+            ::close (descriptor);
+        descriptor = -1;
+    }
 
     bool flush()
     {
@@ -198,8 +226,12 @@ private:
                 continue;
             if (written <= 0)
             {
-                writeFailed = true;
-                discard();
+                // A write of no bytes at all is the disk's way of saying it has none left.
+                failWith (written < 0 ? errno : ENOSPC);
+                if (ranOutOfSpace())
+                    keepPart();
+                else
+                    discard();
                 return false;
             }
             done += (size_t) written;
@@ -266,11 +298,12 @@ private:
             descriptor = create();
         }
 
-        writeFailed = descriptor < 0;
-        createdHere = ! writeFailed;
+        if (descriptor < 0)
+            failWith (errno);
+        createdHere = descriptor >= 0;
         fileEnd = writebackStart = 0;
         reserveBuffer();
-        return ! writeFailed;
+        return descriptor >= 0;
     }
 
     /** Makes every missing folder of an absolute path. A folder that exists already, or
@@ -304,6 +337,8 @@ private:
     juce::uint32 firstPendingMs = 0;
     /** Where the open part ends, and where the last writeback began. */
     juce::int64 fileEnd = 0, writebackStart = 0;
+    /** The error number of the first failed write, open, close or rename; 0 while none failed. */
+    int failure = 0;
     bool writeFailed = false, grewPastListedSize = false, restartNeeded = false, examined = false, createdHere = false;
     /** The last check found no part file: there is nothing to remove before making one. */
     bool noPart = false;

@@ -123,6 +123,11 @@ void ProductEvents::errorReported (const juce::String& message)
     tell ([message] (Listener& l) { l.errorReported (message); });
 }
 
+void ProductEvents::spaceRanShort (const juce::String& message)
+{
+    tell ([message] (Listener& l) { l.spaceRanShort (message); });
+}
+
 void ProductEvents::writeRefused (const juce::String& folder, const juce::String& productName)
 {
     tellLater ([folder, productName] (Listener& l) { l.writeRefused (folder, productName); });

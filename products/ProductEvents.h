@@ -60,6 +60,10 @@ public:
         // The queue and the engine's long tasks
         virtual void queueSizeChanged (int queueSize) { juce::ignoreUnused (queueSize); }
         virtual void errorReported (const juce::String& message) { juce::ignoreUnused (message); }
+        /** A download found no room on its library's drive, before it began or while it ran:
+            an error like any other, unless the listener tells it apart (`depot` exits with
+            a code of its own for it). */
+        virtual void spaceRanShort (const juce::String& message) { errorReported (message); }
         /** A download could not write into the family's library folder. */
         virtual void writeRefused (const juce::String& folder, const juce::String& productName) { juce::ignoreUnused (folder, productName); }
         virtual void taskStateChanged (Task task, TaskState state, float progress) { juce::ignoreUnused (task, state, progress); }
@@ -96,6 +100,7 @@ public:
 
     void queueSizeChanged (int queueSize);
     void errorReported (const juce::String& message);
+    void spaceRanShort (const juce::String& message);
     void writeRefused (const juce::String& folder, const juce::String& productName);
     void taskStateChanged (Task task, TaskState state, float progress);
     void firstRunStarted();

@@ -2,7 +2,6 @@
 #include "products/ProductManager.h"
 
 #include "catalog/CatalogParsing.h"
-#include "common/ByteFormat.h"
 #include "common/ServerJson.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/MultiplexedCurl.h"
@@ -28,10 +27,15 @@ ProductManager::ProductManager (Solvi::ServerLogin& login, Solvi::JsonFile& sett
     downloadManager.setBandwidthLimit (workQueue.getBandwidthLimit());
     migrations.migrateLegacyUserFolders();
     productSet.readLastKnownStates();
+    mountWatcher = std::make_unique<Solvi::MountTableWatcher> (
+        [this] { postToMessageThread ([] (ProductManager& manager) { manager.libraryDrivesChanged(); }); });
 }
 
 ProductManager::~ProductManager()
 {
+    // Nothing is posted from its thread once the weak references are cleared below.
+    mountWatcher.reset();
+
     // The jobs end first: a verification still running would change the states as they
     // are written.
     stopAll();
@@ -143,6 +147,8 @@ bool ProductManager::processOwnedProducts (const juce::String& body)
 
     // Jobs that walk the product set wait until it is complete (see setLibraryFolder).
     readingCatalog = true;
+    // Whether each library's drive is there is asked again for every reading.
+    awayLibraries.clear();
 
     if (document.is_object())
     {
@@ -206,7 +212,8 @@ bool ProductManager::processOwnedProducts (const juce::String& body)
                             break;
                         }
 
-                        productSet.add (std::move (instance));
+                        const auto away = isLibraryAway (instance->family);
+                        productSet.add (std::move (instance), away);
                     }
                 }
             }
@@ -241,6 +248,8 @@ bool ProductManager::processOwnedProducts (const juce::String& body)
                     && element.value ("URL", nlohmann::json()).is_string())
                     addAutoDownload (element["NAME"].get<std::string>(), element["URL"].get<std::string>());
 
+        for (const auto& family : getFamilies())
+            recordLibraryDrive (family);
         createLibraryFolders (false);
 
         if (member ("delete-list").is_array() && ! member ("delete-list").empty())
@@ -383,44 +392,6 @@ void ProductManager::download (int id, bool withAllExpansions)
     }
 }
 
-bool ProductManager::checkFreeSpace (int id)
-{
-    const auto& product = *productSet.find (id);
-    const auto folder = getLibraryFolder (product.family);
-
-    if (folder.isEmpty())
-    {
-        events.errorReported ("Library folder can not be found.");
-        return false;
-    }
-
-    const auto outstanding = [] (const product::Instance& p)
-    {
-        juce::int64 local = 0;
-        for (const auto& file : p.files)
-            local += file.localSize;
-        return p.totalSize - local;
-    };
-
-    auto required = outstanding (product);
-    for (const auto otherId : productSet.getIds())
-        if (const auto* other = productSet.find (otherId); other->jobState == queued || other->jobState == downloading)
-            required += outstanding (*other);
-
-    // The folder may not exist yet: ask the nearest existing parent about its volume.
-    auto volume = juce::File (folder);
-    while (! volume.exists() && volume.getParentDirectory() != volume)
-        volume = volume.getParentDirectory();
-
-    const auto freeBytes = volume.getBytesFreeOnVolume();
-    if (required <= 0 || freeBytes >= required)
-        return true;
-
-    events.errorReported ("Insufficent free space on content drive. " + Solvi::formatBytes (freeBytes, 1000, 1, true) + " avaliable. "
-               + Solvi::formatBytes (required, 1000, 1, true) + " required.");
-    return false;
-}
-
 void ProductManager::removeVerifyJobsOf (int id)
 {
     for (int i = workQueue.getGeneralJobCount(); --i >= 0;)
@@ -522,8 +493,16 @@ void ProductManager::verifyProduct (int id, bool deep, bool autoRepair)
     if (product->jobState != idle)
         return;
 
-    // A library on a drive that does not answer counts as absent, as one whose drive is
-    // unplugged: this runs on the message thread.
+    // Nothing is learnt of a library whose drive is away: its products stay as they were,
+    // which is the check's answer, told as any other.
+    if (isLibraryAway (product->family))
+    {
+        events.productStateChanged (id);
+        return;
+    }
+
+    // A library on a drive that does not answer counts as absent: this runs on the message
+    // thread.
     const auto folder = expandPath ("$" + product->family.toLowerCase() + "$");
     const juce::File library (juce::File::isAbsolutePath (folder) ? folder : juce::String());
     if (library == juce::File() || ! Solvi::probeWithin<bool> (library, [library] { return library.exists(); }).value_or (false))

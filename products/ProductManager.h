@@ -17,6 +17,7 @@
 #include "products/ProgressReports.h"
 #include "products/StoredQueue.h"
 #include "products/WorkQueue.h"
+#include "platform/MountTableWatcher.h"
 
 #include <juce_events/juce_events.h>
 
@@ -248,6 +249,15 @@ public:
     juce::File getUserFolder() const { return folders.getUserFolder(); }
     static bool isUsableLibraryFolder (const juce::File& folder) { return ContentFolders::isUsableLibraryFolder (folder); }
     std::pair<bool, juce::StringArray> getFamiliesOnMissingDrives() const;
+
+    /** Whether the drive of a family's library folder is there: the drive the library was
+        last seen on is mounted where it was (see Solvi::removableMountOf), and the folder
+        does not lie where an unmounted drive would appear (see Solvi::isDrivePresent). A
+        library whose drive is away is "Drive not connected": its products keep their
+        states, nothing is made in its place, and it comes back when the drive is mounted
+        again. Any thread: it reads the mount table and the family's settings file. */
+    static bool isLibraryDriveConnected (const juce::String& family, const juce::String& folder);
+
     void startFirstRunOrAutoUpdates();
     bool isDeepVerified (const juce::String& family) const;
 
@@ -318,6 +328,7 @@ private:
     void downloadEnded (int id, bool cancelled, bool removeFiles) override;
     void downloadFailed (int id) override;
     void stopDownloads (std::vector<int> ids, const juce::String& reason) override;
+    void spaceRanOut (int id, const juce::String& message, const juce::File& folder) override;
     void verificationEnded (int id, std::vector<int> repairs) override;
     void verifyLater (int id, bool deep) override;
     void runAutoUpdatesOf (int generation) override;
@@ -336,6 +347,8 @@ private:
     /** False, and nothing registered, for a name that is no plain family name. */
     bool registerFamily (const juce::String& family);
     void queueFirstRun (const juce::String& family);
+    /** Whether the product's library drive is there and has room for what it and the
+        downloads queued for that drive lack; a refusal is told. */
     bool checkFreeSpace (int id);
     /** The download's end on the message thread: its queue entry goes, its end is told,
         and a plug-in is checked again. */
@@ -362,6 +375,20 @@ private:
     bool waitsForUnmeteredLink (int id);
     /** Whether one of the downloads is in the stored queue, neither paused nor queued. */
     bool anyHeld (const std::vector<int>& ids) const;
+    /** Whether the family's library drive is away, as last found (see isLibraryDriveConnected). */
+    bool isLibraryAway (const juce::String& family);
+    /** Keeps the mount point of the family's library drive in the family's settings. */
+    void recordLibraryDrive (const juce::String& family);
+    /** The mount table changed: libraries whose drive came back are checked again, and a
+        change either way is told as a change of the folders. */
+    void libraryDrivesChanged();
+    /** pause(), the stopped download reporting `reason` as its end. */
+    bool pause (int id, const juce::String& reason);
+    /** The mount that holds the family's library folder, or the nearest folder above it
+        that exists (see Solvi::mountHolding). */
+    juce::String volumeOfLibrary (const juce::String& family) const;
+    /** The downloads bound for the drive of `folder` wait for room on it. */
+    void waitForSpace (int id, const juce::String& message, const juce::File& folder);
 
     Solvi::ServerLogin& serverLogin;
     Solvi::JsonFile& settings;
@@ -391,6 +418,9 @@ private:
     Solvi::DownloadManager downloadManager { 30000, 30000 };
     std::vector<std::pair<juce::String, juce::String>> autoDownloads;
     std::map<juce::String, bool> deepVerified;
+    // Families whose library drive is away (true) or there (false), as last found; message
+    // thread only. Emptied when a catalog is read, so that each reading asks again.
+    std::map<juce::String, bool> awayLibraries;
 
     std::atomic<int> firstRunJobsRunning { 0 };
 
@@ -413,6 +443,9 @@ private:
     // A self-update that could not start is not tried again before the next start.
     std::atomic<bool> selfUpdateBroken { false };
     bool noFamilies = false;
+
+    // Last: its thread ends before anything it posts for could be gone.
+    std::unique_ptr<Solvi::MountTableWatcher> mountWatcher;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductManager)
     JUCE_DECLARE_NON_COPYABLE (ProductManager)

@@ -10,7 +10,7 @@
 
 using Solvi::log;
 
-void ProductSet::add (std::unique_ptr<product::Instance> instance)
+void ProductSet::add (std::unique_ptr<product::Instance> instance, bool libraryAway)
 {
     const auto id = instance->id;
     if (products.count (id) > 0)
@@ -29,7 +29,8 @@ void ProductSet::add (std::unique_ptr<product::Instance> instance)
             return folder.isNotEmpty() && ! juce::File (folder).isDirectory();
         };
 
-        if (folderGone (record.presetFolder) || folderGone (record.sampleFolder))
+        // The folders of a library whose drive is away are gone only for now.
+        if (! libraryAway && (folderGone (record.presetFolder) || folderGone (record.sampleFolder)))
         {
             instance->installState = ProductStates::notInstalled;
             instance->progress = 0;

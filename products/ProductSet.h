@@ -32,9 +32,9 @@ public:
     ProductSet() = default;
 
     /** Adds the product with the state the last run knew of it, unless a folder it had
-        files in has gone. A second product of the same id is logged and dropped: jobs may
-        hold the first one. */
-    void add (std::unique_ptr<product::Instance> instance);
+        files in has gone while its library's drive is there (`libraryAway` false). A second
+        product of the same id is logged and dropped: jobs may hold the first one. */
+    void add (std::unique_ptr<product::Instance> instance, bool libraryAway = false);
 
     /** Adds the family to the sorted list. */
     void addFamily (const juce::String& family);

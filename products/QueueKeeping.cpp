@@ -76,12 +76,17 @@ void ProductManager::resumeStoredQueue()
 
 bool ProductManager::pause (int id)
 {
+    return pause (id, "paused");
+}
+
+bool ProductManager::pause (int id, const juce::String& reason)
+{
     if (storedQueue.find (id) == nullptr)
         return false;
 
     if (auto* product = findProduct (id))
         storedQueue.setPaused (id, true, product->jobState == downloading ? product->fileFraction.get() : 0.0);
-    stopDownload (id, false, "paused");
+    stopDownload (id, false, reason);
     showPausedStates();
     return true;
 }

@@ -120,6 +120,18 @@ namespace
         return result;
     }
 
+    /** A content address signed as a content network signs them: an expiry and a signature in
+        its query, which a client must carry and never show (its log writes addresses without
+        their query). The files are served whatever the query says: only the client's side
+        of such addresses is what this server stands in for. */
+    std::string signedAddress (const ServerContext& context, const std::string& path)
+    {
+        const auto expires = std::to_string (std::chrono::duration_cast<std::chrono::seconds> (
+                                                  std::chrono::system_clock::now().time_since_epoch()).count()
+                                              + 3600);
+        return context.publicUrl + path + "?expires=" + expires + "&signature=" + sha256Hex (context.addressSecret + path + expires);
+    }
+
     nlohmann::json fileListDocument (const ProductFileList& list, std::uint32_t id, bool withUrls,
                                      const ServerContext& context)
     {
@@ -138,8 +150,7 @@ namespace
             // Files with the same content share one address.
             const auto key = std::to_string (file.crc32c);
             if (withUrls && ! document["urls"].contains (key))
-                document["urls"][key] = context.publicUrl + "/content/" + std::to_string (id) + "/"
-                                        + encodeUrlPath (file.relativePath);
+                document["urls"][key] = signedAddress (context, "/content/" + std::to_string (id) + "/" + encodeUrlPath (file.relativePath));
         }
         return document;
     }

@@ -4,6 +4,7 @@
 #include "AccountStore.h"
 #include "FaultRules.h"
 #include "FileListCache.h"
+#include "PasswordHash.h"
 #include "SessionStore.h"
 
 #include <atomic>
@@ -26,6 +27,8 @@ struct ServerContext
     std::string productWord = "depot";
     bool testMode = false;
     int nginxStatusPort = 0; // the loopback port of nginx's connection counter, 0 if none
+    /** Signs the content addresses of file lists for this run (see ContentRoutes). */
+    std::string addressSecret = randomHex (16);
 
     AccountStore accounts;
     SessionStore sessions;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/InstallerFile.h"
 
+#include "common/LogRedaction.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlInputStream.h"
@@ -118,7 +119,7 @@ bool isAcceptableAddress (const juce::URL& url)
         return true;
 
     Solvi::log ("Refused to download the update installer from an address that is not https: "
-                    + url.toString (false),
+                    + Solvi::addressForLog (url.toString (false)),
                 Solvi::logError);
     return false;
 }

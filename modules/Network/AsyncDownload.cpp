@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/AsyncDownload.h"
 
+#include "common/LogRedaction.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/CurlInputStream.h"
 
@@ -46,7 +47,7 @@ void AsyncDownload::run()
     success = stream->connect (nullptr) && stream->isUsable();
 
     if (! success && ! threadShouldExit())
-        log ("Failed to download: " + url.toString (false) + " " + stream->getErrorText(), logError);
+        log ("Failed to download: " + addressForLog (url.toString (false)) + " " + stream->getErrorText(), logError);
 
     if (success && ! threadShouldExit())
     {
@@ -56,7 +57,7 @@ void AsyncDownload::run()
         if (success)
             data = std::move (*body);
         else
-            log ("Failed to download: " + url.toString (false) + " " + bodyTooLargeText (maxBodyBytes), logError);
+            log ("Failed to download: " + addressForLog (url.toString (false)) + " " + bodyTooLargeText (maxBodyBytes), logError);
     }
 
     if (! threadShouldExit())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/DownloadManager.h"
 
+#include "common/LogRedaction.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/BandwidthLimit.h"
 #include "modules/Network/CurlInputStream.h"
@@ -92,7 +93,7 @@ private:
             if (result.error.isEmpty())
                 result.error = stream->getErrorText();
 
-            log ("Failed to download: " + result.url.toString (true) + " " + result.error, logError);
+            log ("Failed to download: " + addressForLog (result.url.toString (true)) + " " + result.error, logError);
             return false;
         }
 
@@ -151,7 +152,7 @@ private:
             if (result.error.isEmpty())
                 result.error = stream->getErrorText();
 
-            log ("Failed to download: " + result.url.toString (true) + " " + result.error, logError);
+            log ("Failed to download: " + addressForLog (result.url.toString (true)) + " " + result.error, logError);
         }
 
         report (total, true);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/LogRedaction.h"
+
 #include <juce_core/juce_core.h>
 
 #include <curl/curl.h>
@@ -72,8 +74,8 @@ public:
 
         Transfer (MultiplexedCurl&, const juce::String&, Callback, const juce::String&, std::shared_ptr<BodySink>);
 
-        /** The address without its query, for the log: a query may hold a signature. */
-        juce::String shownAddress() const { return address.upToFirstOccurrenceOf ("?", false, false); }
+        /** The address as the log shows it (see Solvi::addressForLog). */
+        juce::String shownAddress() const { return addressForLog (address); }
 
         CURL* easy = nullptr;
         bool tooLarge = false;

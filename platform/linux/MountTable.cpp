@@ -142,6 +142,23 @@ bool MountTable::isRealFileSystem (const MountEntry& entry)
     return ! entry.readOnly && ! pseudo.contains (entry.type);
 }
 
+const MountEntry* MountTable::holding (const juce::File& path, const std::vector<MountEntry>& mounts)
+{
+    // The longest mount point above the path; a later mount over the same point hides an
+    // earlier one.
+    const MountEntry* holder = nullptr;
+    for (const auto& entry : mounts)
+        if (isInside (path, entry.mountPoint) && (holder == nullptr || entry.mountPoint.length() >= holder->mountPoint.length()))
+            holder = &entry;
+    return holder;
+}
+
+juce::String MountTable::labelOf (const MountEntry& entry, const std::map<juce::String, juce::String>& labels)
+{
+    const auto found = labels.find (resolved (entry.source));
+    return found != labels.end() ? found->second : juce::String();
+}
+
 juce::Array<ContentRoot> MountTable::contentRoots (const juce::File& home,
                                                    const std::vector<MountEntry>& mounts,
                                                    const std::map<juce::String, juce::String>& labels,
@@ -150,17 +167,11 @@ juce::Array<ContentRoot> MountTable::contentRoots (const juce::File& home,
 {
     const auto labelOf = [&labels] (const MountEntry& entry)
     {
-        const auto found = labels.find (resolved (entry.source));
-        return found != labels.end() && found->second.isNotEmpty() ? found->second : juce::String ("Local Disk");
+        const auto label = MountTable::labelOf (entry, labels);
+        return label.isNotEmpty() ? label : juce::String ("Local Disk");
     };
 
-    // The file system holding home is the one with the longest mount point above it;
-    // a later mount over the same point hides an earlier one.
-    const MountEntry* homeMount = nullptr;
-    for (const auto& entry : mounts)
-        if (isInside (home, entry.mountPoint)
-            && (homeMount == nullptr || entry.mountPoint.length() >= homeMount->mountPoint.length()))
-            homeMount = &entry;
+    const auto* homeMount = holding (home, mounts);
 
     juce::Array<ContentRoot> roots;
     roots.add ({ home, homeMount != nullptr ? labelOf (*homeMount) : juce::String ("Local Disk") });

@@ -46,6 +46,12 @@ struct MountTable
         escapes decoded); the device path is resolved as far as it exists. */
     static std::map<juce::String, juce::String> readLabels (const juce::File& byLabelFolder);
 
+    /** The mount that holds `path`: the deepest one at or above it; null when none does. */
+    static const MountEntry* holding (const juce::File& path, const std::vector<MountEntry>& mounts);
+
+    /** The file system's label from readLabels' map; empty when it has none. */
+    static juce::String labelOf (const MountEntry& entry, const std::map<juce::String, juce::String>& labels);
+
     /** False for pseudo, memory-backed, image and read-only file systems. */
     static bool isRealFileSystem (const MountEntry& entry);
 

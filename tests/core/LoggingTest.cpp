@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/LogRedaction.h"
 #include "diagnostics/LogFileRotation.h"
 #include "diagnostics/Logging.h"
 #include "platform/Paths.h"
@@ -142,3 +143,51 @@ TEST_F (LoggingTest, AnUnusableFolderKeepsLinesInMemory)
     EXPECT_EQ (logging.getLogFile(), juce::File());
 }
 } // namespace
+
+TEST (LogRedaction, SecretsGoAndTheRestOfTheLineStays)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        // Signed addresses keep their path; credentials before the host go too.
+        { "wrong size: https://cdn.example/c/1/a%20b.bank?expires=1&signature=ab12 (expected: 3)",
+          "wrong size: https://cdn.example/c/1/a%20b.bank (expected: 3)" },
+        { "Failed to download: https://user:pw@h.example:8443/p/q#frag timed out", "Failed to download: https://h.example:8443/p/q timed out" },
+        { "two: http://a/x?t=1 and \"https://b/y?sig=2\"", "two: http://a/x and \"https://b/y\"" },
+        { "no path: https://a.example?token=3", "no path: https://a.example" },
+        // Headers to the end of their line, whatever their case.
+        { "sent Cookie: depot_session=abc; other=1\r\nnext line", "sent Cookie: (hidden)\r\nnext line" },
+        { "set-cookie: depot_session=abc; Expires=Wed", "set-cookie: (hidden)" },
+        { "Authorization: Bearer xyz", "Authorization: (hidden)" },
+        // Fields named for a secret, in form bodies and cookie strings.
+        { "body &username=a%40b&password=hunter22&avatar=1", "body &username=a%40b&password=(hidden)&avatar=1" },
+        { "jar depot_session=abc; theme=dark", "jar depot_session=(hidden); theme=dark" },
+        { "access_token=t1, refresh_token=t2", "access_token=(hidden), refresh_token=(hidden)" },
+        // What holds no secret is left alone.
+        { "Input: key a", "Input: key a" },
+        { "Zorvan: Download Attempt 1 (size=1024)", "Zorvan: Download Attempt 1 (size=1024)" },
+        { "/home/user/Zorvan library/Presets?.zpreset", "/home/user/Zorvan library/Presets?.zpreset" },
+    };
+    for (const auto& [line, shown] : cases)
+        EXPECT_EQ (withoutSecrets (line), juce::String (shown)) << line;
+
+    EXPECT_EQ (addressForLog ("https://u:p@h/p?q=1"), "https://h/p");
+}
+
+TEST_F (LoggingTest, NoSecretReachesTheWindowTheFileOrTheSupportFileNotEvenFromAnEarlierRun)
+{
+    // An earlier version's file, written before secrets were taken out.
+    folder.createDirectory();
+    folder.getChildFile ("20200101T000000.000Z.txt").replaceWithText ("00:00:00: INFO - GET https://h/x?signature=s3cret\r\n");
+
+    auto& logging = *Logging::getInstance();
+    logging.setLogFolder (folder);
+    log ("Failed to download: https://h/content/1/a.bank?signature=s3cret Cookie: depot_session=t0ken", logError);
+
+    const auto saved = logging.saveSupportFile ("Solvi Depot logging window", true);
+    for (const auto& text : { logging.getEntries().back().text, logging.getLogFile().loadFileAsString(), saved.loadFileAsString() })
+    {
+        EXPECT_FALSE (text.contains ("s3cret")) << text;
+        EXPECT_FALSE (text.contains ("t0ken")) << text;
+        EXPECT_TRUE (text.contains ("https://h/")) << "the address itself stays: " << text;
+    }
+    EXPECT_TRUE (saved.loadFileAsString().contains ("GET https://h/x\r\n"));
+}

@@ -171,6 +171,16 @@ TEST_F (SettingsPagesTest, TheFrameShowsFourPanelsSideBySideWhenWide)
     ASSERT_TRUE (blocked.getParentDirectory().replaceWithText ("not a folder"));
     manager.setLibraryFolder ("Tramor", blocked.getFullPathName(), false);
     EXPECT_TRUE (isShown ("Folder does not exist: " + blocked.getFullPathName())) << row (families, "Tramor").getShownPath();
+
+    // One on a drive that is away: the mount point it was last seen on is none now.
+    const auto mountPoint = sandbox.home().getChildFile ("Drives/Samples");
+    const auto away = mountPoint.getChildFile ("Tramor library");
+    ASSERT_TRUE (mountPoint.createDirectory());
+    JsonFile familySettings (Solvi::Paths::familySettingsFile ("Tramor"));
+    familySettings.set ("/library_drive", mountPoint.getFullPathName());
+    ASSERT_TRUE (familySettings.save());
+    manager.setLibraryFolder ("Tramor", away.getFullPathName(), false);
+    EXPECT_TRUE (isShown ("Drive not connected: " + away.getFullPathName())) << row (families, "Tramor").getShownPath();
 }
 
 TEST_F (SettingsPagesTest, FolderNameRules)

@@ -8,7 +8,9 @@
 #include "settings/JsonFile.h"
 #include "support/DesktopDriver.h"
 #include "support/FileDamage.h"
+#include "support/PrivateMounts.h"
 #include "support/ProgramWindowTest.h"
+#include "support/Skips.h"
 
 #include <gtest/gtest.h>
 
@@ -935,6 +937,36 @@ TEST_F (AppWindowTest, BesideARunningDepotTheWindowShowsItsQueueReadOnlyAndTakes
     EXPECT_EQ (count (shownName ("Tramor_Drum_Machines: Download Attempt")), 1) << "one download, by the window";
     ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
     ASSERT_NO_FATAL_FAILURE (closeWindow());
+TEST_F (AppWindowTest, ALibraryDriveThatFillsUpStopsTheDownloadWithADialogThatNamesTheDriveAndPausesTheCard)
+{
+    // Without root: a small memory file system over the library, in a mount table the
+    // program shares with the test alone.
+    Solvi::test::PrivateMounts mounts (sandbox.root().getChildFile ("mounts"));
+    if (! mounts.available())
+        SOLVI_SKIP_WITHOUT ("user namespaces", "no mount table of its own for an ordinary user");
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    const auto tramor = library ("Tramor");
+    ASSERT_TRUE (mounts.mountMemory (tramor, 1024 * 1024));
+    ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2002/" }, { "bytesPerSecond", 4000 } }));
+
+    ASSERT_TRUE (startProgram (mounts.prefix()));
+    layout.window = window;
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (1).getCentre()), logShows (shownName ("Tramor_Drum_Machines: Download Attempt 1")), "the card"));
+    const auto parts = [&] { return mounts.seen (tramor).findChildFiles (juce::File::findFiles, true, ".*.part").size(); };
+    ASSERT_TRUE (waitFor ([&] { return parts() > 0; }, 20000)) << "a part is on the drive\n" << app->output();
+
+    // The drive fills up behind the free-space check's back.
+    ASSERT_TRUE (mounts.run ({ "sh", "-c", "cat /dev/zero > \"$0\" 2>/dev/null; test -s \"$0\"", tramor.getChildFile ("filler").getFullPathName().toStdString() }));
+    ASSERT_TRUE (waitForLine ("Dialog \"Error\": Not enough space on " + tramor.getFullPathName() + " for " + shownName ("Tramor_Drum_Machines") + ": ", 1, 60000))
+        << app->output();
+    keepScreen ("disk-full", layout.window);
+
+    // Once the dialog is gone, the card says the download waits, its part kept.
+    const auto drumCard = [&] { return look (DesktopDriver::screenshot(), layout.card (1)); };
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), [&] { return drumCard().amber > 50; }, "OK"));
+    EXPECT_GT (parts(), 0) << "the part stays";
+    EXPECT_EQ (count (shownName ("Tramor_Drum_Machines: Download completed")), 0);
 }
 
 TEST_F (AppWindowTest, ExitDuringADownloadKeepsTheQueueTheNextStartFinishesItAndAnnouncesTheWholeBatch)

@@ -7,6 +7,7 @@
 #include "platform/linux/NamedEvent.h"
 #include "settings/JsonFile.h"
 #include "support/DesktopDriver.h"
+#include "support/PrivateMounts.h"
 #include "support/ProgramWindowTest.h"
 #include "support/Skips.h"
 
@@ -22,27 +23,6 @@ using Solvi::test::DesktopDriver;
 using Solvi::test::titleBarHeight;
 using Solvi::test::waitFor;
 using Solvi::test::windowTitle;
-
-/** The command that starts a program in a mount namespace of its own, in which the test
-    may mount: as root a private namespace, else one inside a user namespace. */
-std::vector<std::string> privateMountsCommand()
-{
-    if (geteuid() == 0)
-        return { "/usr/bin/unshare", "-m", "--propagation", "private" };
-    return { "/usr/bin/unshare", "-U", "-r", "-m" };
-}
-
-/** Why file systems cannot be mounted for the program here, or empty when they can. */
-juce::String whyNoMounts (const juce::File& scratch, const std::map<std::string, std::string>& environment)
-{
-    scratch.createDirectory();
-    auto command = privateMountsCommand();
-    command.insert (command.end(), { "mount", "-t", "tmpfs", "-o", "size=1m", "solvi-probe", scratch.getFullPathName().toStdString() });
-    ChildProcess probe (command, environment, scratch.getSiblingFile ("probe-output"));
-    const auto exitCode = probe.waitForExit (10000);
-    return exitCode == std::optional<int> (0) ? juce::String()
-                                              : "this user may not mount file systems, not even in a user namespace: " + probe.output();
-}
 
 /** Where the settings page's widgets are, from the window's bounds. The page lies beside
     the 168-px sidebar, 28 px down; its panels are 650 wide, 35 apart, in one column unless
@@ -77,16 +57,10 @@ protected:
 
     /** Starts the program, after `mounts` (shell commands run in its mount namespace when
         given), and waits for its window. */
-    void start (const juce::String& mounts = {})
+    /** Starts the program, inside `mounts` when given. */
+    void start (const Solvi::test::PrivateMounts* mounts = nullptr)
     {
-        std::vector<std::string> prefix;
-        if (mounts.isNotEmpty())
-        {
-            prefix = privateMountsCommand();
-            prefix.insert (prefix.end(), { "/bin/sh", "-c", (mounts + " && exec \"$0\"").toStdString() });
-        }
-
-        ASSERT_TRUE (startProgram (prefix));
+        ASSERT_TRUE (startProgram (mounts != nullptr ? mounts->prefix() : std::vector<std::string>()));
         layout.window = window;
     }
 
@@ -131,8 +105,9 @@ protected:
 TEST_F (SettingsWindowTest, ALibraryOnASmallMountIsPresentAndUpdatesItself)
 {
     const auto small = sandbox.root().getChildFile ("small");
-    if (const auto why = whyNoMounts (small, sandbox.environment()); why.isNotEmpty())
-        SOLVI_SKIP_WITHOUT ("mounts in a user namespace", why);
+    Solvi::test::PrivateMounts mounts (sandbox.root().getChildFile ("mounts"));
+    if (! mounts.available())
+        SOLVI_SKIP_WITHOUT ("mounts in a user namespace", "this user may not have a mount table of its own");
 
     // The libraries lie on a 64 MB file system, far below what the drive picker offers,
     // and are made there by the program itself: the drive counts as present.
@@ -142,7 +117,8 @@ TEST_F (SettingsWindowTest, ALibraryOnASmallMountIsPresentAndUpdatesItself)
     ASSERT_TRUE (Solvi::Paths::appDataFolder().getChildFile ("lastKnownState.json")
                      .replaceWithText (R"([{"id": 1002, "status": 4, "completion": 0.5}])"));
 
-    start ("mount -t tmpfs -o size=64m solvi-small '" + small.getFullPathName() + "'");
+    ASSERT_TRUE (mounts.mountMemory (small, 64 * 1024 * 1024));
+    start (&mounts);
     ASSERT_TRUE (waitForLine ("Download completed successfully", 1, 60000)) << app->output();
     EXPECT_EQ (count ("Content drive not available"), 0) << app->output();
     EXPECT_FALSE (small.getChildFile ("Zorvan library").exists()) << "the files went to the program's mount, not beneath it";
@@ -216,7 +192,9 @@ TEST_F (SettingsWindowTest, MovingAFamilyToAnotherDriveShowsItsProgressAndEndsTh
     // Installed products show in the drives' bars.
     ASSERT_EQ (depot ({ "install", "1001", "1002", "--quiet" }), 0);
 
-    start ("mount -o loop '" + image.getFullPathName() + "' '" + drive.getFullPathName() + "'");
+    Solvi::test::PrivateMounts mounts (sandbox.root().getChildFile ("mounts"));
+    ASSERT_TRUE (mounts.available() && mounts.run ({ "mount", "-o", "loop", image.getFullPathName().toStdString(), drive.getFullPathName().toStdString() }));
+    start (&mounts);
     ASSERT_NO_FATAL_FAILURE (openSettings());
     ASSERT_TRUE (waitForLine ("Family: Tramor")) << app->output();
 
@@ -247,7 +225,7 @@ TEST_F (SettingsWindowTest, MovingAFamilyToAnotherDriveShowsItsProgressAndEndsTh
     ASSERT_TRUE (waitFor ([this] { return greenPixels() < 400; }, 20000)) << "the progress dialog goes";
     keepScreen ("settings", layout.window);
 
-    // The files are on the drive: the program's mount is its own, so its image is read.
+    // The files are on the drive: the mount is the test's own, so its image is read.
     // The products are checked again in their new place; a quit asks to stop that first.
     app->sendSignal (SIGTERM);
     ASSERT_TRUE (waitFor ([this] { return ! app->isRunning() || count ("Dialog \"Quit\"") > 0; }, 20000)) << app->output();
@@ -256,6 +234,7 @@ TEST_F (SettingsWindowTest, MovingAFamilyToAnotherDriveShowsItsProgressAndEndsTh
         ASSERT_TRUE (DesktopDriver::key ("Return")) << "Exit";
     }
     ASSERT_TRUE (app->waitForExit (20000).has_value()) << app->output();
+    ASSERT_TRUE (mounts.unmount (drive)) << "the image is whole once unmounted";
     ChildProcess listing ({ "/sbin/debugfs", "-R", "ls -p \"/Solvi/Zorvan library/Samples/Bank 2\"", image.getFullPathName().toStdString() },
                           sandbox.environment(), sandbox.root().getChildFile ("debugfs"));
     ASSERT_EQ (listing.waitForExit (20000), std::optional<int> (0)) << listing.output();

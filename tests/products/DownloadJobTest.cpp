@@ -5,7 +5,6 @@
 #include "products/ProductFixture.h"
 #include "support/ChildProcess.h"
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -182,45 +181,28 @@ TEST_F (DownloadJobTest, WriteFailureCancelsTheQueueWithOnePermissionMessage)
     EXPECT_TRUE (events.errors.isEmpty());
 }
 
-TEST_F (DownloadJobTest, FullDiskTakesTheWriteErrorPathAndLeavesNoPartialFile)
+TEST_F (DownloadJobTest, AWriteRefusedForAnotherReasonThanAFullDiskTakesTheWriteErrorPathAndLeavesNoPartialFile)
 {
     startOver();
-    const auto library = libraryFolder ("Zorvan");
-    const bool mounted = test::runningAsRoot()
-                         && ::mount ("tmpfs", library.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") == 0;
 
-    // Without the right to mount, a file-size limit makes writes fail the same way.
+    // A file-size limit makes writes fail with EFBIG once the download is under way: the
+    // disk has room, so nothing waits for it (a full disk is FullDiskTest's).
     rlimit saved {};
     ::getrlimit (RLIMIT_FSIZE, &saved);
     const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    if (! mounted)
-    {
-        const rlimit limit { 8000, saved.rlim_max };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-    }
+    const rlimit limit { 8000, saved.rlim_max };
+    ::setrlimit (RLIMIT_FSIZE, &limit);
 
     manager->download (1001, false);
-
-    // The free-space check has passed; now the disk fills up behind its back.
-    if (mounted)
-    {
-        const auto free = library.getBytesFreeOnVolume();
-        std::vector<char> filler ((size_t) juce::jmax<juce::int64> (0, free - 8192), 'x');
-        library.getChildFile ("filler").replaceWithData (filler.data(), filler.size());
-    }
-
     waitForEnds ({ 1001 });
 
     std::signal (SIGXFSZ, previousHandler);
-    if (! mounted)
-        ::setrlimit (RLIMIT_FSIZE, &saved);
+    ::setrlimit (RLIMIT_FSIZE, &saved);
 
     EXPECT_EQ (events.countStartingWith ("permission_error:"), 1);
     EXPECT_TRUE (events.has ("flash:cancel:1001"));
+    EXPECT_FALSE (manager->isPaused (1001));
     expectNoPartialFiles (1001);
-
-    if (mounted)
-        ::umount2 (library.getFullPathName().toRawUTF8(), MNT_DETACH);
 }
 
 TEST_F (DownloadJobTest, CancellingAFirstInstallationRemovesItsFiles)

@@ -51,6 +51,8 @@ Sandbox::Sandbox()
 
 Sandbox::~Sandbox()
 {
+    keepLogs();
+
     for (const auto& [name, value] : saved)
     {
         if (value)
@@ -60,6 +62,28 @@ Sandbox::~Sandbox()
     }
 
     folder.deleteRecursively();
+}
+
+void Sandbox::keepLogs() const
+{
+    // ./run test looks through every log and support file of the run for secrets, after
+    // the sandboxes that held them are gone.
+    const auto* keptLogs = std::getenv ("SOLVI_KEPT_LOGS");
+    if (keptLogs == nullptr || *keptLogs == 0)
+        return;
+
+    // The window's log folder and depot's beside it.
+    juce::Array<juce::File> files;
+    for (const auto& logs : { Paths::logFolder(), Paths::logFolder().getSiblingFile ("cli-log") })
+        files.addArray (logs.findChildFiles (juce::File::findFiles, false));
+    files.addArray (home().getChildFile ("Desktop").findChildFiles (juce::File::findFiles, false, "*Support Info*.txt"));
+    if (files.isEmpty())
+        return;
+
+    const auto kept = juce::File (keptLogs).getNonexistentChildFile (folder.getFileName() + "-" + juce::String (::getpid()), "", false);
+    kept.createDirectory();
+    for (const auto& file : files)
+        file.copyFileTo (kept.getChildFile (file.getParentDirectory().getFileName() + "-" + file.getFileName()));
 }
 
 void Sandbox::set (const char* name, const juce::String& value)

@@ -30,6 +30,8 @@ public:
 
 private:
     void set (const char* name, const juce::String& value);
+    /** Copies the sandbox's logs and support files to the folder SOLVI_KEPT_LOGS names, if any. */
+    void keepLogs() const;
 
     juce::File folder;
     std::map<std::string, std::optional<std::string>> saved;

@@ -103,9 +103,9 @@ GUI_SettingsFamilies::GUI_Family::GUI_Family (GUI_SettingsFamilies& o, const juc
     const auto shown = juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : path;
     showPath (shown, Palette::text.withMultipliedAlpha (0.4f));
 
-    juce::Thread::launch ([path, shown, weak = juce::WeakReference<GUI_Family> (this)]
+    juce::Thread::launch ([family = family, path, shown, weak = juce::WeakReference<GUI_Family> (this)]
     {
-        const auto problem = FolderChoices::libraryFolderProblem (path);
+        const auto problem = FolderChoices::libraryFolderProblem (family, path);
         if (problem.isEmpty())
             return;
 
