@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 
 #include "modules/Network/BandwidthLimit.h"
+#include "modules/Network/ProxyChoice.h"
 #include "products/ProductFilters.h"
 
 namespace cli
@@ -18,6 +19,9 @@ struct CommandRules
 };
 
 const std::set<juce::String> productFlags{"--all", "--yes", "--quiet"};
+
+// Options every command takes: each command may reach the server.
+const std::set<juce::String> commonValueOptions{"--proxy"};
 
 const CommandRules commands[] = {
     {"login", {"--quiet"}, {}, 1, 1},
@@ -112,7 +116,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             continue;
         }
 
-        if (rules->valueOptions.count (name) == 0)
+        if (rules->valueOptions.count (name) == 0 && commonValueOptions.count (name) == 0)
             return {a, "\"" + a.command + "\" has no option " + name};
 
         if (inlineValue)
@@ -135,6 +139,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 
     if (a.values.count ("--limit-rate") > 0 && Solvi::BandwidthLimit::parseRate (a.value ("--limit-rate")) <= 0)
         return {a, "--limit-rate takes a speed such as 500k or 20M, not \"" + a.value ("--limit-rate") + "\""};
+
+    if (a.values.count ("--proxy") > 0 && !Solvi::ProxyChoice::isUsableAddress (a.value ("--proxy")))
+        return {a, "--proxy takes an address such as http://proxy.example:3128, not \"" + a.value ("--proxy") + "\""};
 
     if (isProductCommand (a.command) && a.has ("--all") == !a.operands.isEmpty())
         return {a, "\"" + a.command + "\" takes product ids or names, or --all"};
@@ -188,6 +195,9 @@ juce::String usageText()
            "  --limit-rate SPEED      install, update and repair download at most SPEED bytes\n"
            "                          per second in all (500k, 20M: k and M are 1024 and\n"
            "                          1024 * 1024), instead of the stored limit\n"
+           "  --proxy URL             every command connects through this proxy (http://HOST:PORT,\n"
+           "                          socks5h://HOST:PORT; user:password@ may precede the host)\n"
+           "                          instead of the one chosen in the application\n"
            "  --quiet                 no progress, only errors\n"
            "  --version               the version of depot\n"
            "\n"

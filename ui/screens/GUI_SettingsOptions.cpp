@@ -40,8 +40,9 @@ juce::String limitText (juce::int64 bytesPerSecond)
 } // namespace
 
 GUI_SettingsOptions::GUI_SettingsOptions (Solvi::JsonFile& s, ProductManager& manager)
-    : GUI_SettingsPanel ("Advanced", "advanced"), settings (s), productManager (manager)
+    : GUI_SettingsPanel ("Advanced", "advanced"), settings (s), productManager (manager), proxyChoice (s)
 {
+    addAndMakeVisible (proxyChoice);
     // The flags reached the product manager with the other stored options when the main
     // component started; the switches show the same keys.
     for (int i = 0; i < (int) std::size (options); ++i)
@@ -157,4 +158,7 @@ void GUI_SettingsOptions::resized()
     row = rows.take (24);
     scaleBox.setBounds (row.removeFromRight (150));
     scaleLabel.setBounds (row);
+    rows.skip (11);
+
+    proxyChoice.setBounds (rows.take (GUI_ProxyChoice::height));
 }

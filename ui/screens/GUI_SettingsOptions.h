@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/screens/GUI_ProxyChoice.h"
 #include "ui/screens/GUI_SettingsPanel.h"
 #include "ui/toolkit/IOSToggle.h"
 
@@ -17,7 +18,7 @@ class JsonFile;
     0 for none), which holds at once, for running transfers too, and the scale of every
     window ("/scale", a percentage, 0 for the desktop's), which also holds at once. While
     the variable DesktopScale::overrideVariable sets the scale, the choice is shown
-    disabled with the variable's value. */
+    disabled with the variable's value. Last, the proxy of every transfer (GUI_ProxyChoice). */
 class GUI_SettingsOptions final : public GUI_SettingsPanel
 {
 public:
@@ -26,11 +27,13 @@ public:
     Solvi::IOSToggle& getSwitch (int index) { return *switches[index]; }
     juce::ComboBox& getLimitBox() { return limitBox; }
     juce::ComboBox& getScaleBox() { return scaleBox; }
+    GUI_ProxyChoice& getProxyChoice() { return proxyChoice; }
 
     void resized() override;
 
-    /** The title and margins, rows of 35 for the switches and the limit, the scale's box. */
-    static constexpr int panelHeight = 84 + 35 * 4 + 24;
+    /** The title and margins, rows of 35 for the switches, the limit and the scale, the
+        proxy's rows. */
+    static constexpr int panelHeight = 84 + 35 * 5 + GUI_ProxyChoice::height;
 
 private:
     void switchClicked (int index);
@@ -46,6 +49,7 @@ private:
     juce::Label scaleLabel { {}, "Scale" };
     juce::ComboBox scaleBox;
     std::vector<int> scales;
+    GUI_ProxyChoice proxyChoice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_SettingsOptions)
 };
