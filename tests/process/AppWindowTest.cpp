@@ -864,3 +864,60 @@ TEST_F (AppWindowTest, TheStoredCatalogIsDrawnAtOnceUntilTheServersReplacesItAnd
     EXPECT_EQ (count ("Catalog first drawn"), 0) << app->output();
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
+
+TEST_F (AppWindowTest, WithTheServerDownTheLastCatalogWorksOfflineAndRefreshesOnceTheServerIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    // An installed expansion, and with it the stored catalog and the cached file lists.
+    ASSERT_EQ (depot ({ "install", "--quiet", "1001" }), 0);
+    const auto samples = library ("Zorvan").getChildFile ("Expansions/Bass_Foundations/Samples.bank");
+    ASSERT_TRUE (samples.existsAsFile());
+    const auto offlineLabel = juce::Rectangle<int> (70, 20).withPosition (layout.inContent (49, 116));
+    const auto showsOffline = [&] { return look (DesktopDriver::screenshot(), offlineLabel.translated (window.getX(), window.getY())).amber > 5; };
+
+    server.stop();
+    start();
+    ASSERT_TRUE (waitForLine ("Offline: ")) << app->output();
+    EXPECT_TRUE (waitForLine ("Stored catalog shown: ")) << app->output();
+    EXPECT_EQ (count ("Sign-in dialog shown"), 0) << "no answer is no refusal";
+    EXPECT_TRUE (waitFor (showsOffline, 10000)) << "the sidebar says so";
+    keepScreen ("offline-sidebar", window);
+
+    // What needs no server: the installed expansion is checked and uninstalled.
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.familyButton (1)),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (0))).green > 20; },
+                                       "the Zorvan button"));
+    const auto uninstallFromMenu = [this]
+    {
+        if (! DesktopDriver::click (layout.card (1).getCentre()) || ! DesktopDriver::xdotool ({ "click", "3" }) || ! waitForMenu())
+            return false;
+        return DesktopDriver::key ("Down") && DesktopDriver::key ("Down") && DesktopDriver::key ("Return");
+    };
+    ASSERT_NO_FATAL_FAILURE (actUntil (uninstallFromMenu, logShows ("Dialog \"Uninstall\""), "Uninstall"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (shownName ("Deleting product: Zorvan_Bass_Foundations")), "Uninstall"));
+    EXPECT_TRUE (waitFor ([&] { return ! samples.exists(); }, 20000));
+
+    // The server comes back: the next try signs in and the server's catalog replaces the
+    // stored one, in the same run.
+    ASSERT_TRUE (server.restart());
+    ASSERT_TRUE (waitForLine ("Online: signed in again", 1, 30000)) << app->output();
+    ASSERT_TRUE (waitForLine ("Catalog answered: ")) << app->output();
+    EXPECT_TRUE (waitFor ([&] { return ! showsOffline(); }, 10000)) << "the sidebar no longer says offline";
+    EXPECT_GE (count ("Offline: signing in again in "), 1) << "the try before the server came back waited longer";
+    EXPECT_EQ (count ("Sign-in dialog shown"), 0);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+
+    // A session the server answers and refuses is no offline start: it asks for a sign-in.
+    const auto cookies = Solvi::Paths::appDataFolder().getChildFile ("cookies_depot.json");
+    auto jar = nlohmann::json::parse (cookies.loadFileAsString().toStdString());
+    ASSERT_FALSE (jar.empty());
+    for (auto& cookie : jar)
+        cookie["value"] = "no-such-session";
+    ASSERT_TRUE (cookies.replaceWithText (jar.dump()));
+    start();
+    ASSERT_TRUE (waitForLine ("Sign-in dialog shown")) << app->output();
+    EXPECT_EQ (count ("Offline: "), 0) << app->output();
+    EXPECT_FALSE (showsOffline());
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}

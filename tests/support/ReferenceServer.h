@@ -57,6 +57,13 @@ public:
     std::string email() const { return values.at ("EMAIL"); }
     std::string password() const { return values.at ("PASSWORD"); }
 
+    /** Stops the server: its port then refuses connections, as a server that is down does. */
+    void stop();
+
+    /** Starts it again on the same public port, with the same accounts and sessions; false
+        (the test has then failed) when it did not come up there. */
+    bool restart();
+
     /** The folder of the served catalog (catalog.json, products/<id>/, images/, ...). */
     juce::File contentRoot() const;
 
@@ -74,6 +81,9 @@ public:
     void setEnvironment() const;
 
 private:
+    /** Starts server/start, on `port` when it is given. */
+    void launch (const std::string& port);
+
     Options options;
     juce::File stateFolder;
     std::unique_ptr<ChildProcess> process;
