@@ -195,6 +195,7 @@ void StartupSequence::goOffline()
                     + " products from the last sign-in; signing in again in " + juce::String (Solvi::SignInRetry::firstDelayMs / 1000) + " s",
                 Solvi::logInfo);
     window.getSidebar().setOffline (true);
+    window.getProductManager().setServerReachable (false);
 }
 
 void StartupSequence::retrySignInNow()
@@ -217,6 +218,7 @@ void StartupSequence::signInAnswered (Solvi::SignInRetry::Outcome outcome)
         });
 
     window.getSidebar().setOffline (false);
+    window.getProductManager().setServerReachable (true);
     window.sendActionMessage (outcome == Solvi::SignInRetry::Outcome::signedIn ? "load_data" : "show_login");
 }
 

@@ -167,6 +167,7 @@ bool DepotSession::loadProducts()
 bool DepotSession::loadStoredProducts()
 {
     createManager();
+    manager->setServerReachable (false);
     if (!manager->showStoredCatalog (login.getUsername()))
         return false;
 

@@ -157,24 +157,41 @@ TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
     EXPECT_EQ (depotWithInput (server->password() + "\n", {"login", server->email()}).exitCode, 3);
 }
 
-TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedAndUninstalled)
+TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedAndUninstalledAndRepairsWait)
 {
     signIn();
     ASSERT_EQ (depot ({"install", "--quiet", "1001"}).exitCode, 0);
     const auto installed = contentFiles (1001);
+    ASSERT_FALSE (installed.empty());
 
     // Port 1 on loopback: nothing listens there, as when the server is down.
     const auto online = environment["SOLVI_DEPOT_SERVER"];
-    environment["SOLVI_DEPOT_SERVER"] = "https://127.0.0.1:1";
+    const auto offline = "https://127.0.0.1:1";
+    environment["SOLVI_DEPOT_SERVER"] = offline;
     const auto list = depot ({"list", "--filter", "installed"});
     EXPECT_EQ (list.exitCode, 0) << list.output;
     EXPECT_TRUE (list.output.contains ("Offline: Unable to connect to 127.0.0.1")) << list.output;
     EXPECT_TRUE (list.output.contains ("1001")) << list.output;
-
     EXPECT_EQ (depot ({"verify", "1001"}).exitCode, 0) << "the cached file list checks it";
-    const auto install = depot ({"install", "1002"});
-    EXPECT_EQ (install.exitCode, 1) << "a download needs the server\n" << install.output;
+    EXPECT_EQ (depot ({"install", "1002"}).exitCode, 1) << "a download needs the server";
 
+    // A deep check finds the damage; its repair waits in the queue for the server.
+    juce::MemoryBlock bytes;
+    installed.front().loadFileAsData (bytes);
+    const auto goodCrc = Crc32c::of (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (test::damageKeepingSizeAndDate (installed.front()));
+    EXPECT_EQ (depot ({"verify", "--deep", "1001"}).exitCode, 1);
+    const auto queue = depot ({"queue"});
+    EXPECT_TRUE (queue.output.contains ("1001")) << queue.output;
+
+    environment["SOLVI_DEPOT_SERVER"] = online;
+    const auto resumed = depot ({"resume"});
+    EXPECT_EQ (resumed.exitCode, 0) << resumed.output;
+    juce::MemoryBlock repaired;
+    installed.front().loadFileAsData (repaired);
+    EXPECT_EQ (Crc32c::of (repaired.getData(), repaired.getSize()), goodCrc);
+
+    environment["SOLVI_DEPOT_SERVER"] = offline;
     const auto uninstall = depot ({"uninstall", "1001"});
     EXPECT_EQ (uninstall.exitCode, 0) << uninstall.output;
     for (const auto& file : installed)

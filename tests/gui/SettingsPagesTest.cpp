@@ -490,6 +490,10 @@ TEST_F (SettingsPagesTest, TheProxyChoiceHoldsAtOnceKeepsItsPasswordOwnerOnlyAnd
         proxy.getPasswordField().onReturnKey();
         EXPECT_EQ (Solvi::getProxyChoice(), (Solvi::ProxyChoice { Solvi::ProxyChoice::Mode::manual, "http://127.0.0.1:3128", "carol", "hunter-2-password" }))
             << "the next transfer uses it";
+
+        owner.addAndMakeVisible (options);
+        options.setSize (650, GUI_SettingsOptions::panelHeight);
+        writePicture (options.createComponentSnapshot (options.getLocalBounds(), true, 1.0f), "settings-proxy");
     }
 
     // The password alone in its owner-only file; the settings and the log never hold it.

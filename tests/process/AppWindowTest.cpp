@@ -901,7 +901,8 @@ TEST_F (AppWindowTest, WithTheServerDownTheLastCatalogWorksOfflineAndRefreshesOn
     // The server comes back: the next try signs in and the server's catalog replaces the
     // stored one, in the same run.
     ASSERT_TRUE (server.restart());
-    ASSERT_TRUE (waitForLine ("Online: signed in again", 1, 30000)) << app->output();
+    // The tries wait longer each time: the next may be a minute away.
+    ASSERT_TRUE (waitForLine ("Online: signed in again", 1, 120000)) << app->output();
     ASSERT_TRUE (waitForLine ("Catalog answered: ")) << app->output();
     EXPECT_TRUE (waitFor ([&] { return ! showsOffline(); }, 10000)) << "the sidebar no longer says offline";
     EXPECT_GE (count ("Offline: signing in again in "), 1) << "the try before the server came back waited longer";
