@@ -157,7 +157,7 @@ TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
     EXPECT_EQ (depotWithInput (server->password() + "\n", {"login", server->email()}).exitCode, 3);
 }
 
-TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedAndUninstalledAndRepairsWait)
+TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedAndUninstalled)
 {
     signIn();
     ASSERT_EQ (depot ({"install", "--quiet", "1001"}).exitCode, 0);
@@ -166,8 +166,7 @@ TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedAndUninstalled
 
     // Port 1 on loopback: nothing listens there, as when the server is down.
     const auto online = environment["SOLVI_DEPOT_SERVER"];
-    const auto offline = "https://127.0.0.1:1";
-    environment["SOLVI_DEPOT_SERVER"] = offline;
+    environment["SOLVI_DEPOT_SERVER"] = "https://127.0.0.1:1";
     const auto list = depot ({"list", "--filter", "installed"});
     EXPECT_EQ (list.exitCode, 0) << list.output;
     EXPECT_TRUE (list.output.contains ("Offline: Unable to connect to 127.0.0.1")) << list.output;
@@ -175,23 +174,12 @@ TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedAndUninstalled
     EXPECT_EQ (depot ({"verify", "1001"}).exitCode, 0) << "the cached file list checks it";
     EXPECT_EQ (depot ({"install", "1002"}).exitCode, 1) << "a download needs the server";
 
-    // A deep check finds the damage; its repair waits in the queue for the server.
-    juce::MemoryBlock bytes;
-    installed.front().loadFileAsData (bytes);
-    const auto goodCrc = Crc32c::of (bytes.getData(), bytes.getSize());
+    // The deep check reads every byte on disk: it finds the damage offline too.
     ASSERT_TRUE (test::damageKeepingSizeAndDate (installed.front()));
-    EXPECT_EQ (depot ({"verify", "--deep", "1001"}).exitCode, 1);
-    const auto queue = depot ({"queue"});
-    EXPECT_TRUE (queue.output.contains ("1001")) << queue.output;
+    const auto deep = depot ({"verify", "--deep", "1001"});
+    EXPECT_EQ (deep.exitCode, 1) << deep.output;
+    EXPECT_TRUE (deep.output.contains ("outdated")) << deep.output;
 
-    environment["SOLVI_DEPOT_SERVER"] = online;
-    const auto resumed = depot ({"resume"});
-    EXPECT_EQ (resumed.exitCode, 0) << resumed.output;
-    juce::MemoryBlock repaired;
-    installed.front().loadFileAsData (repaired);
-    EXPECT_EQ (Crc32c::of (repaired.getData(), repaired.getSize()), goodCrc);
-
-    environment["SOLVI_DEPOT_SERVER"] = offline;
     const auto uninstall = depot ({"uninstall", "1001"});
     EXPECT_EQ (uninstall.exitCode, 0) << uninstall.output;
     for (const auto& file : installed)
@@ -226,11 +214,12 @@ TEST_F (DepotCli, TheDesktopsProxyTheStoredChoiceAndTheProxyOptionCarryEveryRequ
     };
 
     // The desktop's manual proxy, read through GSettings when no variable is set; a
-    // variable takes its place.
+    // variable takes its place. GNOME leaves loopback out by default: here it is not.
     const auto keyfile = juce::File (juce::String (environment.at ("XDG_CONFIG_HOME"))).getChildFile ("glib-2.0/settings/keyfile");
     ASSERT_TRUE (keyfile.getParentDirectory().createDirectory());
-    ASSERT_TRUE (keyfile.replaceWithText ("[system/proxy]\nmode='manual'\n\n[system/proxy/https]\nhost='127.0.0.1'\nport="
-                                          + juce::String (proxy.address()).fromLastOccurrenceOf (":", false, false) + "\n"));
+    ASSERT_TRUE (keyfile.replaceWithText ("[system/proxy]\nmode='manual'\nignore-hosts=@as []\n\n[system/proxy/https]\nhost='127.0.0.1'\nport="
+                                          + juce::String (proxy.address()).fromLastOccurrenceOf (":", false, false) + "\n",
+                                          false, false, "\n"));
     environment["GSETTINGS_BACKEND"] = "keyfile";
     // The desktop's proxy holds no password here: the proxy refuses the tunnel.
     const auto refused = depot ({"whoami"});

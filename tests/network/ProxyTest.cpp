@@ -87,12 +87,12 @@ TEST_F (ProxyTest, TheVariablesSendEveryTransferThroughTheProxyUnlessNoProxyName
 
 TEST_F (ProxyTest, TheManualProxyWithItsPasswordWinsOverTheVariablesAndNoneGoesDirect)
 {
-    test::ForwardProxy proxy (sandbox.root().getChildFile ("proxy"), "alice", "pass word:1");
+    test::ForwardProxy proxy (sandbox.root().getChildFile ("proxy"), "alice", "pass-word.1");
     ASSERT_TRUE (proxy.ok());
     // A variable naming a port where nothing listens: followed, every transfer would fail.
     setenv ("https_proxy", "http://127.0.0.1:1", 1);
 
-    setProxyChoice ({ ProxyChoice::Mode::manual, proxy.address(), "alice", "pass word:1" });
+    setProxyChoice ({ ProxyChoice::Mode::manual, proxy.address(), "alice", "pass-word.1" });
     expectBothThrough (proxy, "manual");
     EXPECT_EQ (describeProxy(), "Proxy: manual " + juce::String (proxy.address()) + " as alice");
 

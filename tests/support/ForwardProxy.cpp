@@ -47,7 +47,8 @@ ForwardProxy::ForwardProxy (const juce::File& folder, const juce::String& user, 
                                 "MaxClients 16\n"
                                 "LogLevel Info\n"
                                 "LogFile \"" + logFile.getFullPathName() + "\"\n"
-                                + (user.isNotEmpty() ? "BasicAuth " + user + " " + password + "\n" : juce::String()));
+                                + (user.isNotEmpty() ? "BasicAuth " + user + " " + password + "\n" : juce::String()),
+                                false, false, "\n");
 
         process = std::make_unique<ChildProcess> (std::vector<std::string> { "/usr/bin/timeout", "300", "/usr/bin/tinyproxy", "-d", "-c",
                                                                              config.getFullPathName().toStdString() },
