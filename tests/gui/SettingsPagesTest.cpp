@@ -14,6 +14,7 @@
 #include "ui/screens/GUI_SettingsOptions.h"
 #include "ui/screens/GUI_SettingsPaths.h"
 #include "ui/toolkit/InterfaceScale.h"
+#include "ui/toolkit/Palette.h"
 #include "platform/VolumeProbe.h"
 #include "support/HangingMount.h"
 #include "support/Skips.h"
@@ -493,7 +494,12 @@ TEST_F (SettingsPagesTest, TheProxyChoiceHoldsAtOnceKeepsItsPasswordOwnerOnlyAnd
 
         owner.addAndMakeVisible (options);
         options.setSize (650, GUI_SettingsOptions::panelHeight);
-        writePicture (options.createComponentSnapshot (options.getLocalBounds(), true, 1.0f), "settings-proxy");
+        // Over the page's colour, as the settings page shows the panel.
+        juce::Image picture (juce::Image::ARGB, options.getWidth(), options.getHeight(), true);
+        juce::Graphics g (picture);
+        g.fillAll (Palette::content);
+        g.drawImageAt (options.createComponentSnapshot (options.getLocalBounds(), true, 1.0f), 0, 0);
+        writePicture (picture, "settings-proxy");
     }
 
     // The password alone in its owner-only file; the settings and the log never hold it.

@@ -44,6 +44,8 @@ GUI_ProxyChoice::GUI_ProxyChoice (Solvi::JsonFile& s) : settings (s)
     {
         field->setTextToShowWhenEmpty (hint, Palette::text.withAlpha (0.5f));
         field->setTitle (hint);
+        // The size of the boxes' texts beside it, not the height of the row.
+        field->setExplicitFont (Solvi::LookAndFeel::fontFor (*this, 400, 14.0f));
         field->onReturnKey = [this] { fieldsEdited(); };
         field->onFocusLost = [this] { fieldsEdited(); };
         addAndMakeVisible (field);
