@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace Depot
@@ -37,10 +38,12 @@ private:
     };
 
     void load();
-    void save() const;
+    void save();
+    std::map<std::string, Session> readFile() const;
 
     std::filesystem::path file;
     std::mutex lock;
     std::map<std::string, Session> sessions; // key: SHA-256 of the token
+    std::set<std::string> ended;             // keys this server ended: never merged back
 };
 } // namespace Depot

@@ -87,6 +87,11 @@ void SignInRetry::attempt()
         tryInFlight = false;
         stop();
         onAnswer (Outcome::refused);
+        return;
     }
+
+    // Stopping all work (a library being moved) drops the session's requests without an
+    // answer: the next try then comes anyway, once an answer would surely have arrived.
+    startTimer (delayMs + answerWaitMs);
 }
 } // namespace Solvi

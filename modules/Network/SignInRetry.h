@@ -47,6 +47,9 @@ public:
     static constexpr int firstDelayMs = 1000;
     static constexpr int longestDelayMs = 5 * 60 * 1000;
 
+    /** Longer than a sign-in can take to fail: the session's connect time-out and more. */
+    static constexpr int answerWaitMs = 10000;
+
 private:
     void timerCallback() override;
     void attempt();
