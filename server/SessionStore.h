@@ -6,7 +6,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace Depot
@@ -38,12 +37,10 @@ private:
     };
 
     void load();
-    void save();
-    std::map<std::string, Session> readFile() const;
+    void save() const;
 
     std::filesystem::path file;
     std::mutex lock;
     std::map<std::string, Session> sessions; // key: SHA-256 of the token
-    std::set<std::string> ended;             // keys this server ended: never merged back
 };
 } // namespace Depot

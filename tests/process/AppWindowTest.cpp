@@ -867,7 +867,13 @@ TEST_F (AppWindowTest, TheStoredCatalogIsDrawnAtOnceUntilTheServersReplacesItAnd
 
 TEST_F (AppWindowTest, WithTheServerDownTheLastCatalogWorksOfflineAndRefreshesOnceTheServerIsBack)
 {
-    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    // A server stopped and started again, which must know the session it made before.
+    Solvi::test::ReferenceServer::Options own;
+    own.privateState = true;
+    Solvi::test::ReferenceServer restartable (own);
+    ASSERT_TRUE (restartable.ok());
+    restartable.setEnvironment();
+    ASSERT_NO_FATAL_FAILURE (ProgramWindowTest::prepareSignedInUser ([this] (const juce::String& family) { return library (family); }, &restartable));
     // An installed expansion, and with it the stored catalog and the cached file lists.
     ASSERT_EQ (depot ({ "install", "--quiet", "1001" }), 0);
     const auto samples = library ("Zorvan").getChildFile ("Expansions/Bass_Foundations/Samples.bank");
@@ -875,7 +881,7 @@ TEST_F (AppWindowTest, WithTheServerDownTheLastCatalogWorksOfflineAndRefreshesOn
     const auto offlineLabel = juce::Rectangle<int> (70, 20).withPosition (layout.inContent (49, 116));
     const auto showsOffline = [&] { return look (DesktopDriver::screenshot(), offlineLabel.translated (window.getX(), window.getY())).amber > 5; };
 
-    server.stop();
+    restartable.stop();
     start();
     ASSERT_TRUE (waitForLine ("Offline: ")) << app->output();
     EXPECT_TRUE (waitForLine ("Stored catalog shown: ")) << app->output();
@@ -900,7 +906,7 @@ TEST_F (AppWindowTest, WithTheServerDownTheLastCatalogWorksOfflineAndRefreshesOn
 
     // The server comes back: the next try signs in and the server's catalog replaces the
     // stored one, in the same run.
-    ASSERT_TRUE (server.restart());
+    ASSERT_TRUE (restartable.restart());
     // The tries wait longer each time: the next may be a minute away.
     ASSERT_TRUE (waitForLine ("Online: signed in again", 1, 120000)) << app->output();
     ASSERT_TRUE (waitForLine ("Catalog answered: ")) << app->output();

@@ -91,7 +91,9 @@ ReferenceServer::ReferenceServer() : ReferenceServer (Options {}) {}
 ReferenceServer::ReferenceServer (Options serverOptions)
     : options (std::move (serverOptions)),
       // One state folder per user for the whole test run, so content and CA are made once.
-      stateFolder (juce::File ("/tmp").getChildFile ("solvi-depot-test-server-" + juce::String ((int) getuid())))
+      stateFolder (options.privateState
+                       ? juce::File ("/tmp").getNonexistentChildFile ("solvi-depot-test-server-" + juce::String ((int) getuid()) + "-own", "", false)
+                       : juce::File ("/tmp").getChildFile ("solvi-depot-test-server-" + juce::String ((int) getuid())))
 {
     launch ({});
 }
@@ -145,6 +147,8 @@ void ReferenceServer::launch (const std::string& port)
 ReferenceServer::~ReferenceServer()
 {
     stop();
+    if (options.privateState)
+        stateFolder.deleteRecursively();
 }
 
 void ReferenceServer::stop()

@@ -41,6 +41,10 @@ public:
         std::string catalog = "small";
         bool http1 = false; // depot-server alone, TLS and HTTP/1.1 only (server/start --http1)
         std::string staticFolder; // served by nginx as /static/... when set (server/start --static)
+        /** Accounts and sessions of its own, in a state folder that goes with the server:
+            servers of other test runs on the machine share the usual one, and one that is
+            stopped and started again must find the sessions it made. */
+        bool privateState = false;
     };
 
     /** Options {} (a nested type's member defaults cannot serve as a default argument). */
