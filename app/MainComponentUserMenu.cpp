@@ -15,7 +15,7 @@ juce::PopupMenu MainComponent::createUserMenu()
     // Offline, the catalog can only come after a sign-in: asking for it tries that first.
     if (startup.isOffline())
     {
-        menu.addItem ("Offline: signing in again in the background", false, false, [] {});
+        menu.addItem ("Offline: signing in again", false, false, [] {});
         menu.addItem ("Check for updates", [this] { startup.retrySignInNow(); });
     }
     else

@@ -38,6 +38,7 @@ void SignInRetry::retryNow()
         return;
 
     delayMs = firstDelayMs;
+    log ("Offline: signing in again now", logInfo);
     attempt();
 }
 

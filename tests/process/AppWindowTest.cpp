@@ -893,6 +893,17 @@ TEST_F (AppWindowTest, WithTheServerDownTheLastCatalogWorksOfflineAndRefreshesOn
     EXPECT_TRUE (waitFor (showsOffline, 10000)) << "the sidebar says so";
     keepScreen ("offline-sidebar", window);
 
+    // The user menu says so too; its "Check for updates" (below the line that says so) signs
+    // in at once.
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    const auto openMenu = [this]
+    {
+        return DesktopDriver::click (layout.avatar()) && waitFor ([] { return DesktopDriver::hasWindow ("menu"); }, 4000);
+    };
+    ASSERT_NO_FATAL_FAILURE (actUntil (openMenu, [] { return DesktopDriver::hasWindow ("menu"); }, "the avatar"));
+    keepScreen ("offline-user-menu", window.withWidth (window.getWidth() + 300));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Down Return"), logShows ("Offline: signing in again now"), "Check for updates"));
+
     // What needs no server: the deep check finds the damage, and its repair waits; the
     // other expansion is uninstalled.
     ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
