@@ -204,6 +204,13 @@ void StartupSequence::retrySignInNow()
         retry->retryNow();
 }
 
+void StartupSequence::stopRetrying()
+{
+    networkChanges.reset();
+    retry.reset();
+    window.getSidebar().setOffline (false);
+}
+
 void StartupSequence::signInAnswered (Solvi::SignInRetry::Outcome outcome)
 {
     // Called from the retry's own callback: it is let go later, not under its own feet.

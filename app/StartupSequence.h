@@ -48,6 +48,9 @@ public:
     /** Offline: tries the stored session now instead of at its next planned try. */
     void retrySignInNow();
 
+    /** Stops trying the stored session (a sign-out: a later try must not bring it back). */
+    void stopRetrying();
+
 private:
     bool checkWriteAccess();
     bool agreementAccepted() const;
