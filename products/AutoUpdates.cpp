@@ -39,7 +39,18 @@ void ProductManager::runAutoUpdates()
                       { return sortName (a).compareNatural (sortName (b), false) < 0; });
 
     for (const auto* product : updates)
+    {
+        // Offline, an update waits in the stored queue for the catalog's answer after the
+        // next sign-in, which resumes it.
+        if (! serverReachable)
+        {
+            log ("Update waits for the server: " + product->name, Solvi::logInfo);
+            keepInStoredQueue (*product, StoredQueue::Ask::update);
+            continue;
+        }
+
         download (product->id, false);
+    }
 }
 
 //==============================================================================

@@ -123,8 +123,9 @@ public:
         loaded (the window does; `depot` only when asked to). */
     void setResumesStoredQueue (bool resumes) noexcept { resumesStoredQueue = resumes; }
 
-    /** While the server cannot be reached, the repairs a check finds are not started but
-        kept in the stored queue, which the next catalog answer resumes. */
+    /** While the server cannot be reached, the repairs a check finds and the automatic
+        updates are not started but kept in the stored queue, which the next catalog answer
+        resumes. */
     void setServerReachable (bool reachable) noexcept { serverReachable = reachable; }
 
     /** Stops a queued or running download and keeps its part files and its place in the

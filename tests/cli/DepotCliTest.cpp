@@ -157,7 +157,7 @@ TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
     EXPECT_EQ (depotWithInput (server->password() + "\n", {"login", server->email()}).exitCode, 3);
 }
 
-TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedAndUninstalled)
+TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedMovedAndUninstalled)
 {
     signIn();
     ASSERT_EQ (depot ({"install", "--quiet", "1001"}).exitCode, 0);
@@ -180,9 +180,20 @@ TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedAndUninstalled
     EXPECT_EQ (deep.exitCode, 1) << deep.output;
     EXPECT_TRUE (deep.output.contains ("outdated")) << deep.output;
 
+    // The library moves with its content; the product is uninstalled from its new place.
+    const auto moved = sandbox->home().getChildFile ("Moved Zorvan");
+    const auto move = depot ({"folders", "set-library", "Zorvan", moved.getFullPathName().toStdString(), "--move"});
+    EXPECT_EQ (move.exitCode, 0) << move.output;
+    std::vector<juce::File> movedFiles;
+    for (const auto& file : installed)
+    {
+        movedFiles.push_back (moved.getChildFile (file.getRelativePathFrom (libraryFolder ("Zorvan"))));
+        EXPECT_TRUE (movedFiles.back().existsAsFile()) << movedFiles.back().getFullPathName();
+    }
+
     const auto uninstall = depot ({"uninstall", "1001"});
     EXPECT_EQ (uninstall.exitCode, 0) << uninstall.output;
-    for (const auto& file : installed)
+    for (const auto& file : movedFiles)
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
 
     // A session the server answers and refuses is no offline start.
