@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemUptime.h"
 #include "products/StoredOptions.h"
+#include "products/StoredProxy.h"
 #include "ui/toolkit/DocumentStyle.h"
 #include "ui/toolkit/Icons.h"
 #include "ui/toolkit/Palette.h"
@@ -56,6 +57,8 @@ MainComponent::MainComponent (Solvi::JsonFile& s)
 
     // The stored folders and options reach the product manager before any product work.
     applyStoredOptions (productManager, settings);
+    // Before the update check, the first request of the start.
+    StoredProxy::apply (settings);
     settingsFrame = PageFactory::settingsPage ({ productManager, metadata, progressFormatter, controller, iconLoader }, settings);
     addChildComponent (*settingsFrame);
 

@@ -30,6 +30,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
     }
     else if (message == "logout")
     {
+        startup.stopRetrying();
         login.setEmail (serverLogin.getUsername());
         StoredCatalog::forget();
         serverLogin.logout();

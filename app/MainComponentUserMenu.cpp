@@ -12,7 +12,16 @@ juce::PopupMenu MainComponent::createUserMenu()
 {
     auto& logWindow = Solvi::getLogWindow (*this);
     juce::PopupMenu menu;
-    menu.addItem ("Check for updates", [this] { sendActionMessage ("load_data"); });
+    // Offline, the catalog can only come after a sign-in: asking for it tries that first.
+    if (startup.isOffline())
+    {
+        menu.addItem ("Offline: signing in again", false, false, [] {});
+        menu.addItem ("Check for updates", [this] { startup.retrySignInNow(); });
+    }
+    else
+    {
+        menu.addItem ("Check for updates", [this] { sendActionMessage ("load_data"); });
+    }
     menu.addItem ("Show version history", [this] { showVersionHistory(); });
     menu.addItem ("Show log window", true, logWindow.isVisible(), [this]
     {

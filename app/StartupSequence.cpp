@@ -165,12 +165,68 @@ void StartupSequence::signInWithStoredSession()
     const auto id = serverLogin.loginWithCookies ([weak = juce::WeakReference<StartupSequence> (this)]
                                                   (const Solvi::DownloadManager::DownloadResult& result)
     {
-        if (weak != nullptr)
-            weak->window.sendActionMessage (result.ok && weak->serverLogin.getLastError().isEmpty() ? "load_data" : "show_login");
+        if (weak == nullptr)
+            return;
+
+        const auto outcome = Solvi::SignInRetry::classify (result, weak->serverLogin.getLastError());
+        if (outcome == Solvi::SignInRetry::Outcome::unreachable)
+            weak->goOffline();
+        else
+            weak->signInAnswered (outcome);
     });
 
     if (id < 0)
         window.sendActionMessage ("show_login");
+}
+
+void StartupSequence::goOffline()
+{
+    retry = std::make_unique<Solvi::SignInRetry> (serverLogin, [this] (Solvi::SignInRetry::Outcome outcome) { signInAnswered (outcome); });
+    retry->start();
+    // Netlink is cheap to listen to and tells of a cable, a Wi-Fi network or a VPN coming up
+    // long before the next planned try.
+    networkChanges = std::make_unique<Solvi::NetworkChanges> ([this]
+    {
+        Solvi::log ("Network changed: signing in again now", Solvi::logInfo);
+        retrySignInNow();
+    });
+
+    Solvi::log ("Offline: " + juce::String (window.getProductManager().getProductIds().size())
+                    + " products from the last sign-in; signing in again in " + juce::String (Solvi::SignInRetry::firstDelayMs / 1000) + " s",
+                Solvi::logInfo);
+    window.getSidebar().setOffline (true);
+    window.getProductManager().setServerReachable (false);
+}
+
+void StartupSequence::retrySignInNow()
+{
+    if (retry != nullptr)
+        retry->retryNow();
+}
+
+void StartupSequence::stopRetrying()
+{
+    networkChanges.reset();
+    retry.reset();
+    window.getSidebar().setOffline (false);
+}
+
+void StartupSequence::signInAnswered (Solvi::SignInRetry::Outcome outcome)
+{
+    // Called from the retry's own callback: it is let go later, not under its own feet.
+    if (networkChanges != nullptr || retry != nullptr)
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<StartupSequence> (this)]
+        {
+            if (weak != nullptr)
+            {
+                weak->networkChanges.reset();
+                weak->retry.reset();
+            }
+        });
+
+    window.getSidebar().setOffline (false);
+    window.getProductManager().setServerReachable (true);
+    window.sendActionMessage (outcome == Solvi::SignInRetry::Outcome::signedIn ? "load_data" : "show_login");
 }
 
 void StartupSequence::submitSignIn()

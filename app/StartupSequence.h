@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "modules/Network/SignInRetry.h"
+#include "platform/linux/NetworkChanges.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class AutoUpdater;
 class MainComponent;
@@ -17,7 +22,10 @@ class ServerLogin;
     then sign-in, with the stored session or through the sign-in panel. Sign-in ends with
     the "load_data" message, which loads the catalog; once it is there the content folders
     are checked. With a stored session, the catalog stored for its account shows before
-    the first step, until the server's answer replaces it. Every question and error shows in the window's one dialog. */
+    the first step, until the server's answer replaces it. When the stored session gets no
+    answer at all, the window stays offline on that catalog: what needs no server keeps
+    working, and the session is tried again in the background, at once on a network change,
+    until the server answers. Every question and error shows in the window's one dialog. */
 class StartupSequence final : private juce::AsyncUpdater
 {
 public:
@@ -34,6 +42,15 @@ public:
     /** Sizes the agreement's tick box to the window. */
     void layOutAgreement (int windowWidth);
 
+    /** Whether the stored session is waiting for a server that did not answer. */
+    bool isOffline() const noexcept { return retry != nullptr && retry->isRunning(); }
+
+    /** Offline: tries the stored session now instead of at its next planned try. */
+    void retrySignInNow();
+
+    /** Stops trying the stored session (a sign-out: a later try must not bring it back). */
+    void stopRetrying();
+
 private:
     bool checkWriteAccess();
     bool agreementAccepted() const;
@@ -45,6 +62,8 @@ private:
     void showAgreement();
     void showAgreementRefused();
     void submitSignIn();
+    void goOffline();
+    void signInAnswered (Solvi::SignInRetry::Outcome outcome);
 
     void handleAsyncUpdate() override;
 
@@ -53,6 +72,8 @@ private:
     Solvi::ServerLogin& serverLogin;
     AutoUpdater& autoUpdater;
     juce::ToggleButton acceptToggle { "I accept the terms in the License Agreement" };
+    std::unique_ptr<Solvi::SignInRetry> retry;
+    std::unique_ptr<Solvi::NetworkChanges> networkChanges;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StartupSequence)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StartupSequence)

@@ -101,6 +101,14 @@ std::optional<int> openProducts (DepotSession& session)
     }
 
     const auto result = session.resumeSession();
+
+    // No answer at all: what needs no server works on the catalog of the last sign-in.
+    if (result == DepotSession::SignIn::unreachable && !wasInterrupted() && session.loadStoredProducts())
+    {
+        printError ("Offline: " + session.getSignInError() + "; showing the products of the last sign-in.");
+        return std::nullopt;
+    }
+
     if (result != DepotSession::SignIn::signedIn)
         return reportSignInFailure (session, result);
 

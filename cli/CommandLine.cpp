@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 
 #include "modules/Network/BandwidthLimit.h"
+#include "modules/Network/ProxyChoice.h"
 #include "products/ProductFilters.h"
 
 namespace cli
@@ -19,6 +20,9 @@ struct CommandRules
 
 const std::set<juce::String> productFlags{"--all", "--yes", "--quiet"};
 const std::set<juce::String> downloadFlags{"--all", "--yes", "--quiet", "--now"};
+
+// Options every command takes: each command may reach the server.
+const std::set<juce::String> commonValueOptions{"--proxy"};
 
 const CommandRules commands[] = {
     {"login", {"--quiet"}, {}, 1, 1},
@@ -113,7 +117,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             continue;
         }
 
-        if (rules->valueOptions.count (name) == 0)
+        if (rules->valueOptions.count (name) == 0 && commonValueOptions.count (name) == 0)
             return {a, "\"" + a.command + "\" has no option " + name};
 
         if (inlineValue)
@@ -136,6 +140,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 
     if (a.values.count ("--limit-rate") > 0 && Solvi::BandwidthLimit::parseRate (a.value ("--limit-rate")) <= 0)
         return {a, "--limit-rate takes a speed such as 500k or 20M, not \"" + a.value ("--limit-rate") + "\""};
+
+    if (a.values.count ("--proxy") > 0 && !Solvi::ProxyChoice::isUsableAddress (a.value ("--proxy")))
+        return {a, "--proxy takes an address such as http://proxy.example:3128, not \"" + a.value ("--proxy") + "\""};
 
     if (isProductCommand (a.command) && a.has ("--all") == !a.operands.isEmpty())
         return {a, "\"" + a.command + "\" takes product ids or names, or --all"};
@@ -191,6 +198,9 @@ juce::String usageText()
            "                          1024 * 1024), instead of the stored limit\n"
            "  --now                   install, update, repair and resume start outside the\n"
            "                          download window of the settings too\n"
+           "  --proxy URL             every command connects through this proxy (http://HOST:PORT,\n"
+           "                          socks5h://HOST:PORT; user:password@ may precede the host)\n"
+           "                          instead of the one chosen in the application\n"
            "  --quiet                 no progress, only errors\n"
            "  --version               the version of depot\n"
            "\n"

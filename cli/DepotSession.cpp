@@ -7,6 +7,7 @@
 #include "diagnostics/StartupLog.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/ServerAddresses.h"
+#include "modules/Network/SignInRetry.h"
 #include "platform/Paths.h"
 #include "products/StoredOptions.h"
 
@@ -77,14 +78,15 @@ DepotSession::finishSignIn (std::function<int (Solvi::ServerLogin::Callback)> st
     // Shared with the callback, which may still come after an interrupt ended the wait.
     struct Outcome
     {
-        bool finished = false, ok = false;
+        bool finished = false;
+        Solvi::DownloadManager::DownloadResult result;
     };
     const auto outcome = std::make_shared<Outcome>();
 
     const auto id = start (
         [outcome] (const Solvi::DownloadManager::DownloadResult& result)
         {
-            outcome->ok = result.ok;
+            outcome->result = result;
             outcome->finished = true;
         });
 
@@ -93,12 +95,20 @@ DepotSession::finishSignIn (std::function<int (Solvi::ServerLogin::Callback)> st
 
     runMessagesUntil ([outcome] { return outcome->finished; });
 
-    if (outcome->ok && login.getLastError().isEmpty())
-        return SignIn::signedIn;
-
-    signInError = login.getLastError();
-    if (signInError.isNotEmpty() && outcome->ok)
-        return SignIn::refused;
+    // The same judgement as the application's: only no answer at all is "unreachable".
+    switch (outcome->finished ? Solvi::SignInRetry::classify (outcome->result, login.getLastError())
+                              : Solvi::SignInRetry::Outcome::unreachable)
+    {
+        case Solvi::SignInRetry::Outcome::signedIn:
+            return SignIn::signedIn;
+        case Solvi::SignInRetry::Outcome::refused:
+            signInError = login.getLastError();
+            if (signInError.isEmpty())
+                signInError = "Sign-in refused (HTTP " + juce::String (outcome->result.httpCode) + ")";
+            return SignIn::refused;
+        case Solvi::SignInRetry::Outcome::unreachable:
+            break;
+    }
 
     signInError = unreachableText();
     return SignIn::unreachable;
@@ -130,7 +140,7 @@ juce::String DepotSession::lockHolder()
     return holder.isEmpty() ? juce::String ("Solvi Depot") : holder;
 }
 
-bool DepotSession::loadProducts()
+void DepotSession::createManager()
 {
     manager = std::make_unique<ProductManager> (login, settings);
     metadata = std::make_unique<Metadata> (static_cast<Metadata::Host&> (*this), login);
@@ -140,6 +150,11 @@ bool DepotSession::loadProducts()
     // Completion is reported on the terminal; a desktop notification would be closed
     // again as the manager goes, when depot ends.
     manager->setShowNotifications (false);
+}
+
+bool DepotSession::loadProducts()
+{
+    createManager();
 
     // What the application does on "load_data".
     CatalogWait loaded (*manager);
@@ -153,6 +168,19 @@ bool DepotSession::loadProducts()
     if (manager->getProductIds().isEmpty() && login.getLastError().isNotEmpty())
         return false;
 
+    loadFileLists();
+    return true;
+}
+
+bool DepotSession::loadStoredProducts()
+{
+    createManager();
+    manager->setServerReachable (false);
+    if (!manager->showStoredCatalog (login.getUsername()))
+        return false;
+
+    // Cached file lists apply at once; the others are asked for and fail at once too, so
+    // the products without one keep their last known state.
     loadFileLists();
     return true;
 }

@@ -70,7 +70,12 @@ public:
         when the catalog did not arrive. */
     bool loadProducts();
 
-    /** Valid after loadProducts(). */
+    /** Offline: builds the product manager over the catalog stored at the last sign-in
+        and the last known states, with the quick check of each product whose file list is
+        cached; false when no catalog is stored for the session's account. */
+    bool loadStoredProducts();
+
+    /** Valid after loadProducts() or loadStoredProducts(). */
     ProductManager& getManager() noexcept { return *manager; }
 
     /** Runs the message loop until no job is left in the manager's queue and pools and no
@@ -89,6 +94,7 @@ public:
 
 private:
     SignIn finishSignIn (std::function<int (Solvi::ServerLogin::Callback)> start);
+    void createManager();
     void loadFileLists();
 
     // Metadata::Host: the manager's answers, plus a count of the requests still running.

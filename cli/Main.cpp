@@ -10,6 +10,7 @@
 #include "diagnostics/StartupLog.h"
 #include "modules/Network/CurlVersion.h"
 #include "platform/Paths.h"
+#include "products/StoredProxy.h"
 #include "SolviVersion.h"
 
 #include <juce_events/juce_events.h>
@@ -34,6 +35,7 @@ void openLog()
 int runCommand (const cli::Arguments& arguments)
 {
     cli::DepotSession session;
+    StoredProxy::apply (session.getSettings(), arguments.value ("--proxy"));
     const auto& command = arguments.command;
 
     if (command == "login")

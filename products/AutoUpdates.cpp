@@ -53,6 +53,15 @@ void ProductManager::runAutoUpdates()
     const StoredQueue::DeferredWrites oneWrite (storedQueue);
     for (const auto* product : updates)
     {
+        // Offline, an update waits in the stored queue for the catalog's answer after the
+        // next sign-in, which resumes it.
+        if (! serverReachable)
+        {
+            log ("Update waits for the server: " + product->name, Solvi::logInfo);
+            keepInStoredQueue (*product, StoredQueue::Ask::update);
+            continue;
+        }
+
         download (product->id, false);
         automaticDownloads.insert (product->id);
     }

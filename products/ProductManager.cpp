@@ -684,6 +684,13 @@ void ProductManager::verificationEnded (int id, std::vector<int> repairs)
                              }
                              for (const auto repair : repairs)
                              {
+                                 if (auto* product = manager.findProduct (repair); product != nullptr && ! manager.serverReachable)
+                                 {
+                                     log ("Repair waits for the server: " + product->name, Solvi::logInfo);
+                                     manager.keepInStoredQueue (*product, StoredQueue::Ask::repair);
+                                     continue;
+                                 }
+
                                  manager.download (repair, false);
                                  if (auto* product = manager.findProduct (repair); product != nullptr && manager.getQueuePosition (repair) >= 0)
                                      manager.keepInStoredQueue (*product, StoredQueue::Ask::repair);

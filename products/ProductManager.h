@@ -124,6 +124,11 @@ public:
         loaded (the window does; `depot` only when asked to). */
     void setResumesStoredQueue (bool resumes) noexcept { resumesStoredQueue = resumes; }
 
+    /** While the server cannot be reached, the repairs a check finds and the automatic
+        updates are not started but kept in the stored queue, which the next catalog answer
+        resumes. */
+    void setServerReachable (bool reachable) noexcept { serverReachable = reachable; }
+
     /** Stops a queued or running download and keeps its part files and its place in the
         queue; nothing starts it again, not even automatic updates, until resume(). False
         when the product is not in the queue. */
@@ -406,6 +411,7 @@ private:
     WorkQueue workQueue { events };
     StoredQueue storedQueue;
     bool resumesStoredQueue = false;
+    bool serverReachable = true;
 
     // The hours and the link that hold downloads (see setOutsideDownloadWindow and
     // setConnectionMetered); message thread only.

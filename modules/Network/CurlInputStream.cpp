@@ -6,6 +6,7 @@
 #include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlManager.h"
 #include "modules/Network/HttpHeaders.h"
+#include "modules/Network/ProxyChoice.h"
 #include "modules/Network/TlsVerification.h"
 
 #include <curl/curl.h>
@@ -150,6 +151,7 @@ struct CurlInputStream::Request
             && check (set (CURLOPT_USERAGENT, userAgent.toRawUTF8()))
             && check (set (CURLOPT_FOLLOWLOCATION, maxRedirects > 0 ? 1L : 0L))
             && check (applyTlsVerification (easy))
+            && check (applyProxy (easy))
             && check (set (CURLOPT_ERRORBUFFER, errorBuffer))
             && check (set (CURLOPT_ACCEPT_ENCODING, ""))
             && check (set (CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_1_1));

@@ -5,6 +5,7 @@
 #include "modules/Network/BandwidthLimit.h"
 #include "modules/Network/BodyLimits.h"
 #include "modules/Network/CurlManager.h"
+#include "modules/Network/ProxyChoice.h"
 #include "modules/Network/TlsVerification.h"
 #include "modules/Network/TransferRestarts.h"
 
@@ -108,8 +109,16 @@ juce::String MultiplexedCurl::setUpHandle (Transfer& t)
     }
 
     manager->shareSessions (t.easy);
-
     set (CURLOPT_ERRORBUFFER, errorBuffer);
+
+    // A handle that cannot take the chosen proxy would go around it: never attached either.
+    if (auto code = applyProxy (t.easy))
+    {
+        lastError = (int) code;
+        curl_easy_cleanup (t.easy);
+        t.easy = nullptr;
+        return juce::String ("Proxy set-up failed: ") + curl_easy_strerror (code);
+    }
 
     if (t.requestHeaders.isNotEmpty())
     {

@@ -14,6 +14,7 @@
 #include "SolviVersion.h"
 #include "support/Skips.h"
 #include "support/FileDamage.h"
+#include "support/ForwardProxy.h"
 
 #include <csignal>
 
@@ -132,6 +133,8 @@ TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
                           {{"queue", "--move", "1001", "--to", "0"}, 2},
                           {{"pause"}, 2},
                           {{"login", "a@b", "password-in-argument"}, 2},
+                          {{"list", "--proxy", "ftp://proxy:21"}, 2},
+                          {{"list", "--proxy"}, 2},
                           {{"--help"}, 0}};
     for (const auto& c : usage)
     {
@@ -145,13 +148,120 @@ TEST_F (DepotCli, ExitCodesForRefusalsAndUsage)
     EXPECT_EQ (version.exitCode, 0);
     EXPECT_EQ (version.output, "depot " SOLVI_APP_VERSION "\n");
 
-    // Port 1 on loopback: nothing listens there.
+    // Port 1 on loopback: nothing listens there. The account needs the server (the
+    // products do not: see the offline test).
     environment["SOLVI_DEPOT_SERVER"] = "https://127.0.0.1:1";
-    const auto unreachable = depot ({"list"});
+    const auto unreachable = depot ({"whoami"});
     EXPECT_EQ (unreachable.exitCode, 3);
     EXPECT_TRUE (unreachable.output.contains ("Unable to connect to 127.0.0.1"))
         << unreachable.output;
     EXPECT_EQ (depotWithInput (server->password() + "\n", {"login", server->email()}).exitCode, 3);
+}
+
+TEST_F (DepotCli, WithNoAnswerTheProductsOfTheLastSignInAreCheckedMovedAndUninstalled)
+{
+    signIn();
+    ASSERT_EQ (depot ({"install", "--quiet", "1001"}).exitCode, 0);
+    const auto installed = contentFiles (1001);
+    ASSERT_FALSE (installed.empty());
+
+    // Port 1 on loopback: nothing listens there, as when the server is down.
+    const auto online = environment["SOLVI_DEPOT_SERVER"];
+    environment["SOLVI_DEPOT_SERVER"] = "https://127.0.0.1:1";
+    const auto list = depot ({"list", "--filter", "installed"});
+    EXPECT_EQ (list.exitCode, 0) << list.output;
+    EXPECT_TRUE (list.output.contains ("Offline: Unable to connect to 127.0.0.1")) << list.output;
+    EXPECT_TRUE (list.output.contains ("1001")) << list.output;
+    EXPECT_EQ (depot ({"verify", "1001"}).exitCode, 0) << "the cached file list checks it";
+    EXPECT_EQ (depot ({"install", "1002"}).exitCode, 1) << "a download needs the server";
+
+    // The deep check reads every byte on disk: it finds the damage offline too.
+    ASSERT_TRUE (test::damageKeepingSizeAndDate (installed.front()));
+    const auto deep = depot ({"verify", "--deep", "1001"});
+    EXPECT_EQ (deep.exitCode, 1) << deep.output;
+    EXPECT_TRUE (deep.output.contains ("outdated")) << deep.output;
+
+    // The library moves with its content; the product is uninstalled from its new place.
+    const auto moved = sandbox->home().getChildFile ("Moved Zorvan");
+    const auto move = depot ({"folders", "set-library", "Zorvan", moved.getFullPathName().toStdString(), "--move"});
+    EXPECT_EQ (move.exitCode, 0) << move.output;
+    std::vector<juce::File> movedFiles;
+    for (const auto& file : installed)
+    {
+        movedFiles.push_back (moved.getChildFile (file.getRelativePathFrom (libraryFolder ("Zorvan"))));
+        EXPECT_TRUE (movedFiles.back().existsAsFile()) << movedFiles.back().getFullPathName();
+    }
+
+    const auto uninstall = depot ({"uninstall", "1001"});
+    EXPECT_EQ (uninstall.exitCode, 0) << uninstall.output;
+    for (const auto& file : movedFiles)
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+
+    // A session the server answers and refuses is no offline start.
+    environment["SOLVI_DEPOT_SERVER"] = online;
+    const auto cookies = Paths::appDataFolder().getChildFile ("cookies_depot.json");
+    auto jar = nlohmann::json::parse (cookies.loadFileAsString().toStdString());
+    ASSERT_FALSE (jar.empty());
+    for (auto& cookie : jar)
+        cookie["value"] = "no-such-session";
+    ASSERT_TRUE (cookies.replaceWithText (jar.dump()));
+    const auto refused = depot ({"list"});
+    EXPECT_EQ (refused.exitCode, 3) << refused.output;
+    EXPECT_FALSE (refused.output.contains ("Offline")) << refused.output;
+}
+
+TEST_F (DepotCli, TheDesktopsProxyTheStoredChoiceAndTheProxyOptionCarryEveryRequest)
+{
+    signIn();
+    test::ForwardProxy proxy (sandbox->root().getChildFile ("proxy"), "bob", "proxy-secret-4711");
+    ASSERT_TRUE (proxy.ok());
+    const auto serverUrl = server->contentUrl();
+    const auto proxyWithUser = "http://bob:proxy-secret-4711@" + proxy.address().substr (std::string ("http://").size());
+    const auto tunnelsAfter = [&] (const std::vector<std::string>& arguments)
+    {
+        const auto before = proxy.tunnelsTo (serverUrl);
+        const auto run = depot (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return proxy.tunnelsTo (serverUrl) - before;
+    };
+
+    // The desktop's manual proxy, read through GSettings when no variable is set; a
+    // variable takes its place. GNOME leaves loopback out by default: here it is not.
+    const auto keyfile = juce::File (juce::String (environment.at ("XDG_CONFIG_HOME"))).getChildFile ("glib-2.0/settings/keyfile");
+    ASSERT_TRUE (keyfile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (keyfile.replaceWithText ("[system/proxy]\nmode='manual'\nignore-hosts=@as []\n\n[system/proxy/https]\nhost='127.0.0.1'\nport="
+                                          + juce::String (proxy.address()).fromLastOccurrenceOf (":", false, false) + "\n",
+                                          false, false, "\n"));
+    environment["GSETTINGS_BACKEND"] = "keyfile";
+    // The desktop's proxy holds no password here: the proxy refuses the tunnel.
+    const auto refused = depot ({"whoami"});
+    EXPECT_EQ (refused.exitCode, 3) << refused.output;
+    EXPECT_EQ (proxy.tunnelsTo (serverUrl), 0) << proxy.log();
+    EXPECT_TRUE (proxy.log().contains ("CONNECT 127.0.0.1")) << "it went to the desktop's proxy\n" << proxy.log();
+    environment["https_proxy"] = proxyWithUser;
+    EXPECT_GE (tunnelsAfter ({"whoami"}), 1) << proxy.log();
+    environment.erase ("https_proxy");
+    environment.erase ("GSETTINGS_BACKEND");
+
+    // The choice of Advanced settings, its password beside the settings: the content too.
+    JsonFile settings (Paths::appDataFolder().getChildFile ("settings.json"));
+    settings.set ("/proxy/mode", "manual");
+    settings.set ("/proxy/address", juce::String (proxy.address()));
+    settings.set ("/proxy/user", "bob");
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (Paths::appDataFolder().getChildFile ("proxy_password").replaceWithText ("proxy-secret-4711"));
+    EXPECT_GE (tunnelsAfter ({"install", "--quiet", "1001"}), 2) << "the catalog and the content\n" << proxy.log();
+    for (const auto& file : contentFiles (1001))
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+
+    // --proxy for one run over the stored choice, which now names a dead port.
+    settings.set ("/proxy/address", "http://127.0.0.1:1");
+    ASSERT_TRUE (settings.save());
+    EXPECT_GE (tunnelsAfter ({"whoami", "--proxy", proxyWithUser}), 1) << proxy.log();
+
+    // The password never reaches depot's log.
+    for (const auto& entry : juce::RangedDirectoryIterator (Paths::logFolder().getSiblingFile ("cli-log"), true, "*", juce::File::findFiles))
+        EXPECT_FALSE (entry.getFile().loadFileAsString().contains ("proxy-secret-4711")) << entry.getFile().getFullPathName();
 }
 
 TEST_F (DepotCli, ProductsInDevelopmentNeedYes)

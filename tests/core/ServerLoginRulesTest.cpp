@@ -2,6 +2,7 @@
 #include "common/OutsideText.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/ServerLogin.h"
+#include "modules/Network/SignInRetry.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -170,3 +171,30 @@ TEST_F (ServerLoginRules, StoredSessionIsReadBackAtTheNextStart)
     EXPECT_EQ (broken.loginWithCookies ({}), -1) << "no credentials, no cookies file, nothing to send";
 }
 } // namespace
+
+TEST (SignInOutcome, OnlyNoAnswerAtAllIsOffline)
+{
+    using Outcome = Solvi::SignInRetry::Outcome;
+    struct Case
+    {
+        bool ok;
+        int httpCode;
+        const char* lastError;
+        Outcome expected;
+    } const cases[] = {
+        { true, 200, "", Outcome::signedIn },
+        { true, 200, "Wrong e-mail address or password.", Outcome::refused },
+        { false, 401, "", Outcome::refused },
+        { false, 403, "", Outcome::refused },
+        { false, 0, "Couldn't connect to server", Outcome::unreachable },
+        { false, 502, "", Outcome::unreachable },
+        { false, 503, "", Outcome::unreachable },
+    };
+    for (const auto& c : cases)
+    {
+        Solvi::DownloadManager::DownloadResult result;
+        result.ok = c.ok;
+        result.httpCode = c.httpCode;
+        EXPECT_EQ (Solvi::SignInRetry::classify (result, c.lastError), c.expected) << c.httpCode << " " << c.lastError;
+    }
+}

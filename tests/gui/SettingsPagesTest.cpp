@@ -8,11 +8,13 @@
 #include "platform/Drives.h"
 #include "platform/Paths.h"
 #include "products/FolderChoices.h"
+#include "products/StoredProxy.h"
 #include "ui/screens/GUI_SettingsFamilies.h"
 #include "ui/screens/GUI_SettingsFrame.h"
 #include "ui/screens/GUI_SettingsOptions.h"
 #include "ui/screens/GUI_SettingsPaths.h"
 #include "ui/toolkit/InterfaceScale.h"
+#include "ui/toolkit/Palette.h"
 #include "platform/VolumeProbe.h"
 #include "support/HangingMount.h"
 #include "support/Skips.h"
@@ -126,7 +128,8 @@ TEST_F (SettingsPagesTest, TheFrameShowsFourPanelsSideBySideWhenWide)
     EXPECT_EQ (frame.getPanel (0)->getHeight(), 74);
     EXPECT_EQ (frame.getPanel (1)->getHeight(), 169);
     EXPECT_EQ (frame.getPanel (2)->getHeight(), 50 * 2 + 55 * 1 + 99) << "two families on one drive";
-    EXPECT_EQ (frame.getPanel (3)->getHeight(), 84 + 35 * 5 + 24) << "three switches, the download window, the download limit and the scale";
+    EXPECT_EQ (frame.getPanel (3)->getHeight(), 84 + 35 * 6 + 24 + 11 + 24)
+        << "three switches, the download window, the download limit, the scale and the proxy's two rows";
 
     // Two columns: the paths panel stands beside the header, the options beside the families.
     const auto holder = [&frame] (int i) { return frame.getGrid().getItemComponent (i)->getBoundsInParent(); };
@@ -472,6 +475,63 @@ TEST_F (SettingsPagesTest, TheScaleHoldsAtOnceIsKeptAndGivesWayToTheVariable)
     EXPECT_FALSE (options.getScaleBox().isEnabled());
     EXPECT_EQ (options.getScaleBox().getText(), "125 %");
     EXPECT_TRUE (findChild<juce::Label> (options, [] (juce::Label& l) { return l.getText() == "Scale (set by SOLVI_DEPOT_SCALE)"; }) != nullptr);
+}
+
+TEST_F (SettingsPagesTest, TheProxyChoiceHoldsAtOnceKeepsItsPasswordOwnerOnlyAndRefusesNoAddress)
+{
+    const auto passwordFile = StoredProxy::passwordFile();
+    {
+        GUI_SettingsOptions options (settings, manager);
+        auto& proxy = options.getProxyChoice();
+        EXPECT_EQ (proxy.getModeBox().getText(), "System");
+        EXPECT_FALSE (proxy.getAddressField().isEnabled()) << "only a manual proxy has an address";
+
+        proxy.getModeBox().setText ("Manual", juce::sendNotificationSync);
+        ASSERT_TRUE (proxy.getAddressField().isEnabled());
+        EXPECT_EQ (Solvi::getProxyChoice().mode, Solvi::ProxyChoice::Mode::system) << "no address yet: nothing taken";
+
+        proxy.getAddressField().setText ("not an address", false);
+        proxy.getAddressField().onReturnKey();
+        EXPECT_EQ (Solvi::getProxyChoice().mode, Solvi::ProxyChoice::Mode::system);
+
+        proxy.getAddressField().setText ("http://127.0.0.1:3128", false);
+        proxy.getUserField().setText ("carol", false);
+        proxy.getUserField().onFocusLost();
+        ASSERT_TRUE (proxy.getPasswordField().isEnabled());
+        proxy.getPasswordField().setText ("hunter-2-password", false);
+        proxy.getPasswordField().onReturnKey();
+        EXPECT_EQ (Solvi::getProxyChoice(), (Solvi::ProxyChoice { Solvi::ProxyChoice::Mode::manual, "http://127.0.0.1:3128", "carol", "hunter-2-password" }))
+            << "the next transfer uses it";
+
+        owner.addAndMakeVisible (options);
+        options.setSize (650, GUI_SettingsOptions::panelHeight);
+        // Over the page's colour, as the settings page shows the panel.
+        juce::Image picture (juce::Image::ARGB, options.getWidth(), options.getHeight(), true);
+        juce::Graphics g (picture);
+        g.fillAll (Palette::content);
+        g.drawImageAt (options.createComponentSnapshot (options.getLocalBounds(), true, 1.0f), 0, 0);
+        writePicture (picture, "settings-proxy");
+    }
+
+    // The password alone in its owner-only file; the settings and the log never hold it.
+    ASSERT_TRUE (passwordFile.existsAsFile());
+    struct stat info {};
+    ASSERT_EQ (stat (passwordFile.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    EXPECT_FALSE (settings.getFile().loadFileAsString().contains ("hunter-2-password"));
+    EXPECT_FALSE (Solvi::describeProxy().contains ("hunter-2-password")) << Solvi::describeProxy();
+
+    // As the next start reads it.
+    JsonFile reread (settings.getFile());
+    GUI_SettingsOptions options (reread, manager);
+    auto& proxy = options.getProxyChoice();
+    EXPECT_EQ (proxy.getModeBox().getText(), "Manual");
+    EXPECT_EQ (proxy.getUserField().getText(), "carol");
+    EXPECT_EQ (proxy.getPasswordField().getText(), "hunter-2-password");
+    proxy.getModeBox().setText ("None", juce::sendNotificationSync);
+    EXPECT_EQ (Solvi::getProxyChoice().mode, Solvi::ProxyChoice::Mode::none);
+    EXPECT_EQ (StoredProxy::load (reread).mode, Solvi::ProxyChoice::Mode::none);
+    Solvi::setProxyChoice ({});
 }
 
 TEST_F (SettingsPagesTest, TheDrivePickerStopsQueuedDownloadsFirstAndOffersEveryDrive)

@@ -1062,3 +1062,94 @@ TEST_F (AppWindowTest, TheStoredCatalogIsDrawnAtOnceUntilTheServersReplacesItAnd
     EXPECT_EQ (count ("Catalog first drawn"), 0) << app->output();
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
+
+TEST_F (AppWindowTest, WithTheServerDownTheLastCatalogWorksOfflineAndRefreshesOnceTheServerIsBack)
+{
+    // A server stopped and started again, which must know the session it made before.
+    Solvi::test::ReferenceServer::Options own;
+    own.privateState = true;
+    Solvi::test::ReferenceServer restartable (own);
+    ASSERT_TRUE (restartable.ok());
+    restartable.setEnvironment();
+    ASSERT_NO_FATAL_FAILURE (ProgramWindowTest::prepareSignedInUser ([this] (const juce::String& family) { return library (family); }, &restartable));
+    // Two installed expansions, and with them the stored catalog and the cached file lists;
+    // one of them damaged where only a deep check sees it.
+    ASSERT_EQ (depot ({ "install", "--quiet", "1001", "1002" }), 0);
+    const auto damaged = library ("Zorvan").getChildFile ("Expansions/Bass_Foundations/Samples.bank");
+    const auto original = damaged.loadFileAsString();
+    ASSERT_TRUE (Solvi::test::damageKeepingSizeAndDate (damaged));
+    const auto samples = library ("Zorvan").getChildFile ("Expansions/Cinematic_Textures/Samples.bank");
+    ASSERT_TRUE (samples.existsAsFile());
+    const auto offlineLabel = juce::Rectangle<int> (70, 20).withPosition (layout.inContent (49, 116));
+    const auto showsOffline = [&] { return look (DesktopDriver::screenshot(), offlineLabel.translated (window.getX(), window.getY())).amber > 5; };
+
+    restartable.stop();
+    start();
+    ASSERT_TRUE (waitForLine ("Offline: ")) << app->output();
+    EXPECT_TRUE (waitForLine ("Stored catalog shown: ")) << app->output();
+    EXPECT_EQ (count ("Sign-in dialog shown"), 0) << "no answer is no refusal";
+    EXPECT_TRUE (waitFor (showsOffline, 10000)) << "the sidebar says so";
+    keepScreen ("offline-sidebar", window);
+
+    // The user menu says so too; its "Check for updates" (below the line that says so) signs
+    // in at once.
+    ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
+    const auto openMenu = [this]
+    {
+        return DesktopDriver::click (layout.avatar()) && waitFor ([] { return DesktopDriver::hasWindow ("menu"); }, 4000);
+    };
+    ASSERT_NO_FATAL_FAILURE (actUntil (openMenu, [] { return DesktopDriver::hasWindow ("menu"); }, "the avatar"));
+    keepScreen ("offline-user-menu", window.withWidth (window.getWidth() + 300));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Down Return"), logShows ("Offline: signing in again now"), "Check for updates"));
+
+    // What needs no server: the deep check finds the damage, and its repair waits; the
+    // other expansion is uninstalled.
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.familyButton (1)),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (0))).green > 20; },
+                                       "the Zorvan button"));
+    const auto chooseFromCardMenu = [this] (int card, int item)
+    {
+        return [this, card, item]
+        {
+            if (! DesktopDriver::click (layout.card (card).getCentre()) || ! DesktopDriver::xdotool ({ "click", "3" }) || ! waitForMenu())
+                return false;
+            for (int i = 0; i <= item; ++i)
+                if (! DesktopDriver::key ("Down"))
+                    return false;
+            return DesktopDriver::key ("Return");
+        };
+    };
+    ASSERT_NO_FATAL_FAILURE (actUntil (chooseFromCardMenu (1, 0), logShows (shownName ("Repair waits for the server: Zorvan_Bass_Foundations")), "Verify"));
+    EXPECT_EQ (count (shownName ("Zorvan_Bass_Foundations: Download Attempt")), 0) << "no download while offline";
+    ASSERT_NO_FATAL_FAILURE (actUntil (chooseFromCardMenu (3, 1), logShows (shownName ("Dialog \"Uninstall\": Are you sure you want to uninstall \"Zorvan_Cinematic_Textures\"")),
+                                       "Uninstall"));
+    ASSERT_NO_FATAL_FAILURE (actUntil (pressKeys ("Return"), logShows (shownName ("Deleting product: Zorvan_Cinematic_Textures")), "Uninstall"));
+    EXPECT_TRUE (waitFor ([&] { return ! samples.exists(); }, 20000));
+
+    // The server comes back: the next try signs in and the server's catalog replaces the
+    // stored one, in the same run.
+    ASSERT_TRUE (restartable.restart());
+    // The tries wait longer each time: the next may be a minute away.
+    ASSERT_TRUE (waitForLine ("Online: signed in again", 1, 120000)) << app->output();
+    ASSERT_TRUE (waitForLine ("Catalog answered: ")) << app->output();
+    ASSERT_TRUE (waitForLine (shownName ("Continuing from an earlier run: Zorvan_Bass_Foundations (repair)"))) << app->output();
+    EXPECT_TRUE (waitFor ([&] { return damaged.loadFileAsString() == original; }, 30000)) << "repaired once the server was back";
+    EXPECT_TRUE (waitFor ([&] { return ! showsOffline(); }, 10000)) << "the sidebar no longer says offline";
+    EXPECT_GE (count ("Offline: signing in again in "), 1) << "the try before the server came back waited longer";
+    EXPECT_EQ (count ("Sign-in dialog shown"), 0);
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+
+    // A session the server answers and refuses is no offline start: it asks for a sign-in.
+    const auto cookies = Solvi::Paths::appDataFolder().getChildFile ("cookies_depot.json");
+    auto jar = nlohmann::json::parse (cookies.loadFileAsString().toStdString());
+    ASSERT_FALSE (jar.empty());
+    for (auto& cookie : jar)
+        cookie["value"] = "no-such-session";
+    ASSERT_TRUE (cookies.replaceWithText (jar.dump()));
+    start();
+    ASSERT_TRUE (waitForLine ("Sign-in dialog shown")) << app->output();
+    EXPECT_EQ (count ("Offline: "), 0) << app->output();
+    EXPECT_FALSE (showsOffline());
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}

@@ -148,16 +148,22 @@ TEST_F (DesktopScaleWindowTest, AtTwoHundredPercentTheWindowIsTwiceAsLargeAndIts
     const auto sharp = settled (layout.cover (2));
     keepScreen ("hidpi-family", window);
 
-    // "Scale" is the last row of the settings' last panel, "Advanced": the page is found by
-    // its panels' colour, the lowest row of it at the left of the page.
+    // "Scale" is the fifth row of the settings' last panel, "Advanced", whose bottom may lie
+    // below the page: the page is found by its panels' colour, the lowest panel at the left
+    // of the page, and the row from that panel's top (the title's 54, four rows of 35, half
+    // of the box's 24).
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.settingsButton()), logShows ("Settings page shown"), "the settings button"));
     const auto page = settled (layout.onScreen ({ 168, 0, 945, layout.contentHeight() }));
+    const juce::Colour panelColour (21, 26, 32);
     int panelBottom = -1;
     for (int y = page.getHeight() - 1; y >= 0 && panelBottom < 0; --y)
-        if (page.getPixelAt (2 * 24, y) == juce::Colour (21, 26, 32))
+        if (page.getPixelAt (2 * 24, y) == panelColour)
             panelBottom = y / 2;
     ASSERT_GT (panelBottom, 0) << "no panel on the settings page";
-    const auto scaleBox = layout.onScreen (168 + 30 + 590 - 75, panelBottom - 42);
+    int panelTop = panelBottom;
+    while (panelTop > 0 && page.getPixelAt (2 * 24, 2 * (panelTop - 1)) == panelColour)
+        --panelTop;
+    const auto scaleBox = layout.onScreen (168 + 30 + 590 - 75, panelTop + 54 + 35 * 4 + 12);
     keepScreen ("hidpi-settings", window);
 
     // Its menu, which opens on the entry chosen (Automatic), then the next one (100 %) by

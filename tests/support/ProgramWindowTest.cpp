@@ -116,8 +116,10 @@ std::function<bool()> ProgramWindowTest::pressKeys (const juce::String& keys)
     return [keys] { return DesktopDriver::key (keys); };
 }
 
-void ProgramWindowTest::prepareSignedInUser (const std::function<juce::File (const juce::String& family)>& libraryOf)
+void ProgramWindowTest::prepareSignedInUser (const std::function<juce::File (const juce::String& family)>& libraryOf,
+                                             const ReferenceServer* at)
 {
+    const auto& signInAt = at != nullptr ? *at : server;
     JsonFile settings (Paths::appDataFolder().getChildFile ("settings.json"));
     settings.set ("/eula_version", eulaHash (juce::File (SOLVI_SOURCE_DIR).getChildFile ("resources/eula.md").loadFileAsString()));
     ASSERT_TRUE (settings.save());
@@ -132,7 +134,7 @@ void ProgramWindowTest::prepareSignedInUser (const std::function<juce::File (con
         ASSERT_TRUE (familySettings.save());
     }
 
-    ASSERT_EQ (depot ({ "login", server.email() }, juce::String (server.password()) + "\n"), 0);
+    ASSERT_EQ (depot ({ "login", signInAt.email() }, juce::String (signInAt.password()) + "\n"), 0);
 }
 
 void ProgramWindowTest::keepScreen (const juce::String& name, juce::Rectangle<int> area)

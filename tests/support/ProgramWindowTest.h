@@ -56,8 +56,9 @@ protected:
     static std::function<bool()> pressKeys (const juce::String& keys);
 
     /** A user who accepted the agreement, has both families' libraries where `libraryOf`
-        says, checked once, and signed in with depot. */
-    void prepareSignedInUser (const std::function<juce::File (const juce::String& family)>& libraryOf);
+        says, checked once, and signed in with depot at `at` (the test's server when null). */
+    void prepareSignedInUser (const std::function<juce::File (const juce::String& family)>& libraryOf,
+                              const ReferenceServer* at = nullptr);
 
     /** With SOLVI_SCREENSHOTS naming a folder, the screen goes there as `name`.png, cut to
         `area` once it has settled: how the pictures of the documentation are made. */

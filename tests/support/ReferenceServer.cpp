@@ -91,7 +91,14 @@ ReferenceServer::ReferenceServer() : ReferenceServer (Options {}) {}
 ReferenceServer::ReferenceServer (Options serverOptions)
     : options (std::move (serverOptions)),
       // One state folder per user for the whole test run, so content and CA are made once.
-      stateFolder (juce::File ("/tmp").getChildFile ("solvi-depot-test-server-" + juce::String ((int) getuid())))
+      stateFolder (options.privateState
+                       ? juce::File ("/tmp").getNonexistentChildFile ("solvi-depot-test-server-" + juce::String ((int) getuid()) + "-own", "", false)
+                       : juce::File ("/tmp").getChildFile ("solvi-depot-test-server-" + juce::String ((int) getuid())))
+{
+    launch ({});
+}
+
+void ReferenceServer::launch (const std::string& port)
 {
     // The server also stops when this test process dies without running its destructor.
     std::vector<std::string> arguments = { "/usr/bin/setpriv", "--pdeathsig", "TERM",
@@ -103,17 +110,14 @@ ReferenceServer::ReferenceServer (Options serverOptions)
         arguments.push_back ("--http1");
     if (! options.staticFolder.empty())
         arguments.insert (arguments.end(), { "--static", options.staticFolder });
+    if (! port.empty())
+        arguments.insert (arguments.end(), { "--port", port });
 
     // Free ports are chosen before they are bound, so another process may take one in
     // between: such a start is simply tried again.
     for (int attempt = 0; attempt < 3 && ! ready; ++attempt)
     {
-        if (process != nullptr && process->isRunning())
-        {
-            process->sendSignal (SIGTERM);
-            process->waitForExit (15000);
-        }
-
+        stop();
         process = std::make_unique<ChildProcess> (arguments, childEnvironment(),
                                                   juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                       .getChildFile ("solvi-reference-server-output-" + juce::String ((int) getuid())));
@@ -142,11 +146,26 @@ ReferenceServer::ReferenceServer (Options serverOptions)
 
 ReferenceServer::~ReferenceServer()
 {
+    stop();
+    if (options.privateState)
+        stateFolder.deleteRecursively();
+}
+
+void ReferenceServer::stop()
+{
+    ready = false;
     if (process != nullptr && process->isRunning())
     {
         process->sendSignal (SIGTERM);
         process->waitForExit (15000);
     }
+}
+
+bool ReferenceServer::restart()
+{
+    const auto address = contentUrl();
+    launch (address.substr (address.rfind (':') + 1));
+    return ready && contentUrl() == address;
 }
 
 juce::File ReferenceServer::contentRoot() const

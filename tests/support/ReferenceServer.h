@@ -41,6 +41,10 @@ public:
         std::string catalog = "small";
         bool http1 = false; // depot-server alone, TLS and HTTP/1.1 only (server/start --http1)
         std::string staticFolder; // served by nginx as /static/... when set (server/start --static)
+        /** Accounts and sessions of its own, in a state folder that goes with the server:
+            servers of other test runs on the machine share the usual one, and one that is
+            stopped and started again must find the sessions it made. */
+        bool privateState = false;
     };
 
     /** Options {} (a nested type's member defaults cannot serve as a default argument). */
@@ -56,6 +60,13 @@ public:
     std::string caFile() const { return values.at ("SOLVI_DEPOT_CA"); }
     std::string email() const { return values.at ("EMAIL"); }
     std::string password() const { return values.at ("PASSWORD"); }
+
+    /** Stops the server: its port then refuses connections, as a server that is down does. */
+    void stop();
+
+    /** Starts it again on the same public port, with the same accounts and sessions; false
+        (the test has then failed) when it did not come up there. */
+    bool restart();
 
     /** The folder of the served catalog (catalog.json, products/<id>/, images/, ...). */
     juce::File contentRoot() const;
@@ -74,6 +85,9 @@ public:
     void setEnvironment() const;
 
 private:
+    /** Starts server/start, on `port` when it is given. */
+    void launch (const std::string& port);
+
     Options options;
     juce::File stateFolder;
     std::unique_ptr<ChildProcess> process;

@@ -40,9 +40,10 @@ juce::String limitText (juce::int64 bytesPerSecond)
 } // namespace
 
 GUI_SettingsOptions::GUI_SettingsOptions (Solvi::JsonFile& s, ProductManager& manager)
-    : GUI_SettingsPanel ("Advanced", "advanced"), settings (s), productManager (manager), windowRow (s)
+    : GUI_SettingsPanel ("Advanced", "advanced"), settings (s), productManager (manager), windowRow (s), proxyChoice (s)
 {
     addAndMakeVisible (windowRow);
+    addAndMakeVisible (proxyChoice);
 
     // The flags reached the product manager with the other stored options when the main
     // component started; the switches show the same keys.
@@ -162,4 +163,7 @@ void GUI_SettingsOptions::resized()
     row = rows.take (24);
     scaleBox.setBounds (row.removeFromRight (150));
     scaleLabel.setBounds (row);
+    rows.skip (11);
+
+    proxyChoice.setBounds (rows.take (GUI_ProxyChoice::height));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/screens/GUI_DownloadWindowRow.h"
+#include "ui/screens/GUI_ProxyChoice.h"
 #include "ui/screens/GUI_SettingsPanel.h"
 #include "ui/toolkit/IOSToggle.h"
 
@@ -19,7 +20,7 @@ class JsonFile;
     0 for none), which holds at once, for running transfers too, and the scale of every
     window ("/scale", a percentage, 0 for the desktop's), which also holds at once. While
     the variable DesktopScale::overrideVariable sets the scale, the choice is shown
-    disabled with the variable's value. */
+    disabled with the variable's value. Last, the proxy of every transfer (GUI_ProxyChoice). */
 class GUI_SettingsOptions final : public GUI_SettingsPanel
 {
 public:
@@ -29,12 +30,13 @@ public:
     juce::ComboBox& getLimitBox() { return limitBox; }
     juce::ComboBox& getScaleBox() { return scaleBox; }
     GUI_DownloadWindowRow& getWindowRow() { return windowRow; }
+    GUI_ProxyChoice& getProxyChoice() { return proxyChoice; }
 
     void resized() override;
 
-    /** The title and margins, rows of 35 for the switches, the window and the limit, the
-        scale's box. */
-    static constexpr int panelHeight = 84 + 35 * 5 + 24;
+    /** The title and margins, rows of 35 for the switches, the window, the limit and the
+        scale, the proxy's rows. */
+    static constexpr int panelHeight = 84 + 35 * 6 + GUI_ProxyChoice::height;
 
 private:
     void switchClicked (int index);
@@ -51,6 +53,7 @@ private:
     juce::Label scaleLabel { {}, "Scale" };
     juce::ComboBox scaleBox;
     std::vector<int> scales;
+    GUI_ProxyChoice proxyChoice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_SettingsOptions)
 };

@@ -14,6 +14,9 @@ juce::Font sidebarFont (juce::Component& component, int weight)
 
     return juce::Font (14.0f);
 }
+
+// The amber of a warning: not the red of a failure, since nothing has failed yet.
+const juce::Colour offlineColour { 0xffe8a33d };
 } // namespace
 
 //==============================================================================
@@ -73,6 +76,20 @@ GUI_Sidebar::GUI_Sidebar (Solvi::JsonFile& s, ProductManager& manager, ProgressF
     settingsButton.onClick = [this] { selectFamily (-2); };
     addAndMakeVisible (settingsButton);
     productManager.addListener (this);
+
+    // Between the mark and the first family, where the eye starts; a label, so that a screen
+    // reader says it too.
+    offlineLabel.setJustificationType (juce::Justification::centred);
+    offlineLabel.setFont (sidebarFont (*this, 600).withHeight (12.0f));
+    offlineLabel.setColour (juce::Label::textColourId, offlineColour);
+    offlineLabel.setColour (juce::Label::outlineColourId, offlineColour.withAlpha (0.6f));
+    offlineLabel.setTooltip ("The server cannot be reached: the catalog of the last sign-in is shown. Signing in again in the background.");
+    addChildComponent (offlineLabel);
+}
+
+void GUI_Sidebar::setOffline (bool offline)
+{
+    offlineLabel.setVisible (offline);
 }
 
 GUI_Sidebar::~GUI_Sidebar()
@@ -149,6 +166,7 @@ void GUI_Sidebar::resized()
     for (int i = 0; i < familyButtons.size(); ++i)
         familyButtons[i]->setBounds (11, 145 + 44 * i, 146, 39);
 
+    offlineLabel.setBounds (49, 116, 70, 20);
     queueButton.setBounds (11, getHeight() - 129, 146, 67);
     settingsButton.setBounds (11, getHeight() - 57, 146, 39);
 }

@@ -55,6 +55,10 @@ public:
     GUI_SettingsButton& getSettingsButton() noexcept { return settingsButton; }
     GUI_QueueButton& getQueueButton() noexcept { return queueButton; }
 
+    /** Shows "Offline" under the maker's mark while the server cannot be reached. */
+    void setOffline (bool offline);
+    bool isShowingOffline() const { return offlineLabel.isVisible(); }
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -69,6 +73,7 @@ private:
     juce::OwnedArray<GUI_SidebarButton> familyButtons;
     GUI_QueueButton queueButton;
     GUI_SettingsButton settingsButton;
+    juce::Label offlineLabel { "offline", "Offline" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_Sidebar)
 };
