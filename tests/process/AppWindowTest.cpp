@@ -937,6 +937,8 @@ TEST_F (AppWindowTest, BesideARunningDepotTheWindowShowsItsQueueReadOnlyAndTakes
     EXPECT_EQ (count (shownName ("Tramor_Drum_Machines: Download Attempt")), 1) << "one download, by the window";
     ASSERT_TRUE (DesktopDriver::focusWindow (windowTitle));
     ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
 TEST_F (AppWindowTest, ALibraryDriveThatFillsUpStopsTheDownloadWithADialogThatNamesTheDriveAndPausesTheCard)
 {
     // Without root: a small memory file system over the library, in a mount table the
