@@ -430,9 +430,19 @@ void ProductManager::removeVerifyJobsOf (int id)
 
 void ProductManager::cancelDownload (int id, bool removeFiles, const juce::String& reason)
 {
+    const auto held = isHeld (id);
     stopDownload (id, removeFiles, reason);
     storedQueue.remove (id);
     automaticDownloads.erase (id);
+    if (held)
+        tellHeldChanged (id);
+}
+
+void ProductManager::tellHeldChanged (int id)
+{
+    // No download ends for it, so no end tells the pages and the queue's count.
+    events.productStateChanged (id);
+    workQueue.tellSize();
 }
 
 void ProductManager::stopDownload (int id, bool removeFiles, const juce::String& reason)
@@ -499,6 +509,8 @@ bool ProductManager::moveInQueue (int id, int position)
 
     if (removed)
         postToMessageThread ([] (ProductManager& manager) { manager.resumeStoredQueue(); });
+    else if (getQueuePosition (id) < 0)
+        tellHeldChanged (id);
     return true;
 }
 
@@ -663,6 +675,8 @@ void ProductManager::endDownload (int id, bool cancelled, bool removeFiles)
     const auto deep = deepVerificationsAfterDownload.erase (id) > 0;
     if (deep || (! cancelled && product->category == "main"))
         verifyProduct (id, deep, false);
+
+    endSetAsideOnceEmpty();
 }
 
 void ProductManager::verifyDeeplyWhenIdle (int id)
