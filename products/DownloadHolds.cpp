@@ -38,7 +38,9 @@ void ProductManager::holdForWindow (bool outside)
     }
     else
     {
-        log ("The download window (" + windowText + ") has begun", Solvi::logInfo);
+        // A click that set the holds aside says so itself.
+        if (! holdsSetAside)
+            log ("The download window (" + windowText + ") has begun", Solvi::logInfo);
         const auto held = std::exchange (heldByWindow, {});
         if (resumesStoredQueue)
             resumeStoredQueue();
@@ -77,7 +79,8 @@ void ProductManager::holdForMeteredLink (bool isMetered)
     }
     else
     {
-        log ("The connection is no longer metered", Solvi::logInfo);
+        if (! holdsSetAside)
+            log ("The connection is no longer metered", Solvi::logInfo);
         const auto continuation = std::exchange (continuationWaiting, false);
         const auto updates = std::exchange (autoUpdatesWaiting, false);
         const auto files = std::exchange (autoDownloadsWaiting, {});
