@@ -440,7 +440,6 @@ void ProductManager::cancelDownload (int id, bool removeFiles, const juce::Strin
 
 void ProductManager::tellHeldChanged (int id)
 {
-    // No download ends for it, so no end tells the pages and the queue's count.
     events.productStateChanged (id);
     workQueue.tellSize();
 }

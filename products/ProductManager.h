@@ -378,7 +378,8 @@ private:
     void holdForMeteredLink (bool isMetered);
     /** Ends the run startHeldNow() began once nothing is asked for any more. */
     void endSetAsideOnceEmpty();
-    /** Tells the pages that a held product changed in the stored queue only. */
+    /** Tells the pages and the queue's count of a change to a held or paused product, which
+        only the stored queue saw: no download of it ends to tell them. */
     void tellHeldChanged (int id);
     /** Whether one of the downloads is in the stored queue, neither paused nor queued. */
     bool anyHeld (const std::vector<int>& ids) const;
@@ -401,9 +402,9 @@ private:
     bool resumesStoredQueue = false;
 
     // The hours and the link that hold downloads (see setOutsideDownloadWindow and
-    // setConnectionMetered); message thread only.
-    // What the clock and NetworkManager say, and what holds downloads: the same unless a
-    // click set the holds aside until the queue empties.
+    // setConnectionMetered); message thread only. What the clock and NetworkManager say
+    // first, then what holds: the same unless a click set the holds aside until the queue
+    // empties (startHeldNow).
     bool windowClosed = false, linkMetered = false, holdsSetAside = false;
     bool outsideWindow = false, metered = false, continuationWaiting = false, autoUpdatesWaiting = false;
     juce::String windowText;
