@@ -14,6 +14,12 @@ using Solvi::log;
 void ProductManager::setOutsideDownloadWindow (bool outside, const juce::String& window)
 {
     windowText = window;
+    windowClosed = outside;
+    holdForWindow (outside && ! holdsSetAside);
+}
+
+void ProductManager::holdForWindow (bool outside)
+{
     if (outside == outsideWindow)
         return;
 
@@ -32,7 +38,9 @@ void ProductManager::setOutsideDownloadWindow (bool outside, const juce::String&
     }
     else
     {
-        log ("The download window (" + windowText + ") has begun", Solvi::logInfo);
+        // A click that set the holds aside says so itself.
+        if (! holdsSetAside)
+            log ("The download window (" + windowText + ") has begun", Solvi::logInfo);
         const auto held = std::exchange (heldByWindow, {});
         if (resumesStoredQueue)
             resumeStoredQueue();
@@ -45,6 +53,12 @@ void ProductManager::setOutsideDownloadWindow (bool outside, const juce::String&
 }
 
 void ProductManager::setConnectionMetered (bool isMetered)
+{
+    linkMetered = isMetered;
+    holdForMeteredLink (isMetered && ! holdsSetAside);
+}
+
+void ProductManager::holdForMeteredLink (bool isMetered)
 {
     if (isMetered == metered)
         return;
@@ -65,7 +79,8 @@ void ProductManager::setConnectionMetered (bool isMetered)
     }
     else
     {
-        log ("The connection is no longer metered", Solvi::logInfo);
+        if (! holdsSetAside)
+            log ("The connection is no longer metered", Solvi::logInfo);
         const auto continuation = std::exchange (continuationWaiting, false);
         const auto updates = std::exchange (autoUpdatesWaiting, false);
         const auto files = std::exchange (autoDownloadsWaiting, {});
@@ -87,6 +102,8 @@ void ProductManager::continueStoredQueue()
         if (! entry.paused && getQueuePosition (entry.id) < 0)
             automaticDownloads.insert (entry.id);
     resumeStoredQueue();
+    // What a metered link holds of it is counted in the queue too.
+    workQueue.tellSize();
 }
 
 bool ProductManager::waitsForUnmeteredLink (int id)
@@ -97,6 +114,49 @@ bool ProductManager::waitsForUnmeteredLink (int id)
     if (! std::exchange (continuationWaiting, true))
         log ("Waiting: the connection is metered; downloads no click asked for wait", Solvi::logInfo);
     return true;
+}
+
+void ProductManager::startHeldNow()
+{
+    if (getWaitingReason().isEmpty())
+        return;
+
+    log ("Started now by a click: the held queue runs until it empties", Solvi::logInfo);
+    holdsSetAside = true;
+    holdForWindow (false);
+    holdForMeteredLink (false);
+    endSetAsideOnceEmpty();
+}
+
+void ProductManager::endSetAsideOnceEmpty()
+{
+    // A download that left the pool to take a new place is still asked for: only a queue
+    // with nothing asked for left (every entry paused, or none) ends the run.
+    const auto& entries = storedQueue.getEntries();
+    const auto asked = std::any_of (entries.begin(), entries.end(), [] (const auto& entry) { return ! entry.paused; });
+    if (! holdsSetAside || getDownloadCount() > 0 || asked)
+        return;
+
+    holdsSetAside = false;
+    log ("The queue started by a click has emptied: the download window and a metered link hold downloads again", Solvi::logInfo);
+    holdForWindow (windowClosed);
+    holdForMeteredLink (linkMetered);
+}
+
+bool ProductManager::isHeld (int id) const
+{
+    const auto byWindow = outsideWindow && std::find (heldByWindow.begin(), heldByWindow.end(), id) != heldByWindow.end();
+    const auto byLink = metered && automaticDownloads.count (id) > 0;
+    return (byWindow || byLink) && anyHeld ({ id });
+}
+
+std::vector<int> ProductManager::getHeldIds() const
+{
+    std::vector<int> ids;
+    for (const auto& entry : storedQueue.getEntries())
+        if (isHeld (entry.id))
+            ids.push_back (entry.id);
+    return ids;
 }
 
 bool ProductManager::anyHeld (const std::vector<int>& ids) const

@@ -131,7 +131,8 @@ bool comesBefore (const product::Instance& a, const product::Instance& b, int so
 void sortIds (std::vector<int>& ids, int sortMode, ProductManager& manager)
 {
     // Each product's place is looked up once, not at every comparison: the queue's order,
-    // then the paused downloads behind everything that runs, in the stored queue's order.
+    // then what the download window or a metered link holds, then the paused downloads,
+    // each in the stored queue's order: what waits as another does stays beside it.
     std::unordered_map<int, int> places;
     if (sortMode == queuePosition)
     {
@@ -140,7 +141,7 @@ void sortIds (std::vector<int>& ids, int sortMode, ProductManager& manager)
             places.emplace (queued[i], (int) i);
         const auto& kept = manager.getStoredQueue().getEntries();
         for (size_t i = 0; i < kept.size(); ++i)
-            places.emplace (kept[i].id, 1000000 + (int) i);
+            places.emplace (kept[i].id, (kept[i].paused ? 2000000 : 1000000) + (int) i);
     }
     const auto position = [&places] (int id)
     {

@@ -401,9 +401,18 @@ void ProductManager::removeVerifyJobsOf (int id)
 
 void ProductManager::cancelDownload (int id, bool removeFiles, const juce::String& reason)
 {
+    const auto held = isHeld (id);
     stopDownload (id, removeFiles, reason);
     storedQueue.remove (id);
     automaticDownloads.erase (id);
+    if (held)
+        tellHeldChanged (id);
+}
+
+void ProductManager::tellHeldChanged (int id)
+{
+    events.productStateChanged (id);
+    workQueue.tellSize();
 }
 
 void ProductManager::stopDownload (int id, bool removeFiles, const juce::String& reason)
@@ -470,6 +479,8 @@ bool ProductManager::moveInQueue (int id, int position)
 
     if (removed)
         postToMessageThread ([] (ProductManager& manager) { manager.resumeStoredQueue(); });
+    else if (getQueuePosition (id) < 0)
+        tellHeldChanged (id);
     return true;
 }
 
@@ -642,6 +653,8 @@ void ProductManager::endDownload (int id, bool cancelled, bool removeFiles)
     const auto deep = deepVerificationsAfterDownload.erase (id) > 0;
     if (deep || (! cancelled && product->category == "main"))
         verifyProduct (id, deep, false);
+
+    endSetAsideOnceEmpty();
 }
 
 void ProductManager::verifyDeeplyWhenIdle (int id)

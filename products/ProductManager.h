@@ -164,10 +164,22 @@ public:
         still runs. When the flag clears, whatever waited runs. */
     void setConnectionMetered (bool isMetered);
     bool isConnectionMetered() const noexcept { return metered; }
+    bool isOutsideDownloadWindow() const noexcept { return outsideWindow; }
 
     /** Why downloads wait without being paused: "Waiting for the download window
         (01:00–07:00)" or "Waiting: the connection is metered"; empty when nothing does. */
     juce::String getWaitingReason() const;
+
+    /** Whether the product's download waits for the download window or an unmetered link:
+        in the stored queue, not paused, not queued. */
+    bool isHeld (int id) const;
+    /** The held products, in the stored queue's order. */
+    std::vector<int> getHeldIds() const;
+
+    /** The click beside the waiting reason ("Start now", "Download anyway"): what the
+        window and the metered link hold runs now, and so does whatever is asked for until
+        the queue empties; then both hold again. Nothing when nothing waits. */
+    void startHeldNow();
 
     /** The products whose download is queued or running. Any thread. */
     int getDownloadCount() const { return workQueue.downloadCount(); }
@@ -378,6 +390,15 @@ private:
     /** True, and the wait remembered, when the download was asked for by no click and the
         link is metered. */
     bool waitsForUnmeteredLink (int id);
+    /** What setOutsideDownloadWindow() and setConnectionMetered() do, with the hold that
+        applies after a click on startHeldNow(). */
+    void holdForWindow (bool outside);
+    void holdForMeteredLink (bool isMetered);
+    /** Ends the run startHeldNow() began once nothing is asked for any more. */
+    void endSetAsideOnceEmpty();
+    /** Tells the pages and the queue's count of a change to a held or paused product, which
+        only the stored queue saw: no download of it ends to tell them. */
+    void tellHeldChanged (int id);
     /** Whether one of the downloads is in the stored queue, neither paused nor queued. */
     bool anyHeld (const std::vector<int>& ids) const;
     /** Whether the family's library drive is away, as last found (see isLibraryDriveConnected). */
@@ -414,7 +435,10 @@ private:
     bool serverReachable = true;
 
     // The hours and the link that hold downloads (see setOutsideDownloadWindow and
-    // setConnectionMetered); message thread only.
+    // setConnectionMetered); message thread only. What the clock and NetworkManager say
+    // first, then what holds: the same unless a click set the holds aside until the queue
+    // empties (startHeldNow).
+    bool windowClosed = false, linkMetered = false, holdsSetAside = false;
     bool outsideWindow = false, metered = false, continuationWaiting = false, autoUpdatesWaiting = false;
     juce::String windowText;
     std::set<int> automaticDownloads; // asked for by no click: automatic updates, an earlier run's queue

@@ -84,10 +84,13 @@ bool ProductManager::pause (int id, const juce::String& reason)
     if (storedQueue.find (id) == nullptr)
         return false;
 
+    const auto held = isHeld (id);
     if (auto* product = findProduct (id))
-        storedQueue.setPaused (id, true, product->jobState == downloading ? product->fileFraction.get() : 0.0);
+        storedQueue.setPaused (id, true, product->jobState == downloading || held ? product->fileFraction.get() : 0.0);
     stopDownload (id, false, reason);
     showPausedStates();
+    if (held)
+        workQueue.tellSize();
     return true;
 }
 

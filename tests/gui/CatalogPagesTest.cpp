@@ -8,6 +8,7 @@
 #include "ui/screens/GUI_FamilyPage.h"
 #include "ui/screens/GUI_PluginHeader.h"
 #include "ui/screens/GUI_ProductCard.h"
+#include "ui/screens/GUI_QueueButton.h"
 #include "ui/screens/GUI_QueueHeader.h"
 #include "ui/screens/GUI_QueuePage.h"
 #include "ui/screens/GUI_Sidebar.h"
@@ -388,6 +389,55 @@ TEST_F (CatalogPagesTest, TheQueueHeaderSaysWhyHeldDownloadsWait)
     manager.setOutsideDownloadWindow (false, window);
     EXPECT_GE (manager.getQueuePosition (103), 0);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return header.getWaitingReason().isEmpty(); }, 2000)) << header.getWaitingReason();
+}
+
+TEST_F (CatalogPagesTest, WhatTheWindowHoldsIsListedCountedPausedMovedAndCancelledAsWhatIsQueued)
+{
+    manager.setOutsideDownloadWindow (true, juce::String (juce::CharPointer_UTF8 ("01:00\xe2\x80\x93" "07:00")));
+    GUI_QueuePage queue (manager, controller, formatter, iconLoader);
+    queue.setSize (1000, 800);
+    GUI_QueueButton queueButton (formatter);
+    const auto shown = [&] (std::vector<int> plugins, std::vector<int> expansions)
+    {
+        return pumpMessagesUntil ([&] { return queue.getShownPlugins() == plugins && queue.getShownExpansions() == expansions; }, 2000);
+    };
+
+    for (const auto id : { 103, 102, 200 })
+        manager.download (id, false);
+    ASSERT_EQ (manager.getQueueSize(), 0) << "nothing runs outside the window";
+    ASSERT_TRUE (shown ({ 200 }, { 103, 102 })) << "the held products, in the stored queue's order";
+    EXPECT_FALSE (queue.showsEmptyQueue());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return queueButton.getBadgeText() == "3"; }, 2000)) << queueButton.getBadgeText();
+
+    auto* header = dynamic_cast<GUI_QueueHeader*> (queue.getGrid().getItemComponent (0)->getCustomComponent());
+    ASSERT_NE (header, nullptr);
+    EXPECT_TRUE (header->getStartNowButton().isVisible());
+    EXPECT_EQ (header->getStartNowButton().getButtonText(), "Start now");
+    EXPECT_GE (header->getStartNowButton().getX(), 132 + 100) << "beside the reason, not over it";
+
+    // A held card waits as a queued one does: it moves and pauses, and a click takes it off.
+    auto held = card (102);
+    EXPECT_EQ (menuTexts (held->createContextMenu()),
+               (juce::StringArray { "Verify (x)", "-", "Pause", "Move to Front of the Queue", "Move to Back of the Queue", "Uninstall (x)" }));
+    held->createComponentSnapshot (held->getLocalBounds()); // a card names its action as it is drawn
+    EXPECT_TRUE (held->getTitle().endsWith ("unqueue")) << held->getTitle();
+    held->handleMenuResult (GUI_ProductCard::moveToFrontItem);
+    ASSERT_TRUE (shown ({ 200 }, { 102, 103 })) << "moved to the front";
+    held->handleMenuResult (GUI_ProductCard::pauseItem);
+    EXPECT_TRUE (manager.isPaused (102));
+    ASSERT_TRUE (shown ({ 200 }, { 103, 102 })) << "paused, behind what is held";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return queueButton.getBadgeText() == "2"; }, 2000)) << queueButton.getBadgeText();
+
+    auto other = card (103);
+    other->triggerClick();
+    ASSERT_TRUE (shown ({ 200 }, { 102 })) << "a click took it off the queue";
+    EXPECT_EQ (manager.getStoredQueue().find (103), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return queueButton.getBadgeText() == "1"; }, 2000)) << queueButton.getBadgeText();
+
+    // The paused one alone: nothing is held, so nothing offers to start.
+    manager.cancelDownload (200, false);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! header->getStartNowButton().isVisible() && queueButton.getBadgeText() == "0"; }, 2000));
+    EXPECT_FALSE (queue.showsEmptyQueue()) << "the paused one still shows";
 }
 
 TEST_F (CatalogPagesTest, ARememberedFamilyThatIsGoneSelectsTheFirst)

@@ -113,6 +113,30 @@ TEST_F (DownloadWindowQueueTest, HeldOutsideRunsInside)
     EXPECT_EQ (countLogLines (logStart, "Sleep and metered-link awareness is off"), 1);
 }
 
+TEST_F (DownloadWindowQueueTest, StartNowRunsWhatWaitsOnceUntilTheQueueEmpties)
+{
+    startConditions();
+    manager->download (1002, false);
+    manager->download (1001, false);
+    EXPECT_EQ (manager->getHeldIds(), (std::vector<int> { 1002, 1001 })) << "in the stored queue's order";
+    const auto before = contentRequests (1001) + contentRequests (1002);
+
+    manager->startHeldNow();
+    // The clock still says the window is closed: its next look must not hold the run.
+    conditions->checkWindow();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:finished:1001") && events.has ("flash:finished:1002") && manager->getQueueSize() == 0; },
+                                    60000));
+    EXPECT_GT (contentRequests (1001) + contentRequests (1002), before + 1) << "both were fetched";
+    EXPECT_TRUE (manager->getHeldIds().empty());
+
+    // The queue has emptied: the window holds what is asked for next.
+    manager->getProduct (1001).installState = ProductManager::outdated;
+    manager->download (1001, false);
+    EXPECT_LT (manager->getQueuePosition (1001), 0);
+    EXPECT_EQ (manager->getHeldIds(), std::vector<int> { 1001 });
+    EXPECT_EQ (manager->getWaitingReason(), windowText());
+}
+
 TEST_F (DownloadWindowQueueTest, TheEndStopsDownloadsAndLeavesThePersonsPausesAlone)
 {
     now = juce::Time (2027, 0, 4, 2, 0);

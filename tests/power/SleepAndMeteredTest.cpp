@@ -73,14 +73,6 @@ protected:
     }
 
     /** Requests the server received for content of the product so far. */
-    static int contentRequests (int id)
-    {
-        int n = 0;
-        for (const auto& request : server->requests())
-            n += juce::String (request.value ("path", std::string())).startsWith ("/content/" + juce::String (id) + "/") ? 1 : 0;
-        return n;
-    }
-
     std::unique_ptr<test::ChildProcess> services;
     std::unique_ptr<DownloadConditions> conditions;
 };
@@ -157,6 +149,28 @@ TEST_F (SleepAndMeteredTest, AMeteredLinkHoldsAutomaticUpdatesButNotClicks)
 
 namespace
 {
+TEST_F (SleepAndMeteredTest, DownloadAnywayRunsWhatWaitsOnTheMeteredLinkOnce)
+{
+    start (3);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return manager->isConnectionMetered(); }, 10000));
+    manager->getProduct (1001).installState = ProductManager::outdated;
+    const auto requestsBefore = contentRequests (1001);
+    manager->runAutoUpdates();
+    ASSERT_EQ (manager->getWaitingReason(), "Waiting: the connection is metered");
+
+    manager->startHeldNow();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return events.has ("flash:finished:1001") && manager->getQueueSize() == 0; }, 60000))
+        << "the click lets the update run on the metered link";
+    EXPECT_GT (contentRequests (1001), requestsBefore);
+    EXPECT_EQ (manager->getProduct (1001).installState, ProductManager::installed);
+
+    // Once: with the queue empty the link holds automatic updates again.
+    manager->getProduct (1001).installState = ProductManager::outdated;
+    manager->runAutoUpdates();
+    EXPECT_LT (manager->getQueuePosition (1001), 0);
+    EXPECT_EQ (manager->getWaitingReason(), "Waiting: the connection is metered");
+}
+
 TEST_F (SleepAndMeteredTest, AnUpdateUnderWayStopsWhenTheLinkBecomesMeteredAndGoesOnAfter)
 {
     start (2); // not metered

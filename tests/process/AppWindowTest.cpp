@@ -4,6 +4,7 @@
 // did is judged by its log lines (on its standard output) and by pictures of the screen.
 #include "common/ByteFormat.h"
 #include "platform/Paths.h"
+#include "products/DownloadWindow.h"
 #include "platform/SingleInstanceLock.h"
 #include "settings/JsonFile.h"
 #include "support/DesktopDriver.h"
@@ -300,6 +301,16 @@ protected:
     }
 
     juce::File library (const juce::String& family) const { return sandbox.home().getChildFile ("Libraries").getChildFile (family); }
+
+    /** The requests the server has had for the product's files. */
+    int contentRequests (int id)
+    {
+        int n = 0;
+        const auto stats = server.stats();
+        for (const auto& [path, count] : stats["requests"].items())
+            n += juce::String (path).startsWith ("/content/" + juce::String (id) + "/") ? count.get<int>() : 0;
+        return n;
+    }
 
     /** A user who accepted the agreement, has both families' libraries checked and signed in
         with depot. */
@@ -734,14 +745,7 @@ TEST_F (AppWindowTest, APausedDownloadSendsNothingKeepsItsPartSurvivesARestartPa
 {
     ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
     ASSERT_TRUE (server.addFault ({ { "prefix", "/content/2002/" }, { "bytesPerSecond", 4000 } }));
-    const auto requestsFor2002 = [this]
-    {
-        int n = 0;
-        const auto stats = server.stats();
-        for (const auto& [path, count] : stats["requests"].items())
-            n += juce::String (path).startsWith ("/content/2002/") ? count.get<int>() : 0;
-        return n;
-    };
+    const auto requestsFor2002 = [this] { return contentRequests (2002); };
     const auto drumMachines = library ("Tramor").getChildFile ("Expansions/Drum_Machines");
     const auto written = [&] { return drumMachines.findChildFiles (juce::File::findFiles, true).size(); };
     const auto drumCard = [&] { return look (DesktopDriver::screenshot(), layout.card (1)); };
@@ -852,6 +856,49 @@ TEST_F (AppWindowTest, TheQueueIsReorderedFromACardsMenuAndByADragOnTheQueuePage
     EXPECT_GE (firstRequestFor (2001), 0);
     EXPECT_LT (firstRequestFor (2001), firstRequestFor (2003)) << "Warm Pads, moved to the front, came first";
     EXPECT_LT (firstRequestFor (2003), firstRequestFor (2002)) << "Lofi Tapes, dragged before Drum Machines, came before it";
+    ASSERT_NO_FATAL_FAILURE (closeWindow());
+}
+
+TEST_F (AppWindowTest, OutsideTheDownloadWindowTheQueuePageShowsWhatWaitsAndStartNowFetchesIt)
+{
+    ASSERT_NO_FATAL_FAILURE (prepareSignedInUser());
+    // A window that is closed now: it opens in two hours, for an hour.
+    const auto now = juce::Time::getCurrentTime();
+    const auto minute = now.getHours() * 60 + now.getMinutes();
+    const DownloadWindow hours { true, (minute + 120) % (24 * 60), (minute + 180) % (24 * 60) };
+    {
+        Solvi::JsonFile settings (Solvi::Paths::appDataFolder().getChildFile ("settings.json"));
+        hours.write (settings);
+        ASSERT_TRUE (settings.save());
+    }
+
+    start();
+    ASSERT_NO_FATAL_FAILURE (showTramorsDrumMachines());
+    // Drum Machines and Lofi Tapes (cards 1 and 2, ids 2002 and 2003) asked for: both wait.
+    for (const auto& [card, name] : { std::pair (1, "Tramor_Drum_Machines"), std::pair (2, "Tramor_Lofi_Tapes") })
+        ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.card (card).getCentre()),
+                                           logShows ("Waiting for the download window (" + hours.describe() + "): " + shownName (name)), "a card"));
+
+    // The queue page lists both as waiting cards, under the reason and its button.
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.queueButton()),
+                                       [&] { return look (DesktopDriver::screenshot(), layout.pill (layout.card (1, true))).orange > 20; }, "the queue button"));
+    const auto screen = DesktopDriver::screenshot();
+    EXPECT_GT (look (screen, layout.pill (layout.card (0, true))).orange, 20) << "the first held card offers to unqueue";
+    const auto header = juce::Rectangle<int> (layout.headerWidth() - 132, 26).withPosition (layout.inContent (168 + 56 + 132, 28));
+    juce::Rectangle<int> startNow;
+    for (int y = header.getY(); y < header.getBottom(); ++y)
+        for (int x = header.getX(); x < header.getRight(); ++x)
+            if (isGreen (screen.getPixelAt (x, y)))
+                startNow = startNow.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : startNow.getUnion ({ x, y, 1, 1 });
+    ASSERT_GT (startNow.getWidth(), 30) << "the green \"Start now\" beside the reason";
+    keepScreen ("queue-held", layout.window);
+    EXPECT_EQ (contentRequests (2002) + contentRequests (2003), 0) << "nothing fetched outside the window";
+
+    ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (startNow.getCentre()), logShows ("Started now by a click"), "Start now"));
+    for (const auto* name : { "Tramor_Drum_Machines", "Tramor_Lofi_Tapes" })
+        ASSERT_TRUE (waitForLine (shownName (name) + ": Download completed successfully", 1, 60000)) << app->output();
+    EXPECT_GT (contentRequests (2002), 0);
+    EXPECT_GT (contentRequests (2003), 0);
     ASSERT_NO_FATAL_FAILURE (closeWindow());
 }
 

@@ -213,6 +213,15 @@ protected:
 
     static size_t logSize() { return Logging::getInstance()->getEntries().size(); }
 
+    /** The requests the server has had for the product's files. */
+    static int contentRequests (int id)
+    {
+        int n = 0;
+        for (const auto& request : server->requests())
+            n += juce::String (request.value ("path", std::string())).startsWith ("/content/" + juce::String (id) + "/") ? 1 : 0;
+        return n;
+    }
+
     /** Every file below the sandbox that is not below `folder`, with its size. */
     std::map<juce::String, juce::int64> filesOutside (const juce::File& folder) const
     {

@@ -19,10 +19,12 @@ bool isBusyJob (int jobState)
         || jobState == ProductManager::deleting;
 }
 
-/** Whether the card shows its progress ring: while work runs, and while it is paused. */
-bool showsRing (const product::Instance& product)
+/** Whether the card shows its progress ring: while work runs, while it is paused, and
+    while the download window or a metered link holds it with a part of it fetched. */
+bool showsRing (const product::Instance& product, bool held)
 {
-    return isBusyJob (product.jobState) || (product.paused && product.jobState == ProductManager::idle);
+    return isBusyJob (product.jobState) || (product.paused && product.jobState == ProductManager::idle)
+        || (held && product.fileFraction.get() > 0.0);
 }
 } // namespace
 
@@ -68,7 +70,7 @@ void GUI_ProductCard::setProduct (int id, bool selected, bool iconView)
             iconLoader.loadIconAsync (id);
 
         menuButton.setTitle (product.name + " actions");
-        busy.current = busy.target = showsRing (product) ? 1.0f : 0.0f;
+        busy.current = busy.target = showsRing (product, productManager.isHeld (id)) ? 1.0f : 0.0f;
         showFailureReason();
         lookChanged();
     }
@@ -93,12 +95,13 @@ juce::PopupMenu GUI_ProductCard::createContextMenu()
     menu.addItem (verifyItem, "Verify", state.mayVerify && idle);
     menu.addSeparator();
 
-    if (state.mayDownload && idle && ! product.paused)
+    const auto held = productManager.isHeld (productId);
+    if (state.mayDownload && idle && ! product.paused && ! held)
         menu.addItem (downloadItem, "Download");
 
     // Pausing keeps the download's files and its place; it asks nothing.
     const auto kept = productManager.getStoredQueue().find (productId) != nullptr;
-    const auto inQueue = product.jobState == ProductManager::queued || product.jobState == ProductManager::downloading;
+    const auto inQueue = product.jobState == ProductManager::queued || product.jobState == ProductManager::downloading || held;
     if (product.paused && idle)
         menu.addItem (resumeItem, "Resume");
     else if (inQueue && kept)
@@ -123,7 +126,8 @@ juce::PopupMenu GUI_ProductCard::createContextMenu()
 bool GUI_ProductCard::mayMoveInQueue() const
 {
     const auto& product = productManager.getProduct (productId);
-    const auto waits = product.jobState == ProductManager::queued || (product.paused && product.jobState == ProductManager::idle);
+    const auto waits = product.jobState == ProductManager::queued || (product.paused && product.jobState == ProductManager::idle)
+                    || productManager.isHeld (productId);
     return waits && productManager.getStoredQueue().find (productId) != nullptr;
 }
 
@@ -169,7 +173,7 @@ void GUI_ProductCard::clicked (const juce::ModifierKeys& modifiers)
     }
 
     const auto& product = productManager.getProduct (productId);
-    if (product.jobState != ProductManager::idle)
+    if (product.jobState != ProductManager::idle || productManager.isHeld (productId))
         controller.cancelDownload (productId);
     else if (product.paused)
         productManager.resume ({ productId });
@@ -243,7 +247,7 @@ void GUI_ProductCard::productStateChanged (int id)
     if (id != productId)
         return;
 
-    animateTo (busy, showsRing (productManager.getProduct (id)) ? 1.0f : 0.0f);
+    animateTo (busy, showsRing (productManager.getProduct (id), productManager.isHeld (id)) ? 1.0f : 0.0f);
     showFailureReason();
     lookChanged();
 }
@@ -351,7 +355,7 @@ void GUI_ProductCard::paintCard (juce::Graphics& g)
     auto& product = productManager.getProduct (productId);
     if (! product.iconLoaded)
         iconLoader.decode (productId);
-    const auto& style = ProductStateStyle::forProduct (product);
+    const auto& style = styleOf (product);
 
     if (getWidth() > getHeight())
         paintListView (g, product);
@@ -361,6 +365,13 @@ void GUI_ProductCard::paintCard (juce::Graphics& g)
     const auto title = product.name + " " + style.action;
     if (getTitle() != title)
         setTitle (title);
+}
+
+const ProductStateStyle& GUI_ProductCard::styleOf (const product::Instance& product) const
+{
+    // Held by the download window or a metered link, it waits as a queued one does, and a
+    // click takes it off the queue as it does one.
+    return productManager.isHeld (productId) ? ProductStateStyle::forJobState (ProductManager::queued) : ProductStateStyle::forProduct (product);
 }
 
 void GUI_ProductCard::paintListView (juce::Graphics& g, product::Instance& product)
@@ -383,7 +394,7 @@ void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& produ
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
     const juce::Rectangle<float> square (0.0f, 0.0f, width, width);
-    const auto& style = ProductStateStyle::forProduct (product);
+    const auto& style = styleOf (product);
 
     g.setColour (juce::Colour (0xffbcc6ff).withAlpha (0.125f + 0.055f * h));
     g.fillRoundedRectangle (square, 7.0f);
@@ -403,8 +414,9 @@ void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& produ
 
     const int job = product.jobState;
     const auto paused = product.paused && job == ProductManager::idle;
+    const auto held = productManager.isHeld (productId);
     const auto fraction = static_cast<double> (job == ProductManager::verifying || job == ProductManager::deleting ? product.verifyProgress
-                                               : job == ProductManager::downloading || paused                       ? product.fileFraction
+                                               : job == ProductManager::downloading || paused || held               ? product.fileFraction
                                                                                                                      : product.progress);
 
     if (busy.current >= 0.01f && fraction < 1.0)

@@ -7,6 +7,7 @@
 #include "ui/toolkit/WindowKeys.h"
 
 class Controller;
+struct ProductStateStyle;
 
 /** One product in a page's grid: its cover (grey until downloaded, coloured once it is),
     its name, badges for free and new products, the state pill, and a ring with the
@@ -47,7 +48,7 @@ public:
     /** The actions the product's state allows now. */
     juce::PopupMenu createContextMenu();
 
-    /** Whether the product's download waits in the stored queue (queued, or paused), so
+    /** Whether the product's download waits in the stored queue (queued, held or paused), so
         that it may change its place there; a running one keeps its place. */
     bool mayMoveInQueue() const;
 
@@ -134,6 +135,7 @@ private:
     void animateTo (Animated& value, float target);
     /** The product, its state or an animation changed what the card shows. */
     void lookChanged();
+    const ProductStateStyle& styleOf (const product::Instance& product) const;
     /** The tooltip follows the product's last failure; asked when its state changes. */
     void showFailureReason();
 

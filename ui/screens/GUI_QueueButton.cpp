@@ -28,7 +28,7 @@ GUI_QueueButton::~GUI_QueueButton()
 
 juce::String GUI_QueueButton::getBadgeText() const
 {
-    return juce::String (formatter.getLastQueueSize());
+    return juce::String (formatter.getWaitingCount());
 }
 
 void GUI_QueueButton::paintButton (juce::Graphics& g, bool highlighted, bool down)

@@ -6,8 +6,9 @@
 class ProgressFormatter;
 
 /** The sidebar's way to the download queue: "Queued..." with the queue icon, the bytes
-    done and the percentage of the running batch, a badge with the queue's size and a
-    thin bar with the batch's progress. */
+    done and the percentage of the running batch, a badge with the number of downloads
+    that wait (queued, or held by the download window or a metered link) and a thin bar
+    with the batch's progress. */
 class GUI_QueueButton final : public juce::TextButton
 {
 public:

@@ -25,7 +25,7 @@ GUI_QueueHeader::GUI_QueueHeader (ProductManager& manager, ProgressFormatter& f,
     cancelButton.onClick = [&controller] { controller.stopAllDownloads (juce::ModifierKeys::currentModifiers.isShiftDown()); };
     addChildComponent (cancelButton);
 
-    for (auto* button : { &pauseAllButton, &resumeAllButton })
+    for (auto* button : { &pauseAllButton, &resumeAllButton, &startNowButton })
     {
         button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
         button->setColour (juce::TextButton::textColourOffId, Palette::text.withAlpha (0.8f));
@@ -33,6 +33,8 @@ GUI_QueueHeader::GUI_QueueHeader (ProductManager& manager, ProgressFormatter& f,
     }
     pauseAllButton.onClick = [this] { productManager.pauseAll(); };
     resumeAllButton.onClick = [this] { productManager.resumeAll(); };
+    startNowButton.setColour (juce::TextButton::textColourOffId, Palette::green);
+    startNowButton.onClick = [this] { productManager.startHeldNow(); };
 
     formatter.addSubscriber (this, [this] { update(); });
     update();
@@ -53,7 +55,28 @@ void GUI_QueueHeader::update()
     resumeAllButton.setVisible (std::any_of (kept.begin(), kept.end(), [] (const auto& entry) { return entry.paused; }));
     progressBar.setFraction (formatter.getFraction());
     waitingReason = productManager.getWaitingReason();
+
+    // Only beside the reason, which shows while nothing is queued.
+    const auto window = productManager.isOutsideDownloadWindow();
+    startNowButton.setButtonText (window ? "Start now" : "Download anyway");
+    startNowButton.setTooltip (window ? "Download what waits now, outside the download window, until the queue is empty"
+                                      : "Download what waits now, on the metered connection, until the queue is empty");
+    startNowButton.setVisible (waitingReason.isNotEmpty() && ! waiting);
+    placeStartNowButton();
     repaint();
+}
+
+juce::Font GUI_QueueHeader::reasonFont()
+{
+    return Solvi::LookAndFeel::fontFor (*this, 400, 13.0f);
+}
+
+void GUI_QueueHeader::placeStartNowButton()
+{
+    constexpr int reasonX = 132;
+    const auto width = startNowButton.getBestWidthForHeight (22) + 16;
+    const auto x = reasonX + juce::roundToInt (reasonFont().getStringWidthFloat (waitingReason)) + 12;
+    startNowButton.setBounds (juce::jmin (x, juce::jmax (reasonX, getWidth() - width - 8)), 2, width, 22);
 }
 
 void GUI_QueueHeader::paint (juce::Graphics& g)
@@ -62,7 +85,7 @@ void GUI_QueueHeader::paint (juce::Graphics& g)
     {
         // Where the download line would be: nothing moves, and this is why.
         g.setColour (Palette::text.withAlpha (0.6f));
-        g.setFont (Solvi::LookAndFeel::fontFor (*this, 400, 13.0f));
+        g.setFont (reasonFont());
         g.drawText (waitingReason, juce::Rectangle<float> (132.0f, 0.0f, (float) resumeAllButton.getX() - 140.0f, 26.0f),
                     juce::Justification::centredLeft, true);
         return;
@@ -80,4 +103,5 @@ void GUI_QueueHeader::resized()
     // Left of the stop button, at the end of the download line.
     pauseAllButton.setBounds (cancelButton.getX() - 8 - 84, 2, 84, 22);
     resumeAllButton.setBounds (pauseAllButton.getBounds().translated (-88, 0));
+    placeStartNowButton();
 }

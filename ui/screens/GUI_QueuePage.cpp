@@ -20,9 +20,15 @@ GUI_QueuePage::GUI_QueuePage (ProductManager& manager, Controller& c, ProgressFo
 GUI_ContentArea::Shown GUI_QueuePage::chooseProducts()
 {
     const auto& ids = productManager.getProductIds();
+    auto listed = ProductFilters::passingIds ({ ids.begin(), ids.end() }, ProductFilters::lookupIn (productManager), {},
+                                              ProductFilters::queuedOrBusy, juce::Time::getCurrentTime());
+    // What the download window or a metered link holds is idle, yet waits like a queued one.
+    for (const auto id : productManager.getHeldIds())
+        if (productManager.hasProduct (id) && std::find (listed.begin(), listed.end(), id) == listed.end())
+            listed.push_back (id);
+
     Shown shown;
-    for (const auto id : ProductFilters::passingIds ({ ids.begin(), ids.end() }, ProductFilters::lookupIn (productManager), {},
-                                                     ProductFilters::queuedOrBusy, juce::Time::getCurrentTime()))
+    for (const auto id : listed)
     {
         const auto& category = productManager.getProduct (id).category;
         if (category == "exp")

@@ -4,8 +4,9 @@
 #include "ui/screens/GUI_ContentArea.h"
 
 /** The download queue's page: the queue header, pinned at the top, then a card for every
-    family's queued or busy product, plug-ins first, each group in queue order; or, with
-    nothing queued, a line that says so.
+    family's queued, busy, paused or held product (held: waiting for the download window or
+    an unmetered link), plug-ins first, each group in queue order; or, with nothing
+    waiting at all, a line that says so.
 
     A waiting or paused card is dragged to another place among the cards that wait as it
     does (a running one keeps its place); a line shows where it will land, and the drop

@@ -42,6 +42,7 @@ void ProgressFormatter::update()
 {
     Counters counters;
     counters.queueSize = manager.getQueueSize();
+    counters.heldCount = (int) manager.getHeldIds().size();
 
     if (counters.queueSize > 0)
     {
@@ -58,6 +59,9 @@ void ProgressFormatter::update()
 
 void ProgressFormatter::update (const Counters& c)
 {
+    const auto heldChanged = c.heldCount != heldCount;
+    heldCount = c.heldCount;
+
     if (c.queueSize <= 0)
     {
         done = total = percent = remaining = {};
@@ -75,7 +79,7 @@ void ProgressFormatter::update (const Counters& c)
 
     if (h - fraction < 0.001 && c.queueSize <= lastQueueSize && c.doneBytes - doneBytes <= 100000)
     {
-        if (c.queueSize != lastQueueSize)
+        if (c.queueSize != lastQueueSize || heldChanged)
         {
             lastQueueSize = c.queueSize;
             tellSubscribers();

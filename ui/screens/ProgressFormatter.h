@@ -23,6 +23,7 @@ public:
     struct Counters
     {
         int queueSize = 0;
+        int heldCount = 0;              // downloads the download window or a metered link holds
         bool onlyAnInstaller = false;   // one entry, an installer download: bytes tell the progress
         int fileCount = 0, filesDone = 0;
         juce::int64 totalBytes = 0, doneBytes = 0;
@@ -45,6 +46,8 @@ public:
     const juce::String& getSpeed() const noexcept       { return speed; }
     double getFraction() const noexcept                 { return fraction; }
     int getLastQueueSize() const noexcept               { return lastQueueSize; }
+    /** What waits in all: the queue and what the download window or a metered link holds. */
+    int getWaitingCount() const noexcept                { return lastQueueSize + heldCount; }
 
     /** The line the queue header and the expansions header show while downloads wait:
         "Downloading  " then done, total, time left and speed, the latter in `dim`. */
@@ -72,7 +75,7 @@ private:
     Solvi::TransferTexts::Speed speedSampler;
     juce::String done, total, percent, remaining, speed { "-" };
     double fraction = 0;
-    int lastQueueSize = 0;
+    int lastQueueSize = 0, heldCount = 0;
     juce::int64 doneBytes = 0, totalBytes = 0;
     std::map<juce::Component*, std::function<void()>> subscribers;
 
