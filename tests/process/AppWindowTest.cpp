@@ -232,7 +232,11 @@ protected:
         const auto choose = [this, itemIndex]
         {
             // Clicking the avatar again while no menu is open can only open it, so the click
-            // is repeated until the menu's window is there, whether or not it arrived.
+            // is repeated until the menu's window is there, whether or not it arrived. The
+            // menu chosen from before must be gone first: once, its window, still there for a
+            // moment, passed for the new one, and the keys went to the page before it opened.
+            if (! waitForMenu (false))
+                return false;
             bool open = false;
             for (int attempt = 0; attempt < 3 && ! open; ++attempt)
                 open = DesktopDriver::click (layout.avatar())
