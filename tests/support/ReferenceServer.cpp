@@ -103,6 +103,8 @@ ReferenceServer::ReferenceServer (Options serverOptions)
         arguments.push_back ("--http1");
     if (! options.staticFolder.empty())
         arguments.insert (arguments.end(), { "--static", options.staticFolder });
+    if (options.unsigned_)
+        arguments.push_back ("--unsigned");
 
     // Free ports are chosen before they are bound, so another process may take one in
     // between: such a start is simply tried again.
@@ -147,6 +149,11 @@ ReferenceServer::~ReferenceServer()
         process->sendSignal (SIGTERM);
         process->waitForExit (15000);
     }
+}
+
+std::string ReferenceServer::signingPrivateKeyFile() const
+{
+    return stateFolder.getChildFile ("signing").getChildFile ("publisher-key.pem").getFullPathName().toStdString();
 }
 
 juce::File ReferenceServer::contentRoot() const

@@ -41,6 +41,7 @@ public:
         std::string catalog = "small";
         bool http1 = false; // depot-server alone, TLS and HTTP/1.1 only (server/start --http1)
         std::string staticFolder; // served by nginx as /static/... when set (server/start --static)
+        bool unsigned_ = false;   // documents go out unsigned (server/start --unsigned)
     };
 
     /** Options {} (a nested type's member defaults cannot serve as a default argument). */
@@ -56,6 +57,16 @@ public:
     std::string caFile() const { return values.at ("SOLVI_DEPOT_CA"); }
     std::string email() const { return values.at ("EMAIL"); }
     std::string password() const { return values.at ("PASSWORD"); }
+
+    /** The PEM public key the server signs with, for a client to pin; empty when unsigned. */
+    std::string signingKeyFile() const
+    {
+        const auto it = values.find ("SOLVI_DEPOT_SIGNING_KEY");
+        return it != values.end() ? it->second : std::string();
+    }
+
+    /** The private key beside it, for a test that must sign a document as the publisher. */
+    std::string signingPrivateKeyFile() const;
 
     /** The folder of the served catalog (catalog.json, products/<id>/, images/, ...). */
     juce::File contentRoot() const;
