@@ -3,6 +3,11 @@
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace Solvi
 {
 struct Sha256::Context
@@ -39,6 +44,30 @@ Sha256::Digest Sha256::digest() const
     if (copy && EVP_MD_CTX_copy_ex (copy.get(), context->md) == 1)
         EVP_DigestFinal_ex (copy.get(), result.data(), &size);
     return result;
+}
+
+std::optional<Sha256::Digest> Sha256::ofFile (const std::string& path)
+{
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    Sha256 hash;
+    std::vector<char> buffer (1 << 20);
+    for (;;)
+    {
+        const auto got = ::read (fd, buffer.data(), buffer.size());
+        if (got < 0)
+        {
+            ::close (fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        hash.update (buffer.data(), static_cast<std::size_t> (got));
+    }
+    ::close (fd);
+    return hash.digest();
 }
 
 std::string Sha256::toHex (const Digest& digest)

@@ -31,6 +31,9 @@ public:
     /** Starts over with empty content. */
     void reset() noexcept;
 
+    /** The digest of a whole file, read in pieces; nothing when it cannot be read. */
+    static std::optional<Digest> ofFile (const std::string& path);
+
     static std::string toHex (const Digest& digest);
 
     /** The digest written as 64 hex digits (either case); nothing for any other text. */

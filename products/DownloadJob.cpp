@@ -9,6 +9,7 @@
 #include "modules/Network/MultiplexedCurl.h"
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
+#include "modules/Network/SignedDocuments.h"
 #include "products/ContentFolders.h"
 #include "products/FileCheck.h"
 #include "products/FileListHandoff.h"
@@ -108,13 +109,14 @@ std::string dumpWithout (const nlohmann::json& object, const std::string& leftOu
 } // namespace
 
 //==============================================================================
-DownloadJob::DownloadJob (JobHost& owner, int id, const juce::String& cookies)
+DownloadJob::DownloadJob (JobHost& owner, int id, const juce::String& cookies, const juce::String& accountName)
     : juce::ThreadPoolJob ("DownloadJob"),
       host (owner),
       productId (id),
       product (owner.getProducts().get (id)),
       productName (product.name),
-      cookieHeader (cookies)
+      cookieHeader (cookies),
+      account (accountName)
 {
     auto& queue = host.getWorkQueue();
     queue.forgetFailure (productId);
@@ -262,6 +264,17 @@ std::shared_ptr<const nlohmann::json> DownloadJob::fetchFileList()
         auto reply = Solvi::fetchJson (url, cookieHeader, 5000);
         bool worthRetrying = false;
         problem = fileListProblem (reply, worthRetrying);
+
+        // A list the pinned keys refuse is not asked for again: the same server would
+        // hand over the same list.
+        if (problem.isEmpty())
+        {
+            const auto verdict = Solvi::checkSignedDocument ("the file list of " + productName,
+                                                             "address-list/" + std::to_string (productId), reply.body,
+                                                             reply.signature, account);
+            problem = verdict.refusal;
+            listSigned = verdict.keyId.isNotEmpty();
+        }
 
         if (problem.isEmpty())
         {
@@ -414,6 +427,9 @@ void DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& u
                                           bool folderAbsent)
 {
     auto sink = std::make_shared<PartFileSink> (target, file.size, folderAbsent, creationMask);
+    // What is run is held to the strong hash whenever the list gives one, signed or not.
+    if (file.sha256 && (listSigned || isInstaller (file.path)))
+        sink->hashWithSha256();
 
     host.getWorkQueue().getTransfers().add (url, [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
@@ -505,6 +521,17 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
         return;
     }
 
+    if (const auto digest = sink.sha256(); digest && file.sha256 && *digest != *file.sha256)
+    {
+        sink.discard();
+        log ("wrong sha-256: " + shownUrl + " (expected: " + Solvi::Sha256::toHex (*file.sha256)
+                 + " / actual: " + Solvi::Sha256::toHex (*digest) + ")",
+             Solvi::logError);
+        lastTransferProblem = "wrong SHA-256: " + file.path;
+        file.downloaded = 0;
+        return;
+    }
+
     const auto target = sink.getTarget();
     bool dateSet = true;
 
@@ -515,7 +542,7 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
             writtenFileSystems.add (target.getParentDirectory());
             file.ok = true;
             file.localSize = file.size;
-            host.getWorkQueue().addInstallerJob (new StartInstallerJob (host, productId, target));
+            host.getWorkQueue().addInstallerJob (new StartInstallerJob (host, productId, target, file.sha256));
         }
         else
         {

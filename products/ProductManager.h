@@ -91,6 +91,10 @@ public:
         server's answer. */
     bool isShowingStoredCatalog (const juce::String& account) const { return storedCatalogAccount.isNotEmpty() && storedCatalogAccount == account; }
 
+    /** Why the last catalog answer was refused by the pinned publisher keys (see
+        Solvi::checkSignedDocument); empty when it was taken or none came. */
+    const juce::String& getCatalogRefusal() const noexcept { return catalogRefusal; }
+
     /** Cancels all transfers and empties the pools and the queue. */
     void stopAll();
 
@@ -362,6 +366,7 @@ private:
 
     // The account whose stored catalog the product set is, until an answer or a reset.
     juce::String storedCatalogAccount;
+    juce::String catalogRefusal;
 
     // Products whose installer found them still downloading and asked for a deep
     // verification; message thread only.

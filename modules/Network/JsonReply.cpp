@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/JsonReply.h"
 
+#include "common/DocumentSignature.h"
 #include "common/ServerJson.h"
 #include "modules/Network/CurlInputStream.h"
 
@@ -29,6 +30,7 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
     }
 
     reply.status = juce::jmax (0, stream.getStatusCode());
+    reply.signature = stream.getResponseHeaders().getValue (Signing::headerName, {}).trim();
 
     std::string text;
     char buffer[16384];
@@ -57,12 +59,15 @@ JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int
             if (auto document = parseServerJson (text); ! document.is_discarded())
             {
                 reply.document = std::move (document);
+                reply.body = std::move (text);
                 return reply;
             }
     }
 
     // The body ended without a complete object or array: a plain value, or nothing usable.
     reply.document = parseServerJson (text);
+    if (reply.hasDocument())
+        reply.body = std::move (text);
 
     if (! reply.hasDocument())
     {

@@ -15,6 +15,8 @@ struct JsonReply
     nlohmann::json document = nlohmann::json::value_t::discarded; // discarded: no complete JSON value
     juce::String transportError; // libcurl's words when the transfer failed before the document was whole
     juce::String bodyError;      // what was wrong with a body that did arrive
+    std::string body;            // the bytes the document was parsed from, for its signature check
+    juce::String signature;      // the reply's X-Solvi-Signature header; empty when unsigned
 
     bool hasDocument() const { return ! document.is_discarded(); }
 
