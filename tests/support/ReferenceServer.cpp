@@ -163,7 +163,8 @@ juce::File ReferenceServer::contentRoot() const
 
 bool ReferenceServer::addFault (const nlohmann::json& rule)
 {
-    const auto reply = httpsRequest (contentUrl() + "/__test__/faults", caFile(), "POST", rule.dump());
+    // As JSON: a form body is cut at 8 kB by the server library, and a rule may carry a document.
+    const auto reply = httpsRequest (contentUrl() + "/__test__/faults", caFile(), "POST", rule.dump(), { "Content-Type: application/json" });
     return reply.curlCode == CURLE_OK && reply.status == 200;
 }
 
