@@ -80,6 +80,7 @@ namespace
         if (const auto product = productOf (kind); ! product.empty())
             entry[signerPrefix + product] = keyId.toStdString();
         const auto text = state.dump (1, '\t');
+        signedVersionsFile().getParentDirectory().createDirectory();
         if (! writeOwnerOnlyFile (signedVersionsFile(), text.data(), text.size()))
             log ("Write failed: " + signedVersionsFile().getFullPathName(), logError);
     }
