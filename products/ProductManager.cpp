@@ -103,6 +103,13 @@ void ProductManager::refreshProducts()
                            });
 }
 
+juce::String ProductManager::getFileListSigner (int id) const
+{
+    const auto signers = Solvi::fileListSigners (serverLogin.getUsername());
+    const auto it = signers.find (id);
+    return it != signers.end() ? it->second : juce::String();
+}
+
 void ProductManager::replaceWithAnswer (const juce::String& body)
 {
     // The covers of the stored catalog stay on the cards until the icons are read again,

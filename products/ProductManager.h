@@ -198,6 +198,11 @@ public:
 
     juce::int64 getFamilyInstalledBytes (const juce::String& family) const { return productSet.familyInstalledBytes (family); }
     bool canUninstall (int id) const { return productSet.canUninstall (id); }
+
+    /** The publisher key the product's file list was last accepted with, empty when it
+        came unsigned (see Solvi::fileListSigners). Reads a small state file: for menus,
+        not for every paint. */
+    juce::String getFileListSigner (int id) const;
     std::pair<int, juce::int64> getMissingExpansions (int id) const;
 
     //==============================================================================

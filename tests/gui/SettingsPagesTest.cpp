@@ -11,6 +11,7 @@
 #include "ui/screens/GUI_SettingsFamilies.h"
 #include "ui/screens/GUI_SettingsFrame.h"
 #include "ui/screens/GUI_SettingsOptions.h"
+#include "common/DocumentSignature.h"
 #include "ui/screens/GUI_SettingsPaths.h"
 #include "ui/toolkit/InterfaceScale.h"
 #include "platform/VolumeProbe.h"
@@ -462,6 +463,36 @@ TEST_F (SettingsPagesTest, TheScaleHoldsAtOnceIsKeptAndGivesWayToTheVariable)
     EXPECT_FALSE (options.getScaleBox().isEnabled());
     EXPECT_EQ (options.getScaleBox().getText(), "125 %");
     EXPECT_TRUE (findChild<juce::Label> (options, [] (juce::Label& l) { return l.getText() == "Scale (set by SOLVI_DEPOT_SCALE)"; }) != nullptr);
+}
+
+TEST_F (SettingsPagesTest, ThePageSaysWhetherContentIsSigned)
+{
+    const auto keyFile = settings.getFile().getSiblingFile ("publisher-key.pem");
+    const auto key = Solvi::Signing::SigningKey::loadOrCreate (keyFile.getFullPathName().toStdString());
+    ASSERT_TRUE (key.has_value());
+    const auto folder = settings.getFile().getSiblingFile ("keys");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("publisher.pem").replaceWithText (key->publicPem()));
+
+    const struct
+    {
+        const char* name;
+        juce::String revoked, text;
+    } cases[] = {
+        { "a key pinned", "", "Content is signed: publisher key " + juce::String (key->id()) + " pinned" },
+        { "the only key revoked", key->id(), "Content is not signed: no publisher key is pinned" },
+    };
+    setenv ("SOLVI_DEPOT_SIGNING_KEYS", folder.getFullPathName().toRawUTF8(), 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (folder.getChildFile ("revoked").replaceWithText (c.revoked));
+        EXPECT_EQ (GUI_SettingsOptions (settings, manager).getSigningLabel().getText(), c.text);
+    }
+
+    setenv ("SOLVI_DEPOT_SIGNING_KEYS", "", 1);
+    EXPECT_EQ (GUI_SettingsOptions (settings, manager).getSigningLabel().getText(), "Content is not signed: no publisher key is pinned");
+    unsetenv ("SOLVI_DEPOT_SIGNING_KEYS");
 }
 
 TEST_F (SettingsPagesTest, TheDrivePickerStopsQueuedDownloadsFirstAndOffersEveryDrive)

@@ -17,7 +17,8 @@ class JsonFile;
     0 for none), which holds at once, for running transfers too, and the scale of every
     window ("/scale", a percentage, 0 for the desktop's), which also holds at once. While
     the variable DesktopScale::overrideVariable sets the scale, the choice is shown
-    disabled with the variable's value. */
+    disabled with the variable's value. Last, a line on whether content is signed: which
+    publisher keys are pinned, or that none is and content is taken unsigned. */
 class GUI_SettingsOptions final : public GUI_SettingsPanel
 {
 public:
@@ -26,11 +27,13 @@ public:
     Solvi::IOSToggle& getSwitch (int index) { return *switches[index]; }
     juce::ComboBox& getLimitBox() { return limitBox; }
     juce::ComboBox& getScaleBox() { return scaleBox; }
+    const juce::Label& getSigningLabel() const { return signingLabel; }
 
     void resized() override;
 
-    /** The title and margins, rows of 35 for the switches and the limit, the scale's box. */
-    static constexpr int panelHeight = 84 + 35 * 4 + 24;
+    /** The title and margins, rows of 35 for the switches, the limit and the scale, the
+        signing line. */
+    static constexpr int panelHeight = 84 + 35 * 5 + 24;
 
 private:
     void switchClicked (int index);
@@ -46,6 +49,7 @@ private:
     juce::Label scaleLabel { {}, "Scale" };
     juce::ComboBox scaleBox;
     std::vector<int> scales;
+    juce::Label signingLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_SettingsOptions)
 };
