@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -76,7 +77,9 @@ namespace
         auto& entry = state[account.toStdString()];
         if (! entry.is_object())
             entry = nlohmann::json::object();
-        entry[kind] = version;
+        // Two threads may have checked documents of one kind at once: the newest stays.
+        const auto before = entry.find (kind);
+        entry[kind] = before != entry.end() && before->is_number_integer() ? std::max (before->get<std::int64_t>(), version) : version;
         if (const auto product = productOf (kind); ! product.empty())
             entry[signerPrefix + product] = keyId.toStdString();
         const auto text = state.dump (1, '\t');

@@ -127,7 +127,7 @@ TEST_F (SettingsPagesTest, TheFrameShowsFourPanelsSideBySideWhenWide)
     EXPECT_EQ (frame.getPanel (0)->getHeight(), 74);
     EXPECT_EQ (frame.getPanel (1)->getHeight(), 169);
     EXPECT_EQ (frame.getPanel (2)->getHeight(), 50 * 2 + 55 * 1 + 99) << "two families on one drive";
-    EXPECT_EQ (frame.getPanel (3)->getHeight(), 84 + 35 * 4 + 24) << "three switches, the download limit and the scale";
+    EXPECT_EQ (frame.getPanel (3)->getHeight(), 84 + 35 * 5 + 24) << "three switches, the download limit, the scale and the signing line";
 
     // Two columns: the paths panel stands beside the header, the options beside the families.
     const auto holder = [&frame] (int i) { return frame.getGrid().getItemComponent (i)->getBoundsInParent(); };
