@@ -427,10 +427,10 @@ TEST_F (CatalogPagesTest, ThePluginHeaderOffersWhatThePluginsStateAllows)
         bool enabled;
         juce::StringArray menu;
     } cases[] = {
-        { 2, "Install", true, { "Install", "Uninstall (x)", "Verify", "Version History" } },
-        { 3, "Latest Version", true, { "Install (x)", "Uninstall", "Verify", "Version History" } },
-        { 4, "Update", true, { "Install", "Uninstall", "Verify", "Version History" } },
-        { 1, "Install", false, { "Install (x)", "Uninstall (x)", "Verify", "Version History" } },
+        { 2, "Install", true, { "Install", "Uninstall (x)", "Verify", "Version History", "File list not signed (x)" } },
+        { 3, "Latest Version", true, { "Install (x)", "Uninstall", "Verify", "Version History", "File list not signed (x)" } },
+        { 4, "Update", true, { "Install", "Uninstall", "Verify", "Version History", "File list not signed (x)" } },
+        { 1, "Install", false, { "Install (x)", "Uninstall (x)", "Verify", "Version History", "File list not signed (x)" } },
     };
     for (const auto& c : cases)
     {
