@@ -25,9 +25,20 @@ Sha256::~Sha256() = default;
 Sha256::Sha256 (Sha256&&) noexcept = default;
 Sha256& Sha256::operator= (Sha256&&) noexcept = default;
 
+namespace
+{
+    // Fetched once: OpenSSL 3 looks the algorithm up again, under a lock, on every start
+    // with EVP_sha256(), which a product of thousands of small files pays for each one.
+    const EVP_MD* sha256Algorithm()
+    {
+        static EVP_MD* const fetched = EVP_MD_fetch (nullptr, "SHA256", nullptr);
+        return fetched != nullptr ? fetched : EVP_sha256();
+    }
+} // namespace
+
 void Sha256::reset() noexcept
 {
-    EVP_DigestInit_ex (context->md, EVP_sha256(), nullptr);
+    EVP_DigestInit_ex (context->md, sha256Algorithm(), nullptr);
 }
 
 void Sha256::update (const void* data, std::size_t size) noexcept

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/Crc32c.h"
-#include "common/Sha256.h"
+#include "products/BackgroundSha256.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "products/PartFiles.h"
 
@@ -36,8 +36,9 @@ public:
     }
 
     /** Also runs SHA-256 over the body, for a file whose signed list gives one: CRC-32C
-        catches what the wire breaks, only a strong hash what someone made on purpose.
-        Before the first byte. */
+        catches what the wire breaks, only a strong hash what someone made on purpose. The
+        hashing runs on the shared hashing thread, away from the transfers. Before the
+        first byte. */
     void hashWithSha256() { strongHash.emplace(); }
 
     /** What was received stays in the part file for the next attempt or run. */
@@ -177,8 +178,9 @@ public:
     juce::int64 size() const noexcept { return received; }
     juce::uint32 crc() const noexcept { return checksum.value(); }
 
-    /** The SHA-256 of the body, when hashWithSha256() asked for it. */
-    std::optional<Solvi::Sha256::Digest> sha256() const
+    /** The SHA-256 of the body, when hashWithSha256() asked for it; waits for the hashing
+        thread to catch up. */
+    std::optional<Solvi::Sha256::Digest> sha256()
     {
         return strongHash ? std::optional (strongHash->digest()) : std::nullopt;
     }
@@ -337,7 +339,7 @@ private:
     int descriptor = -1;
     std::vector<char> pending;
     Solvi::Crc32c checksum;
-    std::optional<Solvi::Sha256> strongHash;
+    std::optional<BackgroundSha256> strongHash;
     juce::int64 received = 0;
     juce::uint32 firstPendingMs = 0;
     /** Where the open part ends, and where the last writeback began. */
