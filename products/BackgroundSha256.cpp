@@ -97,14 +97,15 @@ void BackgroundSha256::update (const void* data, std::size_t size)
     const auto* bytes = static_cast<const char*> (data);
 
     // A small body is hashed where it arrives: for a file of some KB, a batch of its own
-    // and the handing over would cost more than the hashing. Only until the first batch
-    // goes, so that the bytes stay in order.
-    if (! handedOver && fedDirectly + size <= directLimit)
+    // and the handing over would cost more than the hashing. Only until the first byte
+    // goes into a batch, so that the bytes stay in order.
+    if (! batching && fedDirectly + size <= directLimit)
     {
         state->hash.update (bytes, size);
         fedDirectly += size;
         return;
     }
+    batching = true;
 
     while (size > 0)
     {
@@ -129,7 +130,6 @@ void BackgroundSha256::handOver()
     }
     HashingThread::get().add (state, std::move (batch));
     batch = {};
-    handedOver = true;
 }
 
 void BackgroundSha256::waitUntilCaughtUp()
@@ -144,7 +144,7 @@ void BackgroundSha256::reset()
     batch.clear();
     state->hash.reset();
     fedDirectly = 0;
-    handedOver = false;
+    batching = false;
 }
 
 Solvi::Sha256::Digest BackgroundSha256::digest()

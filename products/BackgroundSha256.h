@@ -43,5 +43,5 @@ private:
     std::shared_ptr<State> state;
     std::vector<char> batch;
     std::size_t fedDirectly = 0; // hashed on the feeding thread, before any batch
-    bool handedOver = false;
+    bool batching = false;       // bytes have gone into batches: all later ones follow them
 };

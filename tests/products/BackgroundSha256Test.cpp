@@ -45,6 +45,23 @@ TEST (BackgroundSha256, MatchesTheDirectHashAcrossBatchesPiecesAndResets)
         }
 }
 
+TEST (BackgroundSha256, PiecesOfEverySizeKeepTheirOrder)
+{
+    // A large piece that no longer fits the first part hashed in place, then small ones
+    // that would: they must follow it, not overtake it.
+    const auto bytes = bytesOf (3 << 20, 7);
+    const std::size_t sizes[] = { 200000, 100000, 10000, 1, 65536, 300000, 5 };
+    BackgroundSha256 hash;
+    std::size_t at = 0;
+    for (int i = 0; at < bytes.size(); ++i)
+    {
+        const auto size = std::min (sizes[(std::size_t) i % std::size (sizes)], bytes.size() - at);
+        hash.update (bytes.data() + at, size);
+        at += size;
+    }
+    EXPECT_EQ (hash.digest(), directly (bytes));
+}
+
 TEST (BackgroundSha256, HashesFedFromManyThreadsStayApart)
 {
     std::vector<std::thread> feeders;
