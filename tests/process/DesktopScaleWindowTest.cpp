@@ -148,8 +148,9 @@ TEST_F (DesktopScaleWindowTest, AtTwoHundredPercentTheWindowIsTwiceAsLargeAndIts
     const auto sharp = settled (layout.cover (2));
     keepScreen ("hidpi-family", window);
 
-    // "Scale" is the last row of the settings' last panel, "Advanced": the page is found by
-    // its panels' colour, the lowest row of it at the left of the page.
+    // "Scale" is the row above the last one (the line on signed content) of the settings'
+    // last panel, "Advanced": the page is found by its panels' colour, the lowest row of it
+    // at the left of the page.
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.settingsButton()), logShows ("Settings page shown"), "the settings button"));
     const auto page = settled (layout.onScreen ({ 168, 0, 945, layout.contentHeight() }));
     int panelBottom = -1;
@@ -157,7 +158,7 @@ TEST_F (DesktopScaleWindowTest, AtTwoHundredPercentTheWindowIsTwiceAsLargeAndIts
         if (page.getPixelAt (2 * 24, y) == juce::Colour (21, 26, 32))
             panelBottom = y / 2;
     ASSERT_GT (panelBottom, 0) << "no panel on the settings page";
-    const auto scaleBox = layout.onScreen (168 + 30 + 590 - 75, panelBottom - 42);
+    const auto scaleBox = layout.onScreen (168 + 30 + 590 - 75, panelBottom - 42 - 35);
     keepScreen ("hidpi-settings", window);
 
     // Its menu, which opens on the entry chosen (Automatic), then the next one (100 %) by
