@@ -21,6 +21,9 @@
 #include "PeerDownloads.h"
 #include "StaticContent.h"
 
+#include "common/Crc32c.h"
+#include "common/DocumentSignature.h"
+#include "common/Sha256.h"
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/Paths.h"
@@ -200,7 +203,12 @@ Comparison compare (const Solvi::test::ReferenceServer& server, const char* self
     const auto install = [&] (bool flushed = true)
     {
         std::vector<std::string> args { self, "--client", server.email(), server.password(), std::to_string (productId) };
-        auto run = flushed ? runChild (args) : runChild (args, { "LD_PRELOAD=" NO_DISK_FLUSH_LIBRARY });
+        // The server's key pinned, as a shipped client pins the publisher's: the file lists
+        // are then signed, and every file is checked by SHA-256 as well as CRC-32C.
+        std::vector<std::string> environment { "SOLVI_DEPOT_SIGNING_KEYS=" + server.signingKeyFile() };
+        if (! flushed)
+            environment.push_back ("LD_PRELOAD=" NO_DISK_FLUSH_LIBRARY);
+        auto run = runChild (args, environment);
         if (! run.ok || run.value ("seconds") <= 0)
             fail ("an install failed (" + run.ending + "): " + run.output);
         return run;
@@ -229,6 +237,43 @@ Comparison compare (const Solvi::test::ReferenceServer& server, const char* self
             side();
     }
     return result;
+}
+
+/** The CPU seconds SHA-256 and CRC-32C each take over the files (read warm, the reading
+    not counted): what the strong hash adds to an install's work. */
+void printHashCost (const std::vector<juce::File>& files)
+{
+    const auto cpuNow = []
+    {
+        timespec now {};
+        ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + (double) now.tv_nsec / 1e9;
+    };
+    double shaSeconds = 0, crcSeconds = 0;
+    std::int64_t bytes = 0;
+    std::vector<char> block (1 << 20);
+    for (const auto& file : files)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            fail ("cannot read " + file.getFullPathName().toStdString());
+        Solvi::Sha256 sha;
+        Solvi::Crc32c crc;
+        for (ssize_t got; (got = ::read (fd, block.data(), block.size())) > 0;)
+        {
+            auto start = cpuNow();
+            sha.update (block.data(), (size_t) got);
+            shaSeconds += cpuNow() - start;
+            start = cpuNow();
+            crc.update (block.data(), (size_t) got);
+            crcSeconds += cpuNow() - start;
+            bytes += got;
+        }
+        ::close (fd);
+    }
+    const auto mb = (double) bytes / 1e6;
+    std::printf ("hashing %.1f MB: SHA-256 %.3f CPU s (%.0f MB/s), CRC-32C %.3f CPU s (%.0f MB/s)\n", mb, shaSeconds, mb / shaSeconds,
+                 crcSeconds, mb / crcSeconds);
 }
 
 /** Each peer's best setting and figure beside ours, and our ratio against the best of them. */
@@ -321,6 +366,16 @@ void largestProduct (const char* self)
     std::printf ("product install size: %.1f MB in %zu files, %zu rounds\n", mb, job.urls.size(), result.ours.size());
     std::printf ("product install: %.1f MB/s\n", mb / median (result.ours));
     printPeers (result, mb, " MB/s");
+
+    // "$zorvan$/Zorvan/x.bank" lies in products/<id>/zorvan/Zorvan/x.bank.
+    std::vector<juce::File> files;
+    for (const auto& file : largest["files"])
+    {
+        const auto name = juce::String (file["NAME"].get<std::string>());
+        files.push_back (server.contentRoot().getChildFile ("products").getChildFile (juce::String (largestId))
+                             .getChildFile (name.substring (1).replaceFirstOccurrenceOf ("$", {})));
+    }
+    printHashCost (files);
     printUnflushed (result, mb, " MB/s");
 }
 
@@ -336,8 +391,15 @@ struct StaticProductServer
 
         // Served in place of the route's own reply, to every request; sent as JSON, since
         // the server takes form bodies of a few KB only.
-        const auto reply = Solvi::test::httpsRequest (server.contentUrl() + "/__test__/faults", server.caFile(), "POST",
-                                                      nlohmann::json ({ { "path", fileListPath (1001) }, { "reply", product.fileList (server.contentUrl()).dump() } }).dump(),
+        // Signed as the server signs its own, so that the pinned client takes it.
+        const auto list = product.fileList (server.contentUrl()).dump();
+        const auto key = Solvi::Signing::SigningKey::load (server.signingPrivateKeyFile());
+        if (! key)
+            fail ("the server's signing key cannot be read");
+        const auto version = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+        const auto signature = Solvi::Signing::formatHeader (key->sign (list, "address-list/1001", version, version / 1000 + 24 * 3600));
+        const auto rule = nlohmann::json ({ { "path", fileListPath (1001) }, { "reply", list }, { "headers", { { Solvi::Signing::headerName, signature } } } });
+        const auto reply = Solvi::test::httpsRequest (server.contentUrl() + "/__test__/faults", server.caFile(), "POST", rule.dump(),
                                                       { "Content-Type: application/json" });
         if (reply.curlCode != 0 || reply.status != 200)
             fail ("the file list rule was refused: " + std::to_string (reply.curlCode) + " " + std::to_string (reply.status) + " " + reply.body);
@@ -380,6 +442,7 @@ void bigProduct (const char* self)
     printPeers (result, mb, " MB/s");
     printUnflushed (result, mb, " MB/s");
     std::printf ("peak memory of the client installing 2 GB in 500 MB files: %ld KiB\n", result.peakKiB);
+    printHashCost (product.localFiles());
 }
 
 void manySmallFiles (const char* self)
@@ -397,6 +460,7 @@ void manySmallFiles (const char* self)
                  result.ours.size(), count / median (result.ours));
     printPeers (result, count, " files/s");
     printUnflushed (result, count, " files/s");
+    printHashCost (product.localFiles());
 }
 
 /** Products shaped like a sample library (1 KB-1 MB, nested folders) of 2,000, 20,000 and

@@ -2,6 +2,7 @@
 #include "StaticContent.h"
 
 #include "common/Crc32c.h"
+#include "common/Sha256.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,10 +106,20 @@ nlohmann::json StaticProduct::fileList (const std::string& contentUrl) const
     auto list = nlohmann::json { { "files", nlohmann::json::array() }, { "urls", nlohmann::json::object() }, { "total_length", totalBytes } };
     for (const auto& file : files)
     {
-        list["files"].push_back ({ { "NAME", "$zorvan$/" + name + "/" + file.path }, { "SIZE", file.size }, { "CRC32C", file.crc } });
+        const auto sha256 = Sha256::ofFile (staticContentFolder().getChildFile (name).getChildFile (file.path).getFullPathName().toStdString());
+        list["files"].push_back ({ { "NAME", "$zorvan$/" + name + "/" + file.path }, { "SIZE", file.size }, { "CRC32C", file.crc },
+                                   { "SHA256", sha256 ? Sha256::toHex (*sha256) : std::string() } });
         list["urls"][std::to_string (file.crc)] = contentUrl + "/static/" + name + "/" + file.path;
     }
     return list;
+}
+
+std::vector<juce::File> StaticProduct::localFiles() const
+{
+    std::vector<juce::File> result;
+    for (const auto& file : files)
+        result.push_back (staticContentFolder().getChildFile (name).getChildFile (file.path));
+    return result;
 }
 
 std::vector<std::string> StaticProduct::urls (const std::string& contentUrl) const

@@ -28,8 +28,12 @@ struct StaticProduct
     std::int64_t totalBytes = 0;
 
     /** The file list a server at `contentUrl` would send for it: paths in the Zorvan
-        library folder, addresses as the server's own. */
+        library folder, addresses as the server's own, each file's SHA-256 (read from its
+        file) beside its CRC-32C. */
     nlohmann::json fileList (const std::string& contentUrl) const;
+
+    /** Where each file lies, in the order of `files`. */
+    std::vector<juce::File> localFiles() const;
 
     /** The address of each file on a server at `contentUrl`, in the order of `files`. */
     std::vector<std::string> urls (const std::string& contentUrl) const;

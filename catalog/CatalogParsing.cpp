@@ -148,6 +148,14 @@ bool applyFileList (Instance& instance, const Json& fileList)
                 if (const auto mtime = element.find ("MTIME"); mtime != element.end())
                     file.modificationTime = juce::Time::fromISO8601 (text (*mtime)).toMilliseconds();
 
+                // A digest that is not 64 hex digits is refused like any other wrong type.
+                if (const auto sha = element.find ("SHA256"); sha != element.end())
+                {
+                    file.sha256 = Solvi::Sha256::fromHex (sha->get_ref<const std::string&>());
+                    if (! file.sha256)
+                        return false;
+                }
+
                 files.push_back (std::move (file));
             }
 
@@ -200,7 +208,7 @@ namespace
             if (place == Place::top)
                 member = name == "files" ? Member::files : name == "urls" ? Member::urls : name == "total_length" ? Member::totalLength : Member::other;
             else if (place == Place::entry)
-                member = name == "NAME" ? Member::name : name == "SIZE" ? Member::size : name == "CRC32C" ? Member::checksum : name == "MTIME" ? Member::date : Member::other;
+                member = name == "NAME" ? Member::name : name == "SIZE" ? Member::size : name == "CRC32C" ? Member::checksum : name == "MTIME" ? Member::date : name == "SHA256" ? Member::sha256 : Member::other;
             else
                 urlKey = (juce::uint32) std::strtoul (name.c_str(), nullptr, 10);
             return true;
@@ -211,7 +219,7 @@ namespace
     private:
         enum class Scalar { null, number, text };
         enum class Place { outside, top, files, entry, urls, done };
-        enum class Member { other, files, urls, totalLength, name, size, checksum, date };
+        enum class Member { other, files, urls, totalLength, name, size, checksum, date, sha256 };
 
         /** A value that is no object or array. */
         bool scalar (Scalar kind)
@@ -254,6 +262,9 @@ namespace
                                 return false;
                             file.modificationTime = juce::Time::fromISO8601 (juce::String::fromUTF8 (text->data(), (int) text->size())).toMilliseconds();
                             return true;
+                        case Member::sha256:
+                            file.sha256 = kind == Scalar::text ? Solvi::Sha256::fromHex (*text) : std::nullopt;
+                            return file.sha256.has_value();
                         case Member::other:
                         case Member::files:
                         case Member::urls:

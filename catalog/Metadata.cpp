@@ -8,6 +8,7 @@
 #include "modules/Network/MultiplexedCurl.h"
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
+#include "modules/Network/SignedDocuments.h"
 #include "platform/Paths.h"
 #include "SolviVersion.h"
 
@@ -108,8 +109,9 @@ private:
 class Metadata::JsonRequestThread final : public RequestThread
 {
 public:
-    JsonRequestThread (std::vector<Request> batch, Host& h, juce::String cookies)
-        : RequestThread ("JsonRequestThread", std::move (batch), {}, std::move (cookies), Solvi::BodyLimits::fileList), host (h)
+    JsonRequestThread (std::vector<Request> batch, Host& h, juce::String cookies, juce::String accountName)
+        : RequestThread ("JsonRequestThread", std::move (batch), {}, std::move (cookies), Solvi::BodyLimits::fileList), host (h),
+          account (std::move (accountName))
     {
     }
 
@@ -130,6 +132,12 @@ private:
             return;
         }
 
+        // A refused list never reaches the cache: the product keeps the list it had.
+        if (! Solvi::checkSignedDocument ("the file list of " + product->name, "file-list/" + std::to_string (request.id),
+                                          { t.data.data(), t.data.size() }, t.signature, account)
+                  .accepted)
+            return;
+
         if (! writeTarget (request, t.data))
             return;
 
@@ -140,6 +148,7 @@ private:
     }
 
     Host& host;
+    const juce::String account;
 };
 
 //==============================================================================
@@ -273,7 +282,8 @@ void Metadata::handleAsyncUpdate()
 
     if (! pendingFileLists.empty())
     {
-        auto* thread = threads.add (new JsonRequestThread (std::move (pendingFileLists), host, serverLogin.getCookieHeader()));
+        auto* thread = threads.add (new JsonRequestThread (std::move (pendingFileLists), host, serverLogin.getCookieHeader(),
+                                                             serverLogin.getUsername()));
         pendingFileLists.clear();
         thread->startThread (juce::Thread::Priority::low);
     }

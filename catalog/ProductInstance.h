@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/Sha256.h"
 #include "common/SharedValue.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct Filesystem
         juce::int64 size = 0;
         juce::int64 localSize = 0;      // size of the correct file the last verification found
         juce::uint32 checksum = 0;      // CRC-32C of the content
+        std::optional<Solvi::Sha256::Digest> sha256; // SHA-256 of the content, when the list gives it
         juce::int64 modificationTime = 0; // milliseconds since 1970; 0 when unknown
         bool ok = false;
         juce::int64 downloaded = 0;

@@ -121,6 +121,13 @@ std::optional<int> openProducts (DepotSession& session)
         return exitNotSignedIn;
     }
 
+    // A catalog the pinned keys refused: nothing of it is shown or acted on.
+    if (const auto& refusal = session.getManager().getCatalogRefusal(); refusal.isNotEmpty())
+    {
+        printError (refusal);
+        return exitProductFailed;
+    }
+
     // Ctrl-C while the catalog loaded: nothing is started.
     if (wasInterrupted())
         return exitProductFailed;

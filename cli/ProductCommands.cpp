@@ -3,6 +3,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/ProductListing.h"
 #include "cli/ProgressDisplay.h"
+#include "modules/Network/SignedDocuments.h"
 #include "products/ProductFilters.h"
 #include "products/ProductQuestions.h"
 
@@ -256,7 +257,7 @@ int runList (DepotSession& session, const Arguments& arguments)
     }
 
     if (arguments.has ("--json"))
-        printLine (juce::String (productJson (shown).dump (2)));
+        printLine (juce::String (productJson (shown, Solvi::fileListSigners (session.getLogin().getUsername())).dump (2)));
     else
         std::fputs (productTable (shown).toRawUTF8(), stdout);
 

@@ -80,11 +80,13 @@ juce::String productTable (const std::vector<const product::Instance*>& products
     return table;
 }
 
-nlohmann::json productJson (const std::vector<const product::Instance*>& products)
+nlohmann::json productJson (const std::vector<const product::Instance*>& products, const std::map<int, juce::String>& signers)
 {
     auto array = nlohmann::json::array();
 
     for (const auto* p : products)
+    {
+        const auto signer = signers.find (p->id);
         array.push_back ({{"id", p->id},
                           {"family", p->family.toStdString()},
                           {"category", p->category.toStdString()},
@@ -94,7 +96,9 @@ nlohmann::json productJson (const std::vector<const product::Instance*>& product
                           {"jobState", jobStateKey (p->jobState).toStdString()},
                           {"inDevelopment", p->inDevelopment},
                           {"free", p->free},
-                          {"totalSize", p->totalSize}});
+                          {"totalSize", p->totalSize},
+                          {"fileListSignedBy", signer != signers.end() ? nlohmann::json (signer->second.toStdString()) : nlohmann::json()}});
+    }
 
     return array;
 }

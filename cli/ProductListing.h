@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <vector>
 
 namespace cli
@@ -22,6 +23,8 @@ juce::String stateColumnText (const product::Instance& product);
 /** A fixed-width table: id, family, name, version, state, size. */
 juce::String productTable (const std::vector<const product::Instance*>& products);
 
-/** One object per product with the fields scripts rely on. */
-nlohmann::json productJson (const std::vector<const product::Instance*>& products);
+/** One object per product with the fields scripts rely on. `signers`: per product, the
+    publisher key its file list was signed with (Solvi::fileListSigners); a product not in
+    it shows null, its list having come unsigned. */
+nlohmann::json productJson (const std::vector<const product::Instance*>& products, const std::map<int, juce::String>& signers);
 } // namespace cli

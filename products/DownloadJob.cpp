@@ -13,6 +13,7 @@
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
 #include "platform/Drives.h"
+#include "modules/Network/SignedDocuments.h"
 #include "products/ContentFolders.h"
 #include "products/FileCheck.h"
 #include "products/FileListHandoff.h"
@@ -53,11 +54,9 @@ mode_t readCreationMask()
     return 0777;
 }
 
-/** Why a file-list reply cannot be used, or empty when it can; `worthRetrying` tells a
-    reply lost or refused for the moment from one that will not be different next time.
-    A usable reply is read into `list`, and `cached` receives its copy without the
-    download addresses. */
-juce::String fileListProblem (Solvi::JsonReply& reply, bool& worthRetrying, std::optional<product::FileList>& list, std::string& cached)
+/** Why a file-list reply did not arrive whole, or empty when it did; `worthRetrying` tells a
+    reply lost or refused for the moment from one that will not be different next time. */
+juce::String arrivalProblem (const Solvi::JsonReply& reply, bool& worthRetrying)
 {
     worthRetrying = false;
 
@@ -71,29 +70,35 @@ juce::String fileListProblem (Solvi::JsonReply& reply, bool& worthRetrying, std:
     {
         worthRetrying = reply.status >= 500 || reply.status == 429;
         auto problem = "the file list did not arrive: HTTP " + juce::String (reply.status);
-        const auto document = reply.text.empty() ? reply.document : Solvi::parseServerJson (reply.text);
+        const auto document = reply.hasDocument() ? reply.document : Solvi::parseServerJson (reply.body);
         if (document.is_object() && document.value ("message", nlohmann::json()).is_string())
             problem << " (" << juce::String::fromUTF8 (document["message"].get<std::string>().c_str()) << ")";
         return problem;
     }
 
-    if (reply.text.empty() && ! reply.hasDocument() && reply.transportError.isNotEmpty())
+    if (reply.body.empty() && ! reply.hasDocument() && reply.transportError.isNotEmpty())
     {
         worthRetrying = true;
         return "the file list did not arrive whole: " + reply.transportError;
     }
 
-    if (reply.text.empty())
+    if (reply.body.empty())
         return "the file list did not parse: " + (reply.hasDocument() ? juce::String ("not a JSON object") : reply.bodyError);
 
-    // Read straight from the text, all or nothing: a list that cannot be applied never
-    // replaces the one the product has.
-    list = product::readFileList (reply.text.data(), reply.text.size(), &cached);
+    return {};
+}
+
+/** Reads an arrived (and accepted) file list's text into `list`, and its copy without the
+    download addresses into `cached`; empty, or why it cannot be used. All or nothing: a list
+    that cannot be applied never replaces the one the product has. */
+juce::String readingProblem (const std::string& body, std::optional<product::FileList>& list, std::string& cached)
+{
+    list = product::readFileList (body.data(), body.size(), &cached);
     if (list)
         return {};
 
     // Only now, and only for the words, is the text parsed whole.
-    const auto document = Solvi::parseServerJson (reply.text);
+    const auto document = Solvi::parseServerJson (body);
     if (document.is_object())
         return "the file list did not apply: an entry is malformed";
     return "the file list did not parse: " + juce::String (document.is_discarded() ? "not JSON" : "not a JSON object");
@@ -101,13 +106,14 @@ juce::String fileListProblem (Solvi::JsonReply& reply, bool& worthRetrying, std:
 } // namespace
 
 //==============================================================================
-DownloadJob::DownloadJob (JobHost& owner, int id, const juce::String& cookies)
+DownloadJob::DownloadJob (JobHost& owner, int id, const juce::String& cookies, const juce::String& accountName)
     : juce::ThreadPoolJob ("DownloadJob"),
       host (owner),
       productId (id),
       product (owner.getProducts().get (id)),
       productName (product.name),
-      cookieHeader (cookies)
+      cookieHeader (cookies),
+      account (accountName)
 {
     auto& queue = host.getWorkQueue();
     queue.forgetFailure (productId);
@@ -251,8 +257,22 @@ bool DownloadJob::fetchFileList (std::string& cachedList)
         // Read only until the document is whole: a reply whose end is late holds nothing up.
         auto reply = Solvi::fetchJsonText (url, cookieHeader, 5000);
         bool worthRetrying = false;
+        problem = arrivalProblem (reply, worthRetrying);
+
+        // A list the pinned keys refuse is not asked for again, nor read: the same server
+        // would hand over the same list.
+        if (problem.isEmpty())
+        {
+            const auto verdict = Solvi::checkSignedDocument ("the file list of " + productName,
+                                                             "address-list/" + std::to_string (productId), reply.body,
+                                                             reply.signature, account);
+            problem = verdict.refusal;
+            listSigned = verdict.keyId.isNotEmpty();
+        }
+
         std::optional<product::FileList> list;
-        problem = fileListProblem (reply, worthRetrying, list, cachedList);
+        if (problem.isEmpty())
+            problem = readingProblem (reply.body, list, cachedList);
 
         if (problem.isEmpty())
         {
@@ -407,6 +427,9 @@ void DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& u
                                           bool folderAbsent)
 {
     auto sink = std::make_shared<PartFileSink> (target, file.size, folderAbsent, creationMask);
+    // What is run is held to the strong hash whenever the list gives one, signed or not.
+    if (file.sha256 && (listSigned || isInstaller (file.path)))
+        sink->hashWithSha256();
 
     host.getWorkQueue().getTransfers().add (url, [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
@@ -502,6 +525,17 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
         return;
     }
 
+    if (const auto digest = sink.sha256(); digest && file.sha256 && *digest != *file.sha256)
+    {
+        sink.discard();
+        log ("wrong sha-256: " + shownUrl + " (expected: " + Solvi::Sha256::toHex (*file.sha256)
+                 + " / actual: " + Solvi::Sha256::toHex (*digest) + ")",
+             Solvi::logError);
+        lastTransferProblem = "wrong SHA-256: " + file.path;
+        file.downloaded = 0;
+        return;
+    }
+
     const auto target = sink.getTarget();
     bool dateSet = true;
 
@@ -512,7 +546,7 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
             writtenFileSystems.add (target.getParentDirectory());
             file.ok = true;
             file.localSize = file.size;
-            host.getWorkQueue().addInstallerJob (new StartInstallerJob (host, productId, target));
+            host.getWorkQueue().addInstallerJob (new StartInstallerJob (host, productId, target, file.sha256));
         }
         else if (sink.ranOutOfSpace())
         {

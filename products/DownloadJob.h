@@ -32,8 +32,9 @@ class DownloadJob final : public juce::ThreadPoolJob,
 {
 public:
     /** Queues the product (message thread, inside ProductManager::download); the
-        requests carry the session's cookies. */
-    DownloadJob (JobHost& host, int productId, const juce::String& cookieHeader);
+        requests carry the session's cookies. `account` is whose signed file lists the
+        new one must not be older than. */
+    DownloadJob (JobHost& host, int productId, const juce::String& cookieHeader, const juce::String& account);
 
     /** Posts the download end to the message thread. */
     ~DownloadJob() override;
@@ -79,6 +80,9 @@ private:
     product::Instance& product;
     const juce::String productName;
     const juce::String cookieHeader;
+    const juce::String account;
+    /** The file list came signed by a pinned key: files it gives a SHA-256 for must match it. */
+    bool listSigned = false;
     bool failed = false;
     bool httpGaveUp = false;
     bool succeeded = false;

@@ -21,8 +21,8 @@
 
 using Solvi::log;
 
-StartInstallerJob::StartInstallerJob (JobHost& owner, int id, const juce::File& file)
-    : juce::ThreadPoolJob ("StartInstallerJob"), host (owner), productId (id), installer (file)
+StartInstallerJob::StartInstallerJob (JobHost& owner, int id, const juce::File& file, std::optional<Solvi::Sha256::Digest> sha256)
+    : juce::ThreadPoolJob ("StartInstallerJob"), host (owner), productId (id), installer (file), expectedSha256 (sha256)
 {
 }
 
@@ -54,7 +54,13 @@ juce::ThreadPoolJob::JobStatus StartInstallerJob::runJob()
     bool succeeded = false;
     juce::String failure = "the installer is missing";
     juce::ChildProcess process;
-    if (installer.existsAsFile())
+    const auto digestMatches = ! expectedSha256 || Solvi::Sha256::ofFile (installer.getFullPathName().toStdString()) == expectedSha256;
+    if (installer.existsAsFile() && ! digestMatches)
+    {
+        failure = "the installer's SHA-256 does not match its file list";
+        log ("Not run, " + failure + ": " + installer.getFullPathName(), Solvi::logError);
+    }
+    else if (installer.existsAsFile())
     {
         failure = "the installer could not be started";
         if (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/Sha256.h"
 #include "products/JobHost.h"
 #include "products/ProductRules.h"
 #include "products/ProductStates.h"
 
 #include <juce_events/juce_events.h>
+
+#include <optional>
 
 /** Runs a downloaded installer silently, one at a time on the installer pool. */
 class StartInstallerJob final : public juce::ThreadPoolJob,
@@ -13,13 +16,18 @@ class StartInstallerJob final : public juce::ThreadPoolJob,
                                 private ProductRules
 {
 public:
-    StartInstallerJob (JobHost& host, int productId, const juce::File& installer);
+    /** `sha256`: the installer's digest from its file list; with one, the file is hashed
+        again just before it runs and not run unless it matches, whatever touched it since
+        it was downloaded. */
+    StartInstallerJob (JobHost& host, int productId, const juce::File& installer,
+                       std::optional<Solvi::Sha256::Digest> sha256 = std::nullopt);
     JobStatus runJob() override;
 
 private:
     JobHost& host;
     const int productId;
     const juce::File installer;
+    const std::optional<Solvi::Sha256::Digest> expectedSha256;
 
     JUCE_DECLARE_NON_COPYABLE (StartInstallerJob)
 };

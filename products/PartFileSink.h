@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/Crc32c.h"
+#include "products/BackgroundSha256.h"
 #include "modules/Network/MultiplexedCurl.h"
 #include "products/PartFiles.h"
 
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,12 @@ public:
     {
     }
 
+    /** Also runs SHA-256 over the body, for a file whose signed list gives one: CRC-32C
+        catches what the wire breaks, only a strong hash what someone made on purpose. The
+        hashing runs on the shared hashing thread, away from the transfers. Before the
+        first byte. */
+    void hashWithSha256() { strongHash.emplace(); }
+
     /** What was received stays in the part file for the next attempt or run. */
     ~PartFileSink() override
     {
@@ -56,6 +64,8 @@ public:
             return false;
 
         checksum.update (bytes, size);
+        if (strongHash)
+            strongHash->update (bytes, size);
         received += (juce::int64) size;
 
         // Bodies arrive in small pieces; they go to disk in large ones. A body that fits
@@ -84,6 +94,8 @@ public:
         pending.clear();
         discard();
         checksum.reset();
+        if (strongHash)
+            strongHash->reset();
         received = 0;
     }
 
@@ -173,6 +185,13 @@ public:
 
     juce::int64 size() const noexcept { return received; }
     juce::uint32 crc() const noexcept { return checksum.value(); }
+
+    /** The SHA-256 of the body, when hashWithSha256() asked for it; waits for the hashing
+        thread to catch up. */
+    std::optional<Solvi::Sha256::Digest> sha256()
+    {
+        return strongHash ? std::optional (strongHash->digest()) : std::nullopt;
+    }
 
     /** Whether an attempt was stopped for growing past the listed size since last asked. */
     bool takeOversizeFlag() noexcept { return std::exchange (grewPastListedSize, false); }
@@ -266,11 +285,13 @@ private:
 
         const auto read = keep > 0 ? checksum.updateFromFile (fd, keep, 1 << 20) : 0;
 
-        if (keep <= 0 || read != keep || ::ftruncate (fd, (off_t) keep) != 0 || ::lseek (fd, (off_t) keep, SEEK_SET) != (off_t) keep)
+        if (keep <= 0 || read != keep || ! strongHashOfPart (fd, keep) || ::ftruncate (fd, (off_t) keep) != 0 || ::lseek (fd, (off_t) keep, SEEK_SET) != (off_t) keep)
         {
             // Not a part to continue: the first write replaces it.
             ::close (fd);
             checksum.reset();
+            if (strongHash)
+                strongHash->reset();
             return;
         }
 
@@ -278,6 +299,24 @@ private:
         createdHere = false;
         received = fileEnd = writebackStart = keep;
         reserveBuffer();
+    }
+
+    /** A continued part's bytes go through the strong hash too, so a resumed file meets
+        the same check as a whole one. */
+    bool strongHashOfPart (int fd, juce::int64 keep)
+    {
+        if (! strongHash)
+            return true;
+        std::vector<char> block (1 << 20);
+        for (juce::int64 offset = 0; offset < keep;)
+        {
+            const auto got = ::pread (fd, block.data(), (size_t) juce::jmin<juce::int64> ((juce::int64) block.size(), keep - offset), (off_t) offset);
+            if (got <= 0)
+                return false;
+            strongHash->update (block.data(), (size_t) got);
+            offset += got;
+        }
+        return true;
     }
 
     bool openFresh()
@@ -333,6 +372,7 @@ private:
     int descriptor = -1;
     std::vector<char> pending;
     Solvi::Crc32c checksum;
+    std::optional<BackgroundSha256> strongHash;
     juce::int64 received = 0;
     juce::uint32 firstPendingMs = 0;
     /** Where the open part ends, and where the last writeback began. */

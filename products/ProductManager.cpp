@@ -7,6 +7,7 @@
 #include "modules/Network/MultiplexedCurl.h"
 #include "modules/Network/ServerAddresses.h"
 #include "modules/Network/ServerLogin.h"
+#include "modules/Network/SignedDocuments.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Paths.h"
 #include "platform/VolumeProbe.h"
@@ -81,14 +82,36 @@ void ProductManager::refreshProducts()
                                if (manager == nullptr)
                                    return;
 
-                               manager->events.catalogAnswered();
+                               // A catalog the pinned keys refuse changes nothing: the products
+                               // shown, stored and queued stay as they were.
+                               manager->catalogRefusal.clear();
                                if (result.ok)
+                               {
+                                   const auto verdict = Solvi::checkSignedDocument (
+                                       "the catalog", "catalog",
+                                       { static_cast<const char*> (result.data.getData()), result.data.getSize() },
+                                       result.responseHeaders.getValue (Solvi::Signing::headerName, {}),
+                                       manager->serverLogin.getUsername());
+                                   manager->catalogRefusal = verdict.refusal;
+                               }
+
+                               manager->events.catalogAnswered();
+                               if (result.ok && manager->catalogRefusal.isNotEmpty())
+                                   manager->events.errorReported (manager->catalogRefusal);
+                               else if (result.ok)
                                    manager->replaceWithAnswer (result.data.toString());
                                else
                                    log ("Catalog not answered: " + (result.error.isNotEmpty() ? result.error : "HTTP " + juce::String (result.httpCode))
                                             + (manager->storedCatalogAccount.isNotEmpty() ? "; the stored one stays" : ""),
                                         Solvi::logError);
                            });
+}
+
+juce::String ProductManager::getFileListSigner (int id) const
+{
+    const auto signers = Solvi::fileListSigners (serverLogin.getUsername());
+    const auto it = signers.find (id);
+    return it != signers.end() ? it->second : juce::String();
 }
 
 void ProductManager::replaceWithAnswer (const juce::String& body)
@@ -371,7 +394,7 @@ void ProductManager::download (int id, bool withAllExpansions)
     }
     else
     {
-        workQueue.addDownloadJob (new DownloadJob (*this, id, serverLogin.getCookieHeader()));
+        workQueue.addDownloadJob (new DownloadJob (*this, id, serverLogin.getCookieHeader(), serverLogin.getUsername()));
     }
 
     if (withAllExpansions)

@@ -92,6 +92,10 @@ public:
         server's answer. */
     bool isShowingStoredCatalog (const juce::String& account) const { return storedCatalogAccount.isNotEmpty() && storedCatalogAccount == account; }
 
+    /** Why the last catalog answer was refused by the pinned publisher keys (see
+        Solvi::checkSignedDocument); empty when it was taken or none came. */
+    const juce::String& getCatalogRefusal() const noexcept { return catalogRefusal; }
+
     /** Cancels all transfers and empties the pools and the queue. */
     void stopAll();
 
@@ -237,6 +241,11 @@ public:
 
     juce::int64 getFamilyInstalledBytes (const juce::String& family) const { return productSet.familyInstalledBytes (family); }
     bool canUninstall (int id) const { return productSet.canUninstall (id); }
+
+    /** The publisher key the product's file list was last accepted with, empty when it
+        came unsigned (see Solvi::fileListSigners). Reads a small state file: for menus,
+        not for every paint. */
+    juce::String getFileListSigner (int id) const;
     std::pair<int, juce::int64> getMissingExpansions (int id) const;
 
     //==============================================================================
@@ -461,6 +470,7 @@ private:
 
     // The account whose stored catalog the product set is, until an answer or a reset.
     juce::String storedCatalogAccount;
+    juce::String catalogRefusal;
 
     // Products whose installer found them still downloading and asked for a deep
     // verification; message thread only.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Reply.h"
 #include "RequestFaults.h"
+#include "SignedReplies.h"
 #include "Routes.h"
 #include "TextHelpers.h"
 
@@ -146,6 +147,7 @@ namespace
             document["files"].push_back ({ { "NAME", file.name },
                                            { "SIZE", file.size },
                                            { "CRC32C", file.crc32c },
+                                           { "SHA256", file.sha256 },
                                            { "MTIME", isoUtcTime (file.modified) } });
             // Files with the same content share one address.
             const auto key = std::to_string (file.crc32c);
@@ -171,7 +173,8 @@ namespace
         const auto list = context.fileLists.list (*id);
         if (! list)
             return sendError (response, 404, "Unknown product.");
-        sendJson (response, fileListDocument (*list, *id, withUrls, context));
+        sendSignedJson (response, context, fileListDocument (*list, *id, withUrls, context),
+                        (withUrls ? "address-list/" : "file-list/") + std::to_string (*id));
     }
 
     std::string stringField (const httplib::Request& request, const char* name)
@@ -201,7 +204,7 @@ void addContentRoutes (httplib::Server& server, ServerContext& context)
         const auto catalog = readJson (context.contentRoot / "catalog.json");
         if (! catalog.is_object())
             return sendError (response, 500, "The catalog cannot be read.");
-        sendJson (response, ownedCatalog (catalog, *account, context));
+        sendSignedJson (response, context, ownedCatalog (catalog, *account, context), "catalog");
     });
 
     server.Get (R"(/products/list/([^/]+)/([^/]+)\.json)",
@@ -213,7 +216,8 @@ void addContentRoutes (httplib::Server& server, ServerContext& context)
                 { sendFileList (request, response, context, request.matches[2], request.matches[3], true); });
 
     // The newest build of the application, from downloads/update.json:
-    // {"version": "3.0.24", "file": "Solvi Depot Setup.run"}.
+    // {"version": "3.0.24", "file": "Solvi Depot Setup.run"}. The installer's SHA-256 goes
+    // along, so that a client holding the signed reply runs only that installer.
     server.Get (R"(/update/([0-9.]+)/)", [&context] (const httplib::Request& request, httplib::Response& response)
     {
         const auto current = readJson (context.contentRoot / "downloads" / "update.json");
@@ -225,8 +229,14 @@ void addContentRoutes (httplib::Server& server, ServerContext& context)
             reply["version"] = version;
         if (request.get_param_value ("os") == platformWord && ! file.empty()
             && compareVersions (version, request.matches[1]) > 0)
+        {
             reply["url_linux"] = context.publicUrl + "/downloads/" + encodeUrlPath (file);
-        sendJson (response, reply);
+            const auto sums = file.find ('/') == std::string::npos ? fileChecksums (context.contentRoot / "downloads" / file)
+                                                                   : std::optional<FileChecksums>();
+            if (sums)
+                reply["sha256"] = sums->sha256;
+        }
+        sendSignedJson (response, context, reply, "update");
     });
 
     server.Post ("/crash/", [&context] (const httplib::Request& request, httplib::Response& response)

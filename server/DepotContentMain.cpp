@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "DemoCatalog.h"
 #include "IconImages.h"
+#include "common/DocumentSignature.h"
 
 #include <fstream>
 #include <iostream>
@@ -15,7 +16,8 @@ int usage()
 {
     std::cerr << "usage: depot-content --catalog demo|small --root DIR --installer-stub FILE\n"
                  "       depot-content --accounts FILE --email ADDRESS --password-file FILE\n"
-                 "                     [--first-name NAME] [--full-name NAME]\n";
+                 "                     [--first-name NAME] [--full-name NAME]\n"
+                 "       depot-content --make-signing-key FILE --public-key FILE\n";
     return 2;
 }
 
@@ -51,11 +53,35 @@ int addAccount (const std::string& accountsFile, const std::string& email, const
     store.put (account);
     return store.save() ? 0 : 1;
 }
+
+// The publisher's key pair: the private half owner-only where the server reads it, the
+// public half beside it for clients to pin. A key that is already there is kept, so that
+// clients that pinned it go on trusting what is signed.
+int makeSigningKey (const std::string& privateFile, const std::string& publicFile)
+{
+    const auto key = Solvi::Signing::SigningKey::loadOrCreate (privateFile);
+    if (! key)
+    {
+        std::cerr << "depot-content: cannot make or read the signing key " << privateFile << "\n";
+        return 1;
+    }
+    std::ofstream out (publicFile, std::ios::trunc);
+    out << key->publicPem();
+    out.close();
+    if (! out)
+    {
+        std::cerr << "depot-content: cannot write " << publicFile << "\n";
+        return 1;
+    }
+    std::cout << key->id() << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     std::string catalog, root, stub, accounts, email, passwordFile, firstName = "Demo", fullName = "Demo Customer";
+    std::string signingKey, publicKey;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string option = argv[i], value = argv[i + 1];
@@ -67,10 +93,15 @@ int main (int argc, char** argv)
         else if (option == "--password-file") passwordFile = value;
         else if (option == "--first-name") firstName = value;
         else if (option == "--full-name") fullName = value;
+        else if (option == "--make-signing-key") signingKey = value;
+        else if (option == "--public-key") publicKey = value;
         else return usage();
     }
     if (argc % 2 == 0)
         return usage();
+
+    if (! signingKey.empty() && ! publicKey.empty())
+        return makeSigningKey (signingKey, publicKey);
 
     if (! accounts.empty() && ! email.empty() && ! passwordFile.empty())
         return addAccount (accounts, email, passwordFile, firstName, fullName);

@@ -30,6 +30,7 @@ int usage()
 {
     std::cerr << "usage: depot-server --root DIR --state DIR --port N --public-url URL\n"
                  "                    [--status-port N] [--test-mode] [--tls-cert FILE --tls-key FILE]\n"
+                 "                    [--signing-key FILE]\n"
                  "       depot-server --free-port\n";
     return 2;
 }
@@ -53,7 +54,7 @@ int printFreePort()
 
 int main (int argc, char** argv)
 {
-    std::string root, state, publicUrl, certificate, key;
+    std::string root, state, publicUrl, certificate, key, signingKey;
     int port = 0, statusPort = 0;
     bool testMode = false;
 
@@ -79,6 +80,8 @@ int main (int argc, char** argv)
             certificate = argv[++i];
         else if (option == "--tls-key" && hasValue)
             key = argv[++i];
+        else if (option == "--signing-key" && hasValue)
+            signingKey = argv[++i];
         else
             return usage();
     }
@@ -89,6 +92,16 @@ int main (int argc, char** argv)
     context.publicUrl = publicUrl;
     context.testMode = testMode;
     context.nginxStatusPort = statusPort;
+    // Without a key the server answers as one of the first protocol does: unsigned.
+    if (! signingKey.empty())
+    {
+        context.signer = Solvi::Signing::SigningKey::load (signingKey);
+        if (! context.signer)
+        {
+            std::cerr << "depot-server: " << signingKey << " holds no Ed25519 private key\n";
+            return 1;
+        }
+    }
     if (! context.accounts.load())
     {
         std::cerr << "depot-server: cannot read " << state << "/accounts.json\n";

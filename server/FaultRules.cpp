@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FaultRules.h"
+
 #include "BrokenReplies.h"
+#include "TextHelpers.h"
 
 #include <algorithm>
 
@@ -62,6 +64,24 @@ std::optional<std::string> FaultRules::add (const nlohmann::json& json)
         if (! json["reply"].is_string())
             return "\"reply\" is the text of a reply";
         a.reply = json["reply"].get<std::string>();
+    }
+    // Bytes a JSON text cannot carry, such as a file with other bytes and the same CRC-32C.
+    if (json.contains ("replyHex"))
+    {
+        if (! json["replyHex"].is_string())
+            return "\"replyHex\" is the reply's bytes in hex";
+        a.reply = fromHex (json["replyHex"].get<std::string>());
+    }
+    if (json.contains ("headers"))
+    {
+        if (! json["headers"].is_object())
+            return "\"headers\" is an object of header texts";
+        for (const auto& [name, value] : json["headers"].items())
+        {
+            if (! value.is_string())
+                return "\"headers\" is an object of header texts";
+            a.headers[name] = value.get<std::string>();
+        }
     }
 
     if (! text ("avatar", a.avatar) || (! a.avatar.empty() && ! isBrokenAvatarForm (a.avatar)))

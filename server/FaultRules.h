@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct FaultAction
     bool gzip = false;
     bool corruptGzip = false;
     std::optional<std::string> reply; // served with status 200 in place of the route's reply
+    std::map<std::string, std::string> headers; // sent with such a reply: a document with a signature of our choosing
     int holdMs = 0;                   // the reply ends this long after its last byte
     bool ignoreRange = false;         // a Range request gets the whole body with 200, as from a server without ranges
     nlohmann::json addAutoDownloads = nlohmann::json::array(); // appended to an owned-products reply

@@ -3,6 +3,7 @@
 
 #include "TextHelpers.h"
 #include "common/Crc32c.h"
+#include "common/Sha256.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -23,13 +24,14 @@ namespace
     }
 } // namespace
 
-std::optional<std::uint32_t> fileCrc32c (const fs::path& file)
+std::optional<FileChecksums> fileChecksums (const fs::path& file)
 {
     const int fd = ::open (file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
 
     Solvi::Crc32c crc;
+    Solvi::Sha256 sha;
     std::vector<char> buffer (1 << 20);
     for (;;)
     {
@@ -42,9 +44,10 @@ std::optional<std::uint32_t> fileCrc32c (const fs::path& file)
         if (got == 0)
             break;
         crc.update (buffer.data(), static_cast<std::size_t> (got));
+        sha.update (buffer.data(), static_cast<std::size_t> (got));
     }
     ::close (fd);
-    return crc.value();
+    return FileChecksums { crc.value(), Solvi::Sha256::toHex (sha.digest()) };
 }
 
 FileListCache::FileListCache (fs::path folder) : productsFolder (std::move (folder)) {}
@@ -92,10 +95,11 @@ std::optional<ProductFileList> FileListCache::list (std::uint32_t productId)
                 || remembered.changedNs != now.changedNs || remembered.inode != now.inode
                 || (remembered.crc32c == 0 && now.size > 0))
             {
-                const auto crc = fileCrc32c (it->path());
-                if (! crc)
+                const auto sums = fileChecksums (it->path());
+                if (! sums)
                     continue;
-                now.crc32c = *crc;
+                now.crc32c = sums->crc32c;
+                now.sha256 = sums->sha256;
                 remembered = now;
             }
 
@@ -105,6 +109,7 @@ std::optional<ProductFileList> FileListCache::list (std::uint32_t productId)
             file.relativePath = variable + "/" + inside;
             file.size = remembered.size;
             file.crc32c = remembered.crc32c;
+            file.sha256 = remembered.sha256;
             file.modified = static_cast<std::time_t> (info.st_mtim.tv_sec);
             result.files.push_back (std::move (file));
         }

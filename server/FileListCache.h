@@ -19,6 +19,7 @@ struct ProductFile
     std::string relativePath; // inside the product's folder: "zorvan/Zorvan/Factory.bank"
     std::uint64_t size = 0;
     std::uint32_t crc32c = 0;
+    std::string sha256; // lower-case hex
     std::time_t modified = 0;
 };
 
@@ -35,7 +36,7 @@ struct ProductFileList
     it names a path variable ("zorvan" becomes "$zorvan$", "app" becomes "$app$"), and the
     files below it are the product's files. Checksums are remembered per file and computed
     again only when the file's size, modification time, change time or inode differ, so a
-    file replaced on disk gets its new CRC-32C in the next list. Symbolic links are skipped. */
+    file replaced on disk gets its new CRC-32C and SHA-256 in the next list. Symbolic links are skipped. */
 class FileListCache
 {
 public:
@@ -54,6 +55,7 @@ private:
         std::int64_t changedNs = 0;
         std::uint64_t inode = 0;
         std::uint32_t crc32c = 0;
+        std::string sha256;
     };
 
     std::filesystem::path productsFolder;
@@ -61,6 +63,13 @@ private:
     std::map<std::string, Known> known; // key: absolute path
 };
 
-/** CRC-32C of a whole file, read in pieces; nothing when it cannot be read. */
-std::optional<std::uint32_t> fileCrc32c (const std::filesystem::path& file);
+struct FileChecksums
+{
+    std::uint32_t crc32c = 0;
+    std::string sha256; // lower-case hex
+};
+
+/** CRC-32C and SHA-256 of a whole file, in one read of it in pieces; nothing when it
+    cannot be read. */
+std::optional<FileChecksums> fileChecksums (const std::filesystem::path& file);
 } // namespace Depot

@@ -6,12 +6,14 @@
 #include "FileListCache.h"
 #include "PasswordHash.h"
 #include "SessionStore.h"
+#include "common/DocumentSignature.h"
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ struct ServerContext
     SessionStore sessions;
     FileListCache fileLists;
     FaultRules faults;
+
+    /** The publisher key every document is signed with; none for a server that speaks
+        the protocol as first specified, unsigned. */
+    std::optional<Solvi::Signing::SigningKey> signer;
+    /** The version of the last signed document, so that each one is newer than the one
+        before even within the same millisecond. */
+    std::atomic<std::int64_t> lastSignedVersion { 0 };
 
     /** One request as it arrived (test mode keeps them all), so that a test can tell when
         a client asked for what by the server's own clock. */

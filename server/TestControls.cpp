@@ -126,6 +126,7 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
             const auto location = fault->location;
             const auto image = brokenImage (fault->image);
             const auto gzipZeros = fault->gzipZeros;
+            const auto headers = fault->headers;
             const auto body = status != 200 ? std::optional<std::string> (fault->body) : (image ? image : fault->reply);
             setCurrentFault (std::move (fault));
 
@@ -142,6 +143,8 @@ void installRequestHook (httplib::Server& server, ServerContext& context)
             response.status = status;
             if (! location.empty())
                 response.set_header ("Location", location);
+            for (const auto& [name, value] : headers)
+                response.set_header (name, value);
             const auto type = status != 200 ? "text/plain" : (image ? "application/octet-stream" : "application/json");
             sendBody (response, type, BodySource::fromText (*body));
             return httplib::Server::HandlerResponse::Handled;

@@ -7,11 +7,27 @@
 #include "modules/Network/CurlInputStream.h"
 #include "modules/Network/JsonReply.h"
 #include "modules/Network/ServerAddresses.h"
+#include "modules/Network/SignedDocuments.h"
 #include "platform/SystemInfo.h"
 #include "update/InstallerFile.h"
 #include "SolviVersion.h"
 
 #include <nlohmann/json.hpp>
+
+namespace
+{
+/** Whether a saved installer is the one the update document named; one that is not is
+    removed with its private folder, unrun. Without a digest there is nothing to hold it to. */
+bool matchesDigest (const juce::File& installer, const std::optional<Solvi::Sha256::Digest>& sha256)
+{
+    if (! sha256 || Solvi::Sha256::ofFile (installer.getFullPathName().toStdString()) == sha256)
+        return true;
+    Solvi::log ("Not run, the installer's SHA-256 does not match the update document: " + installer.getFullPathName(),
+                Solvi::logError);
+    installer.getParentDirectory().deleteRecursively();
+    return false;
+}
+} // namespace
 
 //==============================================================================
 /** Fetches, saves and starts the installer on its own thread and reports on the message
@@ -20,8 +36,8 @@ class AutoUpdater::InstallerDownload final : private juce::Thread,
                                              private juce::AsyncUpdater
 {
 public:
-    InstallerDownload (const juce::URL& address, std::function<void (bool)> onFinished)
-        : juce::Thread ("Update installer"), url (address), finished (std::move (onFinished))
+    InstallerDownload (const juce::URL& address, std::optional<Solvi::Sha256::Digest> digest, std::function<void (bool)> onFinished)
+        : juce::Thread ("Update installer"), url (address), sha256 (digest), finished (std::move (onFinished))
     {
         startThread();
     }
@@ -51,7 +67,8 @@ private:
             }
 
             const auto installer = InstallerFile::save (*stream);
-            started = ! threadShouldExit() && installer != juce::File() && InstallerFile::start (installer);
+            started = ! threadShouldExit() && installer != juce::File() && matchesDigest (installer, sha256)
+                      && InstallerFile::start (installer);
         }
 
         triggerAsyncUpdate();
@@ -60,6 +77,7 @@ private:
     void handleAsyncUpdate() override { finished (started); }
 
     const juce::URL url;
+    const std::optional<Solvi::Sha256::Digest> sha256;
     const std::function<void (bool)> finished;
     juce::CriticalSection streamLock;
     std::unique_ptr<Solvi::CurlInputStream> stream;
@@ -123,6 +141,20 @@ juce::URL readDocument (const nlohmann::json& reply, const AutoUpdater::VersionC
 
     return address.isEmpty() ? juce::URL() : juce::URL (address);
 }
+
+/** The installer's SHA-256 the reply gives, if any. */
+std::optional<Solvi::Sha256::Digest> installerDigest (const nlohmann::json& reply)
+{
+    const auto it = reply.is_object() ? reply.find ("sha256") : reply.end();
+    return it != reply.end() && it->is_string() ? Solvi::Sha256::fromHex (it->get_ref<const std::string&>()) : std::nullopt;
+}
+
+/** Whether the pinned keys take the reply (always, when none is pinned). */
+bool acceptedUpdateDocument (std::string_view body, const juce::String& signature)
+{
+    // The application's updates are the same for every account.
+    return Solvi::checkSignedDocument ("the update document", "update", body, signature, {}).accepted;
+}
 } // namespace
 
 juce::URL AutoUpdater::readReply (const juce::String& text, const VersionCallback& onVersion)
@@ -139,11 +171,17 @@ void AutoUpdater::checkForUpdatesAsync (VersionCallback callback)
 
     download = std::make_unique<Solvi::AsyncDownload> (
         buildRequest(),
-        [this, callback] (Solvi::AsyncDownload&, const juce::MemoryBlock& data, bool success)
+        [this, callback] (Solvi::AsyncDownload& source, const juce::MemoryBlock& data, bool success)
         {
             juce::String answer;
-            if (success)
-                updateUrl = readReply (data.toString(), [&answer] (const juce::String& offered) { answer = offered; });
+            updateUrl = {};
+            installerSha256.reset();
+            if (success && acceptedUpdateDocument ({ static_cast<const char*> (data.getData()), data.getSize() }, source.getSignature()))
+            {
+                const auto document = Solvi::parseServerJson (data.toString());
+                updateUrl = readDocument (document, [&answer] (const juce::String& offered) { answer = offered; });
+                installerSha256 = installerDigest (document);
+            }
 
             // An installer without a version still has to end the waiting start-up flow:
             // it goes on as if there were no update. The answer is delivered after this
@@ -161,7 +199,7 @@ void AutoUpdater::updateNowAsync (UpdateCallback callback)
 {
     stopRequests();
 
-    installerDownload = std::make_unique<InstallerDownload> (updateUrl, [this, callback] (bool started)
+    installerDownload = std::make_unique<InstallerDownload> (updateUrl, installerSha256, [this, callback] (bool started)
                                                              {
                                                                  if (started)
                                                                      quit();
@@ -179,7 +217,9 @@ bool AutoUpdater::isUpdateAvailable()
     if (! reply.hasDocument())
         Solvi::log ("Update check failed: " + reply.problem(), Solvi::logWarning);
 
-    updateUrl = readDocument (reply.document, {});
+    const auto accepted = reply.hasDocument() && acceptedUpdateDocument (reply.body, reply.signature);
+    updateUrl = accepted ? readDocument (reply.document, {}) : juce::URL();
+    installerSha256 = accepted ? installerDigest (reply.document) : std::nullopt;
     return updateUrl != juce::URL();
 }
 
@@ -198,6 +238,9 @@ juce::String AutoUpdater::install (const juce::URL& url)
 
     if (installer == juce::File())
         return "the installer did not arrive whole";
+
+    if (! matchesDigest (installer, installerSha256))
+        return "the installer's SHA-256 does not match the update document";
 
     if (! InstallerFile::start (installer))
         return "the installer could not be started";

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/Sha256.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Solvi
 {
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<Solvi::AsyncDownload> download;
     std::unique_ptr<InstallerDownload> installerDownload;
     juce::URL updateUrl;
+    std::optional<Solvi::Sha256::Digest> installerSha256; // of the installer the last check named
 
     // Answers already posted to the message thread are dropped once this is replaced or gone.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/AsyncDownload.h"
 
+#include "common/DocumentSignature.h"
 #include "common/LogRedaction.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/CurlInputStream.h"
@@ -55,7 +56,10 @@ void AsyncDownload::run()
         success = body.has_value();
 
         if (success)
+        {
             data = std::move (*body);
+            signature = stream->getResponseHeaders().getValue (Signing::headerName, {}).trim();
+        }
         else
             log ("Failed to download: " + addressForLog (url.toString (false)) + " " + bodyTooLargeText (maxBodyBytes), logError);
     }

@@ -29,6 +29,9 @@ public:
 
     const juce::URL& getUrl() const noexcept { return url; }
 
+    /** The reply's X-Solvi-Signature header (empty when unsigned), for the callback. */
+    const juce::String& getSignature() const noexcept { return signature; }
+
 private:
     void run() override;
     void handleAsyncUpdate() override;
@@ -39,6 +42,7 @@ private:
     const juce::int64 maxBodyBytes;
     bool success = false;
     juce::MemoryBlock data;
+    juce::String signature;
     std::unique_ptr<CurlInputStream> stream;
     juce::CriticalSection streamLock;
 

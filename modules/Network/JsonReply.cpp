@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/JsonReply.h"
 
+#include "common/DocumentSignature.h"
 #include "common/ServerJson.h"
 #include "modules/Network/CurlInputStream.h"
 
@@ -31,6 +32,7 @@ JsonReply fetch (const juce::URL& url, const juce::String& extraHeaders, int con
     }
 
     reply.status = juce::jmax (0, stream.getStatusCode());
+    reply.signature = stream.getResponseHeaders().getValue (Signing::headerName, {}).trim();
 
     std::string text;
     // A body of known length is given its room at once: grown by doubling, a file list of
@@ -61,7 +63,7 @@ JsonReply fetch (const juce::URL& url, const juce::String& extraHeaders, int con
 
         if (complete && keepText)
         {
-            reply.text = std::move (text);
+            reply.body = std::move (text);
             return reply;
         }
 
@@ -69,12 +71,15 @@ JsonReply fetch (const juce::URL& url, const juce::String& extraHeaders, int con
             if (auto document = parseServerJson (text); ! document.is_discarded())
             {
                 reply.document = std::move (document);
+                reply.body = std::move (text);
                 return reply;
             }
     }
 
     // The body ended without a complete object or array: a plain value, or nothing usable.
     reply.document = parseServerJson (text);
+    if (reply.hasDocument())
+        reply.body = std::move (text);
 
     if (! reply.hasDocument())
     {

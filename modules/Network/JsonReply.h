@@ -17,7 +17,9 @@ struct JsonReply
     nlohmann::json document = nlohmann::json::value_t::discarded; // discarded: no complete JSON value
     juce::String transportError; // libcurl's words when the transfer failed before the document was whole
     juce::String bodyError;      // what was wrong with a body that did arrive
-    std::string text;            // fetchJsonText(): the body of a complete object or array, unparsed
+    std::string body;            // the bytes the document was parsed from (for its signature check), or
+                                 // with fetchJsonText() the unparsed body
+    juce::String signature;      // the reply's X-Solvi-Signature header; empty when unsigned
 
     bool hasDocument() const { return ! document.is_discarded(); }
 
@@ -37,7 +39,7 @@ struct JsonReply
 JsonReply fetchJson (const juce::URL& url, const juce::String& extraHeaders, int connectTimeoutMs, int deadlineMs = 0,
                      juce::int64 maxBodyBytes = BodyLimits::fileList);
 
-/** The same, but a body that closes its outermost object or array is handed back as `text`
+/** The same, but a body that closes its outermost object or array is handed back as `body`
     and not parsed, for a reader that takes the text straight (a file list of 100,000 files
     would otherwise be held as text and as a document at once). Whether it is valid JSON is
     then for that reader to find; any other body is parsed as fetchJson() does. */

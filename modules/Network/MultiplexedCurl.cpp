@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modules/Network/MultiplexedCurl.h"
 
+#include "common/DocumentSignature.h"
 #include "diagnostics/Logging.h"
 #include "modules/Network/BandwidthLimit.h"
 #include "modules/Network/BodyLimits.h"
@@ -324,6 +325,14 @@ size_t MultiplexedCurl::writeCallback (char* bytes, size_t size, size_t count, v
 void MultiplexedCurl::finish (std::unique_ptr<Transfer> t)
 {
     t->finished = true;
+
+    // A signed document's signature travels in a header, read once at the end like the
+    // range above.
+    curl_header* header = nullptr;
+    if (t->easy != nullptr && curl_easy_header (t->easy, Signing::headerName, 0, CURLH_HEADER, -1, &header) == CURLHE_OK
+        && header != nullptr)
+        t->signature = juce::String::fromUTF8 (header->value).trim();
+
     releaseHandle (*t);
 
     if (t->callback)

@@ -67,6 +67,7 @@ public:
         int status = 0;
         int attempts = 0;            // failed attempts so far
         juce::String errorText;
+        juce::String signature;      // the final reply's X-Solvi-Signature header, once finished
         const juce::String requestHeaders;
 
     private:

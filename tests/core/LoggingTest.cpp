@@ -174,9 +174,11 @@ TEST (LogRedaction, SecretsGoAndTheRestOfTheLineStays)
 
 TEST_F (LoggingTest, NoSecretReachesTheWindowTheFileOrTheSupportFileNotEvenFromAnEarlierRun)
 {
-    // An earlier version's file, written before secrets were taken out.
+    // An earlier version's file, written before secrets were taken out. It goes at the end:
+    // the suite looks through every log its tests leave, and this one is no program's.
     folder.createDirectory();
-    folder.getChildFile ("20200101T000000.000Z.txt").replaceWithText ("00:00:00: INFO - GET https://h/x?signature=s3cret\r\n");
+    const auto earlier = folder.getChildFile ("20200101T000000.000Z.txt");
+    earlier.replaceWithText ("00:00:00: INFO - GET https://h/x?signature=s3cret\r\n");
 
     auto& logging = *Logging::getInstance();
     logging.setLogFolder (folder);
@@ -190,4 +192,5 @@ TEST_F (LoggingTest, NoSecretReachesTheWindowTheFileOrTheSupportFileNotEvenFromA
         EXPECT_TRUE (text.contains ("https://h/")) << "the address itself stays: " << text;
     }
     EXPECT_TRUE (saved.loadFileAsString().contains ("GET https://h/x\r\n"));
+    earlier.deleteFile();
 }

@@ -3,6 +3,7 @@
 // family page's items and flow, the sticky expansions header, the download queue's page,
 // and the sidebar's remembered family.
 #include "gui/CatalogFixture.h"
+#include "modules/Network/SignedDocuments.h"
 #include "support/ReferenceServer.h"
 #include "ui/screens/GUI_ExpHeader.h"
 #include "ui/screens/GUI_FamilyPage.h"
@@ -52,6 +53,7 @@ protected:
 
 TEST_F (CatalogPagesTest, ACardsMenuOffersWhatItsStateAllows)
 {
+    const juce::String unsigned_ = "File list not signed (x)";
     struct Case
     {
         int id;
@@ -60,17 +62,22 @@ TEST_F (CatalogPagesTest, ACardsMenuOffersWhatItsStateAllows)
         juce::StringArray expected;
     };
     const Case cases[] = {
-        { 101, 2, 0, false, { "Verify (x)", "-", "Download", "Uninstall (x)" } },
-        { 101, 3, 0, false, { "Verify", "-", "Uninstall" } },
-        { 101, 3, 0, true, { "Verify", "-", "Uninstall [Disabled: required expansion] (x)" } },
-        { 101, 4, 0, false, { "Verify", "-", "Download", "Uninstall" } },
-        { 101, 4, 2, false, { "Verify (x)", "-", "Uninstall (x)" } },
+        { 101, 2, 0, false, { "Verify (x)", unsigned_, "-", "Download", "Uninstall (x)" } },
+        { 101, 3, 0, false, { "Verify", unsigned_, "-", "Uninstall" } },
+        { 101, 3, 0, true, { "Verify", unsigned_, "-", "Uninstall [Disabled: required expansion] (x)" } },
+        { 101, 4, 0, false, { "Verify", unsigned_, "-", "Download", "Uninstall" } },
+        { 101, 4, 2, false, { "Verify (x)", unsigned_, "-", "Uninstall (x)" } },
         // Incompatible may go, but only what is installed or outdated can be uninstalled.
-        { 101, 5, 0, false, { "Verify", "-", "Uninstall [Disabled: required expansion] (x)" } },
-        { 101, 0, 0, false, { "Verify (x)", "-", "Uninstall (x)" } },
-        { 101, 1, 1, false, { "Verify (x)", "-", "Uninstall (x)" } },
-        { 100, 3, 0, false, { "Version History", "Verify", "-", "Uninstall" } },
+        { 101, 5, 0, false, { "Verify", unsigned_, "-", "Uninstall [Disabled: required expansion] (x)" } },
+        { 101, 0, 0, false, { "Verify (x)", unsigned_, "-", "Uninstall (x)" } },
+        { 101, 1, 1, false, { "Verify (x)", unsigned_, "-", "Uninstall (x)" } },
+        { 100, 3, 0, false, { "Version History", "Verify", "File list signed by key 0123456789abcdef (x)", "-", "Uninstall" } },
     };
+
+    // Product 100's list was last taken signed; the others' came unsigned.
+    const auto state = nlohmann::json { { login.getUsername().toStdString(), { { "signer/100", "0123456789abcdef" } } } }.dump();
+    Solvi::signedVersionsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (Solvi::signedVersionsFile().replaceWithText (state));
 
     for (const auto& c : cases)
     {
@@ -487,10 +494,10 @@ TEST_F (CatalogPagesTest, ThePluginHeaderOffersWhatThePluginsStateAllows)
         bool enabled;
         juce::StringArray menu;
     } cases[] = {
-        { 2, "Install", true, { "Install", "Uninstall (x)", "Verify", "Version History" } },
-        { 3, "Latest Version", true, { "Install (x)", "Uninstall", "Verify", "Version History" } },
-        { 4, "Update", true, { "Install", "Uninstall", "Verify", "Version History" } },
-        { 1, "Install", false, { "Install (x)", "Uninstall (x)", "Verify", "Version History" } },
+        { 2, "Install", true, { "Install", "Uninstall (x)", "Verify", "Version History", "File list not signed (x)" } },
+        { 3, "Latest Version", true, { "Install (x)", "Uninstall", "Verify", "Version History", "File list not signed (x)" } },
+        { 4, "Update", true, { "Install", "Uninstall", "Verify", "Version History", "File list not signed (x)" } },
+        { 1, "Install", false, { "Install (x)", "Uninstall (x)", "Verify", "Version History", "File list not signed (x)" } },
     };
     for (const auto& c : cases)
     {

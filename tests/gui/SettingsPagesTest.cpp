@@ -12,6 +12,7 @@
 #include "ui/screens/GUI_SettingsFamilies.h"
 #include "ui/screens/GUI_SettingsFrame.h"
 #include "ui/screens/GUI_SettingsOptions.h"
+#include "common/DocumentSignature.h"
 #include "ui/screens/GUI_SettingsPaths.h"
 #include "ui/toolkit/InterfaceScale.h"
 #include "ui/toolkit/Palette.h"
@@ -128,8 +129,8 @@ TEST_F (SettingsPagesTest, TheFrameShowsFourPanelsSideBySideWhenWide)
     EXPECT_EQ (frame.getPanel (0)->getHeight(), 74);
     EXPECT_EQ (frame.getPanel (1)->getHeight(), 169);
     EXPECT_EQ (frame.getPanel (2)->getHeight(), 50 * 2 + 55 * 1 + 99) << "two families on one drive";
-    EXPECT_EQ (frame.getPanel (3)->getHeight(), 84 + 35 * 6 + 24 + 11 + 24)
-        << "three switches, the download window, the download limit, the scale and the proxy's two rows";
+    EXPECT_EQ (frame.getPanel (3)->getHeight(), 84 + 35 * 6 + 24 + 11 + 24 + 11 + 24)
+        << "three switches, the download window, the download limit, the scale, the proxy's two rows and the signing line";
 
     // Two columns: the paths panel stands beside the header, the options beside the families.
     const auto holder = [&frame] (int i) { return frame.getGrid().getItemComponent (i)->getBoundsInParent(); };
@@ -532,6 +533,36 @@ TEST_F (SettingsPagesTest, TheProxyChoiceHoldsAtOnceKeepsItsPasswordOwnerOnlyAnd
     EXPECT_EQ (Solvi::getProxyChoice().mode, Solvi::ProxyChoice::Mode::none);
     EXPECT_EQ (StoredProxy::load (reread).mode, Solvi::ProxyChoice::Mode::none);
     Solvi::setProxyChoice ({});
+}
+
+TEST_F (SettingsPagesTest, ThePageSaysWhetherContentIsSigned)
+{
+    const auto keyFile = settings.getFile().getSiblingFile ("publisher-key.pem");
+    const auto key = Solvi::Signing::SigningKey::loadOrCreate (keyFile.getFullPathName().toStdString());
+    ASSERT_TRUE (key.has_value());
+    const auto folder = settings.getFile().getSiblingFile ("keys");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("publisher.pem").replaceWithText (key->publicPem()));
+
+    const struct
+    {
+        const char* name;
+        juce::String revoked, text;
+    } cases[] = {
+        { "a key pinned", "", "Content is signed: publisher key " + juce::String (key->id()) + " pinned" },
+        { "the only key revoked", key->id(), "Content is not signed: no publisher key is pinned" },
+    };
+    setenv ("SOLVI_DEPOT_SIGNING_KEYS", folder.getFullPathName().toRawUTF8(), 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (folder.getChildFile ("revoked").replaceWithText (c.revoked));
+        EXPECT_EQ (GUI_SettingsOptions (settings, manager).getSigningLabel().getText(), c.text);
+    }
+
+    setenv ("SOLVI_DEPOT_SIGNING_KEYS", "", 1);
+    EXPECT_EQ (GUI_SettingsOptions (settings, manager).getSigningLabel().getText(), "Content is not signed: no publisher key is pinned");
+    unsetenv ("SOLVI_DEPOT_SIGNING_KEYS");
 }
 
 TEST_F (SettingsPagesTest, TheDrivePickerStopsQueuedDownloadsFirstAndOffersEveryDrive)

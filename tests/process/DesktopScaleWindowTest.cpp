@@ -148,9 +148,9 @@ TEST_F (DesktopScaleWindowTest, AtTwoHundredPercentTheWindowIsTwiceAsLargeAndIts
     const auto sharp = settled (layout.cover (2));
     keepScreen ("hidpi-family", window);
 
-    // "Scale" is the fifth row of the settings' last panel, "Advanced", whose bottom may lie
+    // "Scale" is the sixth row of the settings' last panel, "Advanced", whose bottom may lie
     // below the page: the page is found by its panels' colour, the lowest panel at the left
-    // of the page, and the row from that panel's top (the title's 54, four rows of 35, half
+    // of the page, and the row from that panel's top (the title's 54, five rows of 35, half
     // of the box's 24).
     ASSERT_NO_FATAL_FAILURE (actUntil (clickAt (layout.settingsButton()), logShows ("Settings page shown"), "the settings button"));
     const auto page = settled (layout.onScreen ({ 168, 0, 945, layout.contentHeight() }));
@@ -163,7 +163,7 @@ TEST_F (DesktopScaleWindowTest, AtTwoHundredPercentTheWindowIsTwiceAsLargeAndIts
     int panelTop = panelBottom;
     while (panelTop > 0 && page.getPixelAt (2 * 24, 2 * (panelTop - 1)) == panelColour)
         --panelTop;
-    const auto scaleBox = layout.onScreen (168 + 30 + 590 - 75, panelTop + 54 + 35 * 4 + 12);
+    const auto scaleBox = layout.onScreen (168 + 30 + 590 - 75, panelTop + 54 + 35 * 5 + 12);
     keepScreen ("hidpi-settings", window);
 
     // Its menu, which opens on the entry chosen (Automatic), then the next one (100 %) by

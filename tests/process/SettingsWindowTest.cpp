@@ -271,9 +271,9 @@ TEST_F (SettingsWindowTest, TheDownloadWindowIsChosenInAdvanced)
                           20000))
         << "no whole panel at the end of the page";
 
-    // The window's row is the fourth of the panel's 283 pixels, 171 down: its switch's knob
+    // The window's row is the fourth of the panel's 388 pixels, 171 down: its switch's knob
     // at the right end, the start time 176 pixels left of it.
-    const auto row = page.getPosition() + juce::Point<int> (0, panelBottom - 283 + 171);
+    const auto row = page.getPosition() + juce::Point<int> (0, panelBottom - 388 + 171);
     const auto stored = [] (const char* key, const juce::String& value)
     {
         return [key, value]

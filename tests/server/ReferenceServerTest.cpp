@@ -3,11 +3,17 @@
 #include "support/ReferenceServer.h"
 
 #include "common/Crc32c.h"
+#include "common/DocumentSignature.h"
+#include "common/Sha256.h"
 #include "SolviVersion.h"
 
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
 
 namespace Solvi::test
 {
@@ -81,10 +87,67 @@ TEST (ReferenceServer, SignInToVerifiedDownloadRoundTrip)
         EXPECT_EQ (content.httpVersion, http2) << url;
         EXPECT_EQ (content.body.size(), file["SIZE"].get<std::uint64_t>()) << name;
         EXPECT_EQ (Crc32c::of (content.body.data(), content.body.size()), file["CRC32C"].get<std::uint32_t>()) << name;
+        Sha256 sha;
+        sha.update (content.body.data(), content.body.size());
+        EXPECT_EQ (Sha256::toHex (sha.digest()), file["SHA256"]) << name;
         total += content.body.size();
     }
     EXPECT_TRUE (sawInstaller);
     EXPECT_EQ (total, list["total_length"].get<std::uint64_t>());
+}
+
+TEST (ReferenceServer, EveryDocumentIsSignedWithThePublisherKeyOfItsStateFolder)
+{
+    ReferenceServer server ({ false, "small" });
+    ASSERT_TRUE (server.ok());
+    const auto key = Signing::PublicKey::fromPemFile (server.signingKeyFile());
+    ASSERT_TRUE (key.has_value()) << server.signingKeyFile();
+
+    // The private half is the owner's alone.
+    struct stat info {};
+    ASSERT_EQ (::stat (server.signingPrivateKeyFile().c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    ASSERT_EQ (::stat (std::filesystem::path (server.signingPrivateKeyFile()).parent_path().c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    const auto cookie = signIn (server);
+    const struct
+    {
+        std::string path, kind;
+    } documents[] = {
+        { "/products/owned/", "catalog" },
+        { "/products/list/linux/1001.json", "file-list/1001" },
+        { "/products/urls/3.0.23/linux/1001/", "address-list/1001" },
+        { "/update/3.0.0/?os=linux", "update" },
+    };
+    std::int64_t previous = 0;
+    const auto now = (std::int64_t) std::time (nullptr);
+    for (const auto& document : documents)
+    {
+        SCOPED_TRACE (document.path);
+        const auto reply = httpsRequest (server.contentUrl() + document.path, server.caFile(), "GET", {}, { cookie });
+        ASSERT_EQ (reply.status, 200);
+        ASSERT_EQ (reply.headers.count ("x-solvi-signature"), 1u);
+        const auto envelope = Signing::parseHeader (reply.headers.at ("x-solvi-signature"));
+        ASSERT_TRUE (envelope.has_value()) << reply.headers.at ("x-solvi-signature");
+        EXPECT_EQ (envelope->keyId, key->id());
+        EXPECT_EQ (envelope->kind, document.kind);
+        EXPECT_TRUE (key->verifies (*envelope, reply.body));
+        EXPECT_GT (envelope->version, previous) << "each document is newer than the one before";
+        EXPECT_NEAR ((double) envelope->expires, (double) (now + 7 * 24 * 3600), 120.0);
+        previous = envelope->version;
+
+        auto changed = reply.body;
+        changed[changed.size() / 2] ^= 1;
+        EXPECT_FALSE (key->verifies (*envelope, changed));
+    }
+
+    // The update document names its installer's SHA-256.
+    const auto update = nlohmann::json::parse (httpsRequest (server.contentUrl() + "/update/3.0.0/?os=linux", server.caFile()).body);
+    const auto installer = httpsRequest (update["url_linux"].get<std::string>(), server.caFile());
+    Sha256 sha;
+    sha.update (installer.body.data(), installer.body.size());
+    EXPECT_EQ (update["sha256"], Sha256::toHex (sha.digest()));
 }
 
 TEST (ReferenceServer, CurlReportsHttp2ForContentAndApi)

@@ -112,6 +112,8 @@ void ReferenceServer::launch (const std::string& port)
         arguments.insert (arguments.end(), { "--static", options.staticFolder });
     if (! port.empty())
         arguments.insert (arguments.end(), { "--port", port });
+    if (options.unsigned_)
+        arguments.push_back ("--unsigned");
 
     // Free ports are chosen before they are bound, so another process may take one in
     // between: such a start is simply tried again.
@@ -168,6 +170,11 @@ bool ReferenceServer::restart()
     return ready && contentUrl() == address;
 }
 
+std::string ReferenceServer::signingPrivateKeyFile() const
+{
+    return stateFolder.getChildFile ("signing").getChildFile ("publisher-key.pem").getFullPathName().toStdString();
+}
+
 juce::File ReferenceServer::contentRoot() const
 {
     return stateFolder.getChildFile ("content-" + juce::String (options.catalog));
@@ -175,7 +182,8 @@ juce::File ReferenceServer::contentRoot() const
 
 bool ReferenceServer::addFault (const nlohmann::json& rule)
 {
-    const auto reply = httpsRequest (contentUrl() + "/__test__/faults", caFile(), "POST", rule.dump());
+    // As JSON: a form body is cut at 8 kB by the server library, and a rule may carry a document.
+    const auto reply = httpsRequest (contentUrl() + "/__test__/faults", caFile(), "POST", rule.dump(), { "Content-Type: application/json" });
     return reply.curlCode == CURLE_OK && reply.status == 200;
 }
 

@@ -45,6 +45,7 @@ public:
             servers of other test runs on the machine share the usual one, and one that is
             stopped and started again must find the sessions it made. */
         bool privateState = false;
+        bool unsigned_ = false;   // documents go out unsigned (server/start --unsigned)
     };
 
     /** Options {} (a nested type's member defaults cannot serve as a default argument). */
@@ -67,6 +68,16 @@ public:
     /** Starts it again on the same public port, with the same accounts and sessions; false
         (the test has then failed) when it did not come up there. */
     bool restart();
+
+    /** The PEM public key the server signs with, for a client to pin; empty when unsigned. */
+    std::string signingKeyFile() const
+    {
+        const auto it = values.find ("SOLVI_DEPOT_SIGNING_KEY");
+        return it != values.end() ? it->second : std::string();
+    }
+
+    /** The private key beside it, for a test that must sign a document as the publisher. */
+    std::string signingPrivateKeyFile() const;
 
     /** The folder of the served catalog (catalog.json, products/<id>/, images/, ...). */
     juce::File contentRoot() const;

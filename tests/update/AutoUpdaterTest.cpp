@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/DocumentSignature.h"
+#include "common/Sha256.h"
 #include "diagnostics/Logging.h"
 #include "network/NetworkFixture.h"
 #include "platform/Paths.h"
@@ -331,5 +333,105 @@ TEST_F (AutoUpdaterTest, DestroyedUpdaterNeverAnswers)
     juce::MessageManager::callAsync ([&flushed] { flushed = true; });
     ASSERT_TRUE (pumpMessagesUntil ([&flushed] { return flushed; }, 5000));
     EXPECT_FALSE (answered);
+}
+
+/** With a publisher key pinned: only a fresh document signed for the update check offers
+    an update, and its installer runs only when it has the SHA-256 the document gives. */
+class PinnedUpdateKey : public AutoUpdaterTest
+{
+protected:
+    void SetUp() override
+    {
+        AutoUpdaterTest::SetUp();
+        key = Signing::SigningKey::loadOrCreate (sandbox->root().getChildFile ("key.pem").getFullPathName().toStdString());
+        ASSERT_TRUE (key.has_value());
+        const auto pinned = sandbox->root().getChildFile ("pinned.pem");
+        ASSERT_TRUE (pinned.replaceWithText (key->publicPem()));
+        ::setenv ("SOLVI_DEPOT_SIGNING_KEYS", pinned.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv ("SOLVI_DEPOT_SIGNING_KEYS");
+        AutoUpdaterTest::TearDown();
+    }
+
+    static std::int64_t nowMs() { return juce::Time::currentTimeMillis(); }
+
+    /** The next two checks (one each way) get `body` with `signature` (none when empty). */
+    static void answerChecks (const std::string& body, const std::string& signature)
+    {
+        auto rule = nlohmann::json { { "path", std::string ("/update/") + SOLVI_APP_VERSION + "/" }, { "reply", body }, { "times", 2 } };
+        if (! signature.empty())
+            rule["headers"] = { { Signing::headerName, signature } };
+        ASSERT_TRUE (server->addFault (rule));
+    }
+
+    std::string sign (const std::string& body, const std::string& kind, std::int64_t expiresSeconds)
+    {
+        return Signing::formatHeader (key->sign (body, kind, nowMs(), expiresSeconds));
+    }
+
+    static std::string offerWithDigest (const std::string& sha256)
+    {
+        return nlohmann::json ({ { "version", "3.1.0" }, { "url_linux", installerUrl() }, { "sha256", sha256 } }).dump();
+    }
+
+    static std::string installerDigest()
+    {
+        return Sha256::toHex (*Sha256::ofFile (installerSource().getFullPathName().toStdString()));
+    }
+
+    std::optional<Signing::SigningKey> key;
+};
+
+TEST_F (PinnedUpdateKey, OnlyAFreshDocumentSignedForTheCheckOffersAnUpdate)
+{
+    const auto body = offerWithDigest (installerDigest());
+    const auto later = nowMs() / 1000 + 3600;
+    const struct
+    {
+        const char* name;
+        std::string signature;
+        bool offered;
+    } cases[] = {
+        { "signed", sign (body, "update", later), true },
+        { "unsigned", "", false },
+        { "expired", sign (body, "update", nowMs() / 1000 - 1), false },
+        { "signed as another document", sign (body, "catalog", later), false },
+        { "a changed signature", sign (body + "x", "update", later), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto updater = makeUpdater();
+        answerChecks (body, c.signature);
+        EXPECT_EQ (checkAsync (*updater), c.offered ? "3.1.0" : "");
+        EXPECT_EQ (updater->isUpdateAvailable(), c.offered);
+    }
+}
+
+TEST_F (PinnedUpdateKey, AnInstallerWithAnotherSha256IsNeverRun)
+{
+    auto digest = installerDigest();
+    digest[0] = digest[0] == '0' ? '1' : '0';
+    const auto body = offerWithDigest (digest);
+    answerChecks (body, sign (body, "update", nowMs() / 1000 + 3600));
+
+    auto updater = makeUpdater();
+    ASSERT_TRUE (updater->isUpdateAvailable());
+    EXPECT_EQ (updater->updateNow(), "the installer's SHA-256 does not match the update document");
+    EXPECT_EQ (quits, 0);
+    EXPECT_TRUE (privateUpdateFolders().isEmpty());
+    EXPECT_FALSE (sandbox->home().getChildFile ("installer-ran").exists());
+
+    // The same document with the right digest runs it: the check is what stopped it.
+    const auto right = offerWithDigest (installerDigest());
+    ASSERT_TRUE (server->clearFaults());
+    answerChecks (right, sign (right, "update", nowMs() / 1000 + 3600));
+    ASSERT_TRUE (updater->isUpdateAvailable());
+    EXPECT_EQ (updater->updateNow(), juce::String());
+    EXPECT_EQ (installerRun (10000)[0], "/VERYSILENT");
 }
 } // namespace Solvi::test

@@ -2,6 +2,7 @@
 #include "ui/screens/GUI_PluginHeader.h"
 
 #include "ui/screens/Controller.h"
+#include "ui/screens/ProductStateStyle.h"
 #include "catalog/Metadata.h"
 #include "platform/FileVersion.h"
 #include "products/PluginLocations.h"
@@ -139,6 +140,7 @@ juce::PopupMenu GUI_PluginHeader::createMenu()
                   [c, id] { c->deleteProduct (id); });
     menu.addItem ("Verify", product.jobState == ProductManager::idle, false, [c, id] { c->deepVerify (id); });
     menu.addItem ("Version History", [c, id] { c->versionHistory (id); });
+    menu.addItem (ProductStateStyle::fileListOrigin (productManager.getFileListSigner (id)), false, false, [] {});
     return menu;
 }
 

@@ -93,6 +93,7 @@ juce::PopupMenu GUI_ProductCard::createContextMenu()
         menu.addItem (versionHistoryItem, "Version History");
 
     menu.addItem (verifyItem, "Verify", state.mayVerify && idle);
+    menu.addItem (fileListOriginItem, ProductStateStyle::fileListOrigin (productManager.getFileListSigner (productId)), false);
     menu.addSeparator();
 
     const auto held = productManager.isHeld (productId);

@@ -34,7 +34,8 @@ public:
         pauseItem = 6,
         resumeItem = 7,
         moveToFrontItem = 8,
-        moveToBackItem = 9
+        moveToBackItem = 9,
+        fileListOriginItem = 10 // shown, never chosen
     };
 
     GUI_ProductCard (ProductManager& productManager, Controller& controller, GUI_IconLoader& iconLoader);

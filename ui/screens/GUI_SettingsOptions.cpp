@@ -3,6 +3,7 @@
 
 #include "common/ByteFormat.h"
 #include "diagnostics/Logging.h"
+#include "modules/Network/SignedDocuments.h"
 #include "platform/DesktopScale.h"
 #include "products/ProductManager.h"
 #include "settings/JsonFile.h"
@@ -105,6 +106,21 @@ GUI_SettingsOptions::GUI_SettingsOptions (Solvi::JsonFile& s, ProductManager& ma
     scaleLabel.setFont (limitLabel.getFont());
     addAndMakeVisible (scaleLabel);
     addAndMakeVisible (scaleBox);
+
+    // Read when the page opens: the pinned keys are files a package update can change.
+    const auto pinned = Solvi::PinnedKeys::load();
+    juce::StringArray ids;
+    for (const auto& key : pinned.keys)
+        if (pinned.revoked.count (key.id()) == 0)
+            ids.add (key.id());
+    signingLabel.setText (ids.isEmpty() ? juce::String ("Content is not signed: no publisher key is pinned")
+                                        : "Content is signed: publisher " + juce::String (ids.size() == 1 ? "key " : "keys ")
+                                              + ids.joinIntoString (", ") + " pinned",
+                          juce::dontSendNotification);
+    signingLabel.setBorderSize ({});
+    signingLabel.setColour (juce::Label::textColourId, Palette::text);
+    signingLabel.setFont (limitLabel.getFont());
+    addAndMakeVisible (signingLabel);
 }
 
 void GUI_SettingsOptions::scaleChosen()
@@ -166,4 +182,7 @@ void GUI_SettingsOptions::resized()
     rows.skip (11);
 
     proxyChoice.setBounds (rows.take (GUI_ProxyChoice::height));
+    rows.skip (11);
+
+    signingLabel.setBounds (rows.take (24));
 }

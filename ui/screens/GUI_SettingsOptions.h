@@ -20,7 +20,9 @@ class JsonFile;
     0 for none), which holds at once, for running transfers too, and the scale of every
     window ("/scale", a percentage, 0 for the desktop's), which also holds at once. While
     the variable DesktopScale::overrideVariable sets the scale, the choice is shown
-    disabled with the variable's value. Last, the proxy of every transfer (GUI_ProxyChoice). */
+    disabled with the variable's value. Then the proxy of every transfer (GUI_ProxyChoice).
+    Last, a line on whether content is signed: which publisher keys are pinned, or that none
+    is and content is taken unsigned. */
 class GUI_SettingsOptions final : public GUI_SettingsPanel
 {
 public:
@@ -31,12 +33,13 @@ public:
     juce::ComboBox& getScaleBox() { return scaleBox; }
     GUI_DownloadWindowRow& getWindowRow() { return windowRow; }
     GUI_ProxyChoice& getProxyChoice() { return proxyChoice; }
+    const juce::Label& getSigningLabel() const { return signingLabel; }
 
     void resized() override;
 
     /** The title and margins, rows of 35 for the switches, the window, the limit and the
-        scale, the proxy's rows. */
-    static constexpr int panelHeight = 84 + 35 * 6 + GUI_ProxyChoice::height;
+        scale, the proxy's rows, and the signing line after a gap of 11. */
+    static constexpr int panelHeight = 84 + 35 * 6 + GUI_ProxyChoice::height + 11 + 24;
 
 private:
     void switchClicked (int index);
@@ -54,6 +57,7 @@ private:
     juce::ComboBox scaleBox;
     std::vector<int> scales;
     GUI_ProxyChoice proxyChoice;
+    juce::Label signingLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_SettingsOptions)
 };

@@ -26,4 +26,11 @@ struct ProductStateStyle
     /** The row the card shows: the job's while one runs, the paused row while paused, else
         the install state's. */
     static const ProductStateStyle& forProduct (const product::Instance& product);
+
+    /** The menus' line on where the file list came from: the publisher key that signed
+        it (ProductManager::getFileListSigner), or that it came unsigned. */
+    static juce::String fileListOrigin (const juce::String& signer)
+    {
+        return signer.isNotEmpty() ? "File list signed by key " + signer : juce::String ("File list not signed");
+    }
 };

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ServerContext.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace Depot
+{
+/** How long a signed document stays fresh: a client that is still handed the same one
+    after this is looking at a server that has stopped publishing. */
+inline constexpr std::int64_t signedValiditySeconds = 7 * 24 * 3600;
+
+/** Sends `json` as sendJson does; with a publisher key, the exact body bytes are signed
+    for `kind` and the signature goes out in the X-Solvi-Signature header. */
+void sendSignedJson (httplib::Response& response, ServerContext& context, const nlohmann::json& json,
+                     const std::string& kind);
+} // namespace Depot
