@@ -241,7 +241,9 @@ protected:
             for (int attempt = 0; attempt < 3 && ! open; ++attempt)
                 open = DesktopDriver::click (layout.avatar())
                        && waitFor ([] { return DesktopDriver::hasWindow ("menu"); }, 4000);
-            if (! open)
+            // The keys go to the menu, as they would from a person: under Xvfb no window
+            // manager hands it the focus, and once its keys went to the page behind it.
+            if (! open || ! DesktopDriver::focusWindow ("menu"))
                 return false;
             for (int i = 0; i <= itemIndex; ++i)
                 if (! DesktopDriver::key ("Down"))
