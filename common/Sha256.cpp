@@ -57,7 +57,7 @@ Sha256::Digest Sha256::digest() const
     return result;
 }
 
-std::optional<Sha256::Digest> Sha256::ofFile (const std::string& path)
+std::optional<Sha256::Digest> Sha256::ofFile (const std::string& path, const std::function<void (const char*, std::size_t)>& alsoEach)
 {
     const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -76,6 +76,8 @@ std::optional<Sha256::Digest> Sha256::ofFile (const std::string& path)
         if (got == 0)
             break;
         hash.update (buffer.data(), static_cast<std::size_t> (got));
+        if (alsoEach)
+            alsoEach (buffer.data(), static_cast<std::size_t> (got));
     }
     ::close (fd);
     return hash.digest();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,10 @@ public:
     /** Starts over with empty content. */
     void reset() noexcept;
 
-    /** The digest of a whole file, read in pieces; nothing when it cannot be read. */
-    static std::optional<Digest> ofFile (const std::string& path);
+    /** The digest of a whole file, read in pieces; nothing when it cannot be read. Each
+        piece also goes to `alsoEach` when given, so that one read serves another sum. */
+    static std::optional<Digest> ofFile (const std::string& path,
+                                         const std::function<void (const char*, std::size_t)>& alsoEach = {});
 
     static std::string toHex (const Digest& digest);
 

@@ -6,9 +6,7 @@
 #include "common/Sha256.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Depot
 {
@@ -26,28 +24,11 @@ namespace
 
 std::optional<FileChecksums> fileChecksums (const fs::path& file)
 {
-    const int fd = ::open (file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-
     Solvi::Crc32c crc;
-    Solvi::Sha256 sha;
-    std::vector<char> buffer (1 << 20);
-    for (;;)
-    {
-        const auto got = ::read (fd, buffer.data(), buffer.size());
-        if (got < 0)
-        {
-            ::close (fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        crc.update (buffer.data(), static_cast<std::size_t> (got));
-        sha.update (buffer.data(), static_cast<std::size_t> (got));
-    }
-    ::close (fd);
-    return FileChecksums { crc.value(), Solvi::Sha256::toHex (sha.digest()) };
+    const auto sha = Solvi::Sha256::ofFile (file.string(), [&crc] (const char* data, std::size_t size) { crc.update (data, size); });
+    if (! sha)
+        return std::nullopt;
+    return FileChecksums { crc.value(), Solvi::Sha256::toHex (*sha) };
 }
 
 FileListCache::FileListCache (fs::path folder) : productsFolder (std::move (folder)) {}
