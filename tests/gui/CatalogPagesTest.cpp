@@ -425,7 +425,8 @@ TEST_F (CatalogPagesTest, WhatTheWindowHoldsIsListedCountedPausedMovedAndCancell
     // A held card waits as a queued one does: it moves and pauses, and a click takes it off.
     auto held = card (102);
     EXPECT_EQ (menuTexts (held->createContextMenu()),
-               (juce::StringArray { "Verify (x)", "-", "Pause", "Move to Front of the Queue", "Move to Back of the Queue", "Uninstall (x)" }));
+               (juce::StringArray { "Verify (x)", "File list not signed (x)", "-", "Pause", "Move to Front of the Queue", "Move to Back of the Queue",
+                                    "Uninstall (x)" }));
     held->createComponentSnapshot (held->getLocalBounds()); // a card names its action as it is drawn
     EXPECT_TRUE (held->getTitle().endsWith ("unqueue")) << held->getTitle();
     held->handleMenuResult (GUI_ProductCard::moveToFrontItem);
