@@ -20,6 +20,7 @@
 #if defined(__x86_64__)
  // GCC 12 reports its own AVX-512 intrinsics' "undefined" operands as uninitialised.
  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+ #pragma GCC diagnostic ignored "-Wuninitialized"
  #include <immintrin.h>
  #include <nmmintrin.h>
  #define SOLVI_CRC_TARGET __attribute__ ((target ("sse4.2")))
@@ -196,24 +197,93 @@ namespace
         a3 = fold512 (a3, multipliers, _mm512_loadu_si512 (p + 192));
     }
 
+    /** The four accumulators of one run of folding, over a stretch whose length is a
+        multiple of foldBlock after its start. */
+    struct FoldRun
+    {
+        __m512i a0, a1, a2, a3;
+
+        /** Takes the first block; the register's state enters as an XOR over its first four bytes. */
+        SOLVI_FOLD_TARGET FoldRun (std::uint32_t reg, const std::uint8_t* p) noexcept
+            : a0 (_mm512_xor_si512 (_mm512_loadu_si512 (p), _mm512_zextsi128_si512 (_mm_cvtsi32_si128 ((int) reg)))),
+              a1 (_mm512_loadu_si512 (p + 64)),
+              a2 (_mm512_loadu_si512 (p + 128)),
+              a3 (_mm512_loadu_si512 (p + 192))
+        {
+        }
+
+        SOLVI_FOLD_TARGET void add (__m512i multipliers, const std::uint8_t* p) noexcept
+        {
+            foldBlockInto (a0, a1, a2, a3, multipliers, p);
+        }
+
+        /** Folds what is left after the blocks into the register state, which it returns. */
+        SOLVI_FOLD_TARGET std::uint32_t finish (const std::uint8_t* p, std::size_t n) const noexcept
+        {
+            static constexpr FoldConstants by128 = foldBy (128), by256 = foldBy (256), by384 = foldBy (384),
+                                           by512 = foldBy (512), by1024 = foldBy (1024), by1536 = foldBy (1536);
+
+            // Four accumulators into one, then 64-byte steps for what is left.
+            auto a = fold512 (a0, broadcast (by1536), a3);
+            a = fold512 (a1, broadcast (by1024), a);
+            a = fold512 (a2, broadcast (by512), a);
+
+            for (const auto k512 = broadcast (by512); n >= 64; p += 64, n -= 64)
+                a = fold512 (a, k512, _mm512_loadu_si512 (p));
+
+            // Four 128-bit lanes into one, then 16-byte steps.
+            auto x = _mm_xor_si128 (fold128 (_mm512_extracti32x4_epi32 (a, 0), by384), _mm512_extracti32x4_epi32 (a, 3));
+            x = _mm_xor_si128 (x, fold128 (_mm512_extracti32x4_epi32 (a, 1), by256));
+            x = _mm_xor_si128 (x, fold128 (_mm512_extracti32x4_epi32 (a, 2), by128));
+
+            for (; n >= 16; p += 16, n -= 16)
+                x = _mm_xor_si128 (fold128 (x, by128), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)));
+
+            // The remainder is congruent to the whole stretch: its CRC is the state.
+            std::uint64_t r = _mm_crc32_u64 (0, (std::uint64_t) _mm_cvtsi128_si64 (x));
+            r = _mm_crc32_u64 (r, (std::uint64_t) _mm_extract_epi64 (x, 1));
+
+            return updateHardware ((std::uint32_t) r, p, n);
+        }
+    };
+
+    // One stream of folds waits on memory: the lines arrive one after another however far
+    // ahead they are asked for. Two stretches a fixed distance apart, folded side by side,
+    // keep two streams of lines on their way, and the second stretch's CRC joins the first's
+    // by the fixed shift over its length.
+    constexpr std::size_t streamStretch = 1024 * 1024; // nearer ones gain less
+
+    SOLVI_FOLD_TARGET std::uint32_t twoStreams (std::uint32_t reg, const std::uint8_t*& p, std::size_t& n,
+                                                __m512i multipliers) noexcept
+    {
+        static const ZeroShift stretchShift (streamStretch);
+
+        for (; n >= 2 * streamStretch; p += 2 * streamStretch, n -= 2 * streamStretch)
+        {
+            FoldRun first (reg, p), second (0, p + streamStretch);
+            for (std::size_t at = foldBlock; at < streamStretch; at += foldBlock)
+            {
+                first.add (multipliers, p + at);
+                second.add (multipliers, p + streamStretch + at);
+            }
+            reg = stretchShift (first.finish (p + streamStretch, 0)) ^ second.finish (p + 2 * streamStretch, 0);
+        }
+        return reg;
+    }
+
     SOLVI_FOLD_TARGET std::uint32_t updateFolding (std::uint32_t reg, const std::uint8_t* p, std::size_t n) noexcept
     {
+        static constexpr FoldConstants by2048 = foldBy (2048);
+        const auto k2048 = broadcast (by2048);
+
+        reg = twoStreams (reg, p, n, k2048);
+
         if (n < 2 * foldBlock)
             return updateHardware (reg, p, n);
 
-        static constexpr FoldConstants by128 = foldBy (128), by256 = foldBy (256), by384 = foldBy (384),
-                                       by512 = foldBy (512), by1024 = foldBy (1024), by1536 = foldBy (1536),
-                                       by2048 = foldBy (2048);
-
-        // The register's state enters as an XOR over the first four message bytes.
-        __m512i a0 = _mm512_xor_si512 (_mm512_loadu_si512 (p), _mm512_zextsi128_si512 (_mm_cvtsi32_si128 ((int) reg)));
-        __m512i a1 = _mm512_loadu_si512 (p + 64);
-        __m512i a2 = _mm512_loadu_si512 (p + 128);
-        __m512i a3 = _mm512_loadu_si512 (p + 192);
+        FoldRun run (reg, p);
         p += foldBlock;
         n -= foldBlock;
-
-        const auto k2048 = broadcast (by2048);
 
         // At memory speed the folds would wait for lines the processor's own prefetcher
         // asks for too late: each line is asked for well ahead, into the nearest cache
@@ -224,34 +294,14 @@ namespace
         {
             for (std::size_t line = 0; line < foldBlock; line += 64)
                 _mm_prefetch (reinterpret_cast<const char*> (p + prefetchDistance + line), _MM_HINT_NTA);
-            foldBlockInto (a0, a1, a2, a3, k2048, p);
+            run.add (k2048, p);
             p += foldBlock;
             n -= foldBlock;
         }
         for (; n >= foldBlock; p += foldBlock, n -= foldBlock)
-            foldBlockInto (a0, a1, a2, a3, k2048, p);
+            run.add (k2048, p);
 
-        // Four accumulators into one, then 64-byte steps for what is left.
-        a3 = fold512 (a0, broadcast (by1536), a3);
-        a3 = fold512 (a1, broadcast (by1024), a3);
-        a3 = fold512 (a2, broadcast (by512), a3);
-
-        for (const auto k512 = broadcast (by512); n >= 64; p += 64, n -= 64)
-            a3 = fold512 (a3, k512, _mm512_loadu_si512 (p));
-
-        // Four 128-bit lanes into one, then 16-byte steps.
-        auto x = _mm_xor_si128 (fold128 (_mm512_extracti32x4_epi32 (a3, 0), by384), _mm512_extracti32x4_epi32 (a3, 3));
-        x = _mm_xor_si128 (x, fold128 (_mm512_extracti32x4_epi32 (a3, 1), by256));
-        x = _mm_xor_si128 (x, fold128 (_mm512_extracti32x4_epi32 (a3, 2), by128));
-
-        for (; n >= 16; p += 16, n -= 16)
-            x = _mm_xor_si128 (fold128 (x, by128), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)));
-
-        // The remainder is congruent to the whole message so far: its CRC is the state.
-        std::uint64_t r = _mm_crc32_u64 (0, (std::uint64_t) _mm_cvtsi128_si64 (x));
-        r = _mm_crc32_u64 (r, (std::uint64_t) _mm_extract_epi64 (x, 1));
-
-        return updateHardware ((std::uint32_t) r, p, n);
+        return run.finish (p, n);
     }
 
     bool processorFoldsWide() noexcept

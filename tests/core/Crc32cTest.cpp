@@ -28,7 +28,7 @@ TEST (Crc32c, KnownValues)
 TEST (Crc32c, EveryImplementationAgreesOnOddLengthsAndAlignments)
 {
     std::mt19937 random (20261213);
-    std::vector<std::uint8_t> buffer (200000 + 64);
+    std::vector<std::uint8_t> buffer ((4u << 20) + 8192 + 64);
     for (auto& b : buffer)
         b = (std::uint8_t) random();
 
@@ -39,8 +39,10 @@ TEST (Crc32c, EveryImplementationAgreesOnOddLengthsAndAlignments)
     EXPECT_NE (crc32c::hardwareUpdate(), nullptr) << "every supported processor has CRC instructions";
    #endif
 
-    // Lengths around every block, fold and prefetch boundary, plus random ones.
-    std::vector<size_t> lengths { 0, 1, 7, 8, 9, 255, 511, 512, 527, 575, 767, 768, 769, 1000, 8703, 8704, 8705, 24575, 24576, 24577, 49153, 200000 };
+    // Lengths around every block, fold, prefetch and two-stream boundary, plus random ones.
+    std::vector<size_t> lengths { 0, 1, 7, 8, 9, 255, 511, 512, 527, 575, 767, 768, 769, 1000, 8703, 8704, 8705, 24575, 24576,
+                                  24577, 49153, 200000, (2u << 20) - 1, 2u << 20, (2u << 20) + 1, (2u << 20) + 8705,
+                                  (4u << 20) + 777, (4u << 20) + 8192 };
     for (int i = 0; i < 40; ++i)
         lengths.push_back (random() % 200000);
 
