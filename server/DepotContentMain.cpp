@@ -83,6 +83,7 @@ int makeSigningKey (const std::string& privateFile, const std::string& publicFil
     std::cout << key->id() << "\n";
     return 0;
 }
+
 // Signs what of a content root is the same for every request, each product's file list,
 // so that the private key can stay on a machine that does not serve: the server hands out
 // these signatures for as long as the content is what was signed.
