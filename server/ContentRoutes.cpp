@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileListDocument.h"
 #include "Reply.h"
 #include "RequestFaults.h"
 #include "SignedReplies.h"
@@ -133,25 +134,17 @@ namespace
         return context.publicUrl + path + "?expires=" + expires + "&signature=" + sha256Hex (context.addressSecret + path + expires);
     }
 
-    nlohmann::json fileListDocument (const ProductFileList& list, std::uint32_t id, bool withUrls,
-                                     const ServerContext& context)
+    /** The file list with the download addresses of this request: they expire, so this one
+        is made and signed for each request. */
+    nlohmann::json addressListDocument (const ProductFileList& list, std::uint32_t id, const ServerContext& context)
     {
-        nlohmann::json document = { { "last_modification", list.stamp },
-                                     { "files", nlohmann::json::array() },
-                                     { "total_length", list.totalLength } };
-        if (withUrls)
-            document["urls"] = nlohmann::json::object();
-
+        auto document = fileListDocument (list);
+        document["urls"] = nlohmann::json::object();
+        // Files with the same content share one address.
         for (const auto& file : list.files)
         {
-            document["files"].push_back ({ { "NAME", file.name },
-                                           { "SIZE", file.size },
-                                           { "CRC32C", file.crc32c },
-                                           { "SHA256", file.sha256 },
-                                           { "MTIME", isoUtcTime (file.modified) } });
-            // Files with the same content share one address.
             const auto key = std::to_string (file.crc32c);
-            if (withUrls && ! document["urls"].contains (key))
+            if (! document["urls"].contains (key))
                 document["urls"][key] = signedAddress (context, "/content/" + std::to_string (id) + "/" + encodeUrlPath (file.relativePath));
         }
         return document;
@@ -173,8 +166,10 @@ namespace
         const auto list = context.fileLists.list (*id);
         if (! list)
             return sendError (response, 404, "Unknown product.");
-        sendSignedJson (response, context, fileListDocument (*list, *id, withUrls, context),
-                        (withUrls ? "address-list/" : "file-list/") + std::to_string (*id));
+        if (withUrls)
+            sendSignedJson (response, context, addressListDocument (*list, *id, context), "address-list/" + std::to_string (*id));
+        else
+            sendContentDocument (response, context, documentBytes (fileListDocument (*list)), fileListKind (*id));
     }
 
     std::string stringField (const httplib::Request& request, const char* name)

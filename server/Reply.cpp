@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Reply.h"
 
+#include "FileListDocument.h"
 #include "RequestFaults.h"
 
 #include <zlib.h>
@@ -221,9 +222,7 @@ std::uint64_t contentBodyBytesSent()
 void sendJson (httplib::Response& response, const nlohmann::json& json, int status)
 {
     response.status = status;
-        // Bytes that are not UTF-8 (an echoed body, a file name) must not end the reply.
-    sendBody (response, "application/json",
-              BodySource::fromText (json.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    sendBody (response, "application/json", BodySource::fromText (documentBytes (json)));
 }
 
 void sendError (httplib::Response& response, int status, const std::string& message)

@@ -18,4 +18,13 @@ inline constexpr std::int64_t signedValiditySeconds = 7 * 24 * 3600;
     for `kind` and the signature goes out in the X-Solvi-Signature header. */
 void sendSignedJson (httplib::Response& response, ServerContext& context, const nlohmann::json& json,
                      const std::string& kind);
+
+/** Sends a document that depends on the content alone (a product's file list, `body` as
+    fileListDocument makes it). When the content root holds it signed offline for exactly
+    these bytes, that signature goes out, so the private key need not be on this machine;
+    an offline signature that has expired gives way to the server's own key if it has one.
+    Otherwise it goes out as sendSignedJson sends it: signed now by the server's key, or,
+    with none here, unsigned, with the reason in the server's log. */
+void sendContentDocument (httplib::Response& response, ServerContext& context, std::string body,
+                          const std::string& kind);
 } // namespace Depot

@@ -359,6 +359,71 @@ TEST_F (SignedContent, AFileWithTheListedSizeAndCrcButOtherBytesIsRefused)
     EXPECT_TRUE (std::string (static_cast<const char*> (placedBytes.getData()), placedBytes.getSize()) == forged);
 }
 
+/** A content root whose file lists the publisher signed offline with a key the server
+    never holds; the server signs what is made per request with its own key, and the
+    client pins both, as a site that keeps the content key offline runs it. */
+class OfflineSignedRoot : public DepotCli
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        test::ReferenceServer::Options options;
+        options.privateState = true; // the root is signed and changed here
+        server = std::make_unique<test::ReferenceServer> (options);
+        if (server->ok())
+            server->setEnvironment();
+    }
+
+    void SetUp() override
+    {
+        DepotCli::SetUp();
+        const auto keys = sandbox->root().getChildFile ("keys");
+        ASSERT_TRUE (keys.createDirectory());
+        const auto keyFile = sandbox->root().getChildFile ("content-key.pem").getFullPathName().toStdString();
+        const auto publicKey = keys.getChildFile ("content.pem").getFullPathName().toStdString();
+        ASSERT_EQ (program ({ test::binary ("depot-content"), "--make-signing-key", keyFile, "--public-key", publicKey }).exitCode, 0);
+        const auto signing = program ({ test::binary ("depot-content"), "--sign-root",
+                                        server->contentRoot().getFullPathName().toStdString(), "--signing-key", keyFile });
+        ASSERT_EQ (signing.exitCode, 0) << signing.output;
+
+        offlineKey = Signing::PublicKey::fromPemFile (publicKey);
+        serverKey = Signing::PublicKey::fromPemFile (server->signingKeyFile());
+        ASSERT_TRUE (offlineKey.has_value() && serverKey.has_value());
+        ASSERT_TRUE (juce::File (server->signingKeyFile()).copyFileTo (keys.getChildFile ("server.pem")));
+        environment["SOLVI_DEPOT_SIGNING_KEYS"] = keys.getFullPathName().toStdString();
+        signIn();
+    }
+
+    static std::string signerOf (const nlohmann::json& list, int id)
+    {
+        const auto* product = productIn (list, id);
+        return product != nullptr && (*product)["fileListSignedBy"].is_string() ? (*product)["fileListSignedBy"].get<std::string>()
+                                                                                : "(none)";
+    }
+
+    std::optional<Signing::PublicKey> offlineKey, serverKey;
+};
+
+TEST_F (OfflineSignedRoot, FileListsCarryTheOfflineKeyUntilTheirContentChanges)
+{
+    const auto signedOffline = listJson();
+    EXPECT_EQ (signerOf (signedOffline, installed), offlineKey->id());
+    EXPECT_EQ (signerOf (signedOffline, notInstalled), offlineKey->id());
+
+    // A file of one product changes after the signing: its new list is taken on the
+    // server's key, not under the old signature, and installs; the other list is still
+    // the offline key's.
+    const auto grown = servedContent (notInstalled).findChildFiles (juce::File::findFiles, true).getFirst();
+    ASSERT_TRUE (grown.appendText ("changed after signing"));
+    const auto changed = listJson();
+    EXPECT_EQ (signerOf (changed, notInstalled), serverKey->id());
+    EXPECT_EQ (signerOf (changed, installed), offlineKey->id());
+
+    const auto install = depot ({ "install", std::to_string (notInstalled) });
+    EXPECT_EQ (install.exitCode, 0) << install.output;
+    EXPECT_EQ ((*productIn (listJson(), notInstalled))["installState"], "installed");
+}
+
 /** A server of the first protocol, which signs nothing. */
 class UnsignedServer : public DepotCli
 {
