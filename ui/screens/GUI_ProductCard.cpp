@@ -6,9 +6,11 @@
 #include "products/ProductFilters.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/Palette.h"
+#include "ui/screens/GUI_Background.h"
 #include "ui/screens/ProductStateStyle.h"
 
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace
@@ -288,12 +290,16 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
 
     // A scroll moves the cards without changing them: the card is drawn once into a
     // picture, and each frame only copies it.
-    preparePicture (g.getInternalContext().getPhysicalPixelScaleFactor());
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const auto backdrop = findBackdrop (viewport);
+    preparePicture (g.getInternalContext().getPhysicalPixelScaleFactor(), backdrop);
 
-    const auto drawPicture = [this, &g] { g.drawImage (picture, getLocalBounds().toFloat()); };
+    const auto& image = backdrop.plainHere ? picture.opaque : picture.translucent;
+    const auto show = [this, &g, &image] { g.drawImage (image, getLocalBounds().toFloat()); };
 
     // Under the pinned header the card fades out, so that it does not show through it.
-    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    // Fading the opaque picture shows what fading the translucent one over the plain
+    // colour would, as both are the same linear mix of it with the card.
     const auto fadeStart = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeStart", 115) : 0;
     const auto fadeHeight = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeHeight", 20) : 0;
     const auto top = viewport != nullptr ? viewport->getLocalPoint (this, juce::Point<int>()).y : 0;
@@ -302,7 +308,7 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
 
     if (viewport == nullptr || d <= 0)
     {
-        drawPicture();
+        show();
         return;
     }
 
@@ -318,40 +324,130 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (0, row, getWidth(), 1);
         g.setOpacity (startAlpha + (1.0f - startAlpha) * (float) (row - y1) / (float) d);
-        drawPicture();
+        show();
     }
 
     g.reduceClipRegion (0, juce::jmax (0, y1 + d), getWidth(), getHeight());
-    drawPicture();
+    show();
+}
+
+GUI_ProductCard::Backdrop GUI_ProductCard::findBackdrop (const juce::Viewport* viewport) const
+{
+    const auto unplain = viewport != nullptr ? GUI_Background::unplainAreaBehind (*viewport) : std::nullopt;
+    if (! unplain.has_value())
+        return {};
+
+    // A scroll moves the card up and down its column, inside the view and out of it.
+    const auto here = viewport->getLocalArea (this, getLocalBounds());
+    const auto column = here.getUnion (here.withY (0).withHeight (viewport->getHeight()));
+    return { ! unplain->intersectsRectangle (here), ! unplain->intersectsRectangle (column) };
 }
 
 bool GUI_ProductCard::preparePicture (float scale)
 {
-    if (getWidth() <= 0 || getHeight() <= 0 || scale <= 0.0f || (picture.isValid() && pictureScale == scale))
+    return preparePicture (scale, findBackdrop (findParentComponentOfClass<juce::Viewport>()));
+}
+
+bool GUI_ProductCard::preparePicture (float scale, Backdrop backdrop)
+{
+    if (getWidth() <= 0 || getHeight() <= 0 || scale <= 0.0f)
         return false;
 
-    picture = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
-                           juce::roundToInt ((float) getHeight() * scale), true);
-    pictureScale = scale;
-    pictureCovered = productManager.getProduct (productId).iconLoaded;
-    juce::Graphics g (picture);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    paintCard (g);
-    return true;
-}
+    if (picture.scale != scale)
+        picture = { {}, {}, scale, false };
 
-void GUI_ProductCard::adoptPicture (const juce::Image& other, float scale)
-{
-    if (! picture.isValid() && other.getWidth() == juce::roundToInt ((float) getWidth() * scale)
-        && other.getHeight() == juce::roundToInt ((float) getHeight() * scale))
+    bool drew = false;
+    if (! backdrop.plainInColumn && ! picture.translucent.isValid())
     {
-        picture = other;
-        pictureScale = scale;
-        pictureCovered = productManager.getProduct (productId).iconLoaded;
+        picture.translucent = drawPicture (scale, false);
+        drew = true;
     }
+
+    if (backdrop.plainHere && ! picture.opaque.isValid())
+    {
+        if (picture.translucent.isValid())
+            picture.opaque = onPlainBackdrop (picture.translucent);
+        else
+        {
+            picture.opaque = drawPicture (scale, true);
+            drew = true;
+        }
+    }
+
+    // Out of the way of any backdrop but the plain one, the translucent picture is not
+    // needed again.
+    if (backdrop.plainInColumn)
+        picture.translucent = {};
+
+    return drew;
 }
 
-void GUI_ProductCard::paintCard (juce::Graphics& g)
+juce::Image GUI_ProductCard::drawPicture (float scale, bool onPlain)
+{
+    picture.covered = productManager.getProduct (productId).iconLoaded;
+
+    const auto width = juce::roundToInt ((float) getWidth() * scale), height = juce::roundToInt ((float) getHeight() * scale);
+    const auto format = onPlain ? juce::Image::RGB : juce::Image::ARGB;
+
+    // Every card at rest in icon view starts from the same tinted square: blending it
+    // took a third of drawing a card, and copying it is a memcpy.
+    const auto fromRestingBase = getWidth() == iconWidth && getHeight() == iconHeight && hover.current <= 0.0f;
+    auto image = fromRestingBase ? restingBase (format, scale).createCopy() : juce::Image (format, width, height, true);
+    juce::Graphics g (image);
+    if (onPlain && ! fromRestingBase)
+        g.fillAll (Palette::content);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintCard (g, fromRestingBase);
+    return image;
+}
+
+const juce::Image& GUI_ProductCard::restingBase (juce::Image::PixelFormat format, float scale)
+{
+    // One per format, for the last scale asked: a window shows its cards at one.
+    struct Base
+    {
+        juce::Image image;
+        float scale = 0.0f;
+    };
+    static std::map<juce::Image::PixelFormat, Base> bases;
+
+    auto& base = bases[format];
+    if (base.scale != scale || ! base.image.isValid())
+    {
+        base = { juce::Image (format, juce::roundToInt ((float) iconWidth * scale), juce::roundToInt ((float) iconHeight * scale), true), scale };
+        juce::Graphics g (base.image);
+        if (format == juce::Image::RGB)
+            g.fillAll (Palette::content);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintTint (g, (float) iconWidth, 0.0f);
+    }
+    return base.image;
+}
+
+void GUI_ProductCard::paintTint (juce::Graphics& g, float width, float hover)
+{
+    g.setColour (juce::Colour (0xffbcc6ff).withAlpha (0.125f + 0.055f * hover));
+    g.fillRoundedRectangle ({ 0.0f, 0.0f, width, width }, 7.0f);
+}
+
+juce::Image GUI_ProductCard::onPlainBackdrop (const juce::Image& translucent)
+{
+    juce::Image opaque (juce::Image::RGB, translucent.getWidth(), translucent.getHeight(), false);
+    juce::Graphics g (opaque);
+    g.fillAll (Palette::content);
+    g.drawImageAt (translucent, 0, 0);
+    return opaque;
+}
+
+void GUI_ProductCard::adoptPicture (const Picture& other)
+{
+    const auto& image = other.translucent.isValid() ? other.translucent : other.opaque;
+    if (! picture.isValid() && image.isValid() && image.getWidth() == juce::roundToInt ((float) getWidth() * other.scale)
+        && image.getHeight() == juce::roundToInt ((float) getHeight() * other.scale))
+        picture = other;
+}
+
+void GUI_ProductCard::paintCard (juce::Graphics& g, bool onRestingBase)
 {
     auto& product = productManager.getProduct (productId);
     if (! product.iconLoaded)
@@ -361,7 +457,7 @@ void GUI_ProductCard::paintCard (juce::Graphics& g)
     if (getWidth() > getHeight())
         paintListView (g, product);
     else
-        paintIconView (g, product, juce::jmin (2.0f * hover.current, 1.0f));
+        paintIconView (g, product, juce::jmin (2.0f * hover.current, 1.0f), onRestingBase);
 
     const auto title = product.name + " " + style.action;
     if (getTitle() != title)
@@ -390,15 +486,15 @@ void GUI_ProductCard::paintListView (juce::Graphics& g, product::Instance& produ
                                          juce::Justification::centredLeft, 1.1f);
 }
 
-void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& product, float h)
+void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& product, float h, bool onRestingBase)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
     const juce::Rectangle<float> square (0.0f, 0.0f, width, width);
     const auto& style = styleOf (product);
 
-    g.setColour (juce::Colour (0xffbcc6ff).withAlpha (0.125f + 0.055f * h));
-    g.fillRoundedRectangle (square, 7.0f);
+    if (! onRestingBase)
+        paintTint (g, width, h);
     drawCover (g, product, square.reduced (6.0f), h);
 
     const auto isNew = ProductFilters::isNew (product, juce::Time::getCurrentTime());
