@@ -27,6 +27,13 @@ CardPictures::~CardPictures()
 
 void CardPictures::viewChanged()
 {
+    // The cards out of view are not painted, and follow when a scroll brings them in.
+    const auto view = grid.getViewport().getViewArea();
+    forEachCard ([&view] (juce::Component& holder, GUI_ProductCard& card)
+                 {
+                     if (holder.isVisible() && view.intersects (holder.getBounds()))
+                         card.followPlace();
+                 });
     ticksWithoutScale = 0;
     if (! isTimerRunning())
         startTimer (tickMs);

@@ -4,6 +4,7 @@
 #include "ui/screens/Controller.h"
 #include "diagnostics/Logging.h"
 #include "products/ProductFilters.h"
+#include "ui/toolkit/InterfaceScale.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/Palette.h"
 #include "ui/screens/GUI_Background.h"
@@ -292,7 +293,8 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
     // picture, and each frame only copies it.
     auto* viewport = findParentComponentOfClass<juce::Viewport>();
     const auto backdrop = findBackdrop (viewport);
-    preparePicture (g.getInternalContext().getPhysicalPixelScaleFactor(), backdrop);
+    paintedScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    preparePicture (paintedScale, backdrop);
 
     const auto& image = backdrop.plainHere ? picture.opaque : picture.translucent;
     const auto show = [this, &g, &image] { g.drawImage (image, getLocalBounds().toFloat()); };
@@ -300,8 +302,7 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
     // Under the pinned header the card fades out, so that it does not show through it.
     // Fading the opaque picture shows what fading the translucent one over the plain
     // colour would, as both are the same linear mix of it with the card.
-    const auto fadeStart = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeStart", 115) : 0;
-    const auto fadeHeight = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeHeight", 20) : 0;
+    const auto [fadeStart, fadeHeight] = fadeOf (viewport);
     const auto top = viewport != nullptr ? viewport->getLocalPoint (this, juce::Point<int>()).y : 0;
     const auto y1 = fadeStart - top;
     auto d = fadeStart + fadeHeight - top;
@@ -329,6 +330,30 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
 
     g.reduceClipRegion (0, juce::jmax (0, y1 + d), getWidth(), getHeight());
     show();
+}
+
+std::pair<int, int> GUI_ProductCard::fadeOf (const juce::Viewport* viewport)
+{
+    if (viewport == nullptr)
+        return { 0, 0 };
+    return { (int) viewport->getProperties().getWithDefault ("fadeStart", 115), (int) viewport->getProperties().getWithDefault ("fadeHeight", 20) };
+}
+
+void GUI_ProductCard::followPlace()
+{
+    // Copied whole onto pixels of their own, the opaque picture covers the card: the
+    // frame then leaves out what lies behind it (filling the page behind every card took
+    // a sixth of a frame). Only at a whole scale do the copies land on whole pixels, and
+    // the scale is the one the card was last painted at, or its window's before that.
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const auto scale = paintedScale > 0.0f ? paintedScale : Solvi::InterfaceScale::of (*this);
+    bool covers = false;
+    if (viewport != nullptr && scale >= 1.0f && scale == std::round (scale))
+    {
+        const auto [fadeStart, fadeHeight] = fadeOf (viewport);
+        covers = viewport->getLocalPoint (this, juce::Point<int>()).y >= fadeStart + fadeHeight && findBackdrop (viewport).plainHere;
+    }
+    setOpaque (covers);
 }
 
 GUI_ProductCard::Backdrop GUI_ProductCard::findBackdrop (const juce::Viewport* viewport) const
@@ -397,7 +422,7 @@ juce::Image GUI_ProductCard::drawPicture (float scale, bool onPlain)
     if (onPlain && ! fromRestingBase)
         g.fillAll (Palette::content);
     g.addTransform (juce::AffineTransform::scale (scale));
-    paintCard (g, fromRestingBase);
+    paintCard (g, fromRestingBase, onPlain);
     return image;
 }
 
@@ -447,7 +472,7 @@ void GUI_ProductCard::adoptPicture (const Picture& other)
         picture = other;
 }
 
-void GUI_ProductCard::paintCard (juce::Graphics& g, bool onRestingBase)
+void GUI_ProductCard::paintCard (juce::Graphics& g, bool onRestingBase, bool onPlain)
 {
     auto& product = productManager.getProduct (productId);
     if (! product.iconLoaded)
@@ -457,7 +482,7 @@ void GUI_ProductCard::paintCard (juce::Graphics& g, bool onRestingBase)
     if (getWidth() > getHeight())
         paintListView (g, product);
     else
-        paintIconView (g, product, juce::jmin (2.0f * hover.current, 1.0f), onRestingBase);
+        paintIconView (g, product, juce::jmin (2.0f * hover.current, 1.0f), onRestingBase, onPlain);
 
     const auto title = product.name + " " + style.action;
     if (getTitle() != title)
@@ -486,7 +511,7 @@ void GUI_ProductCard::paintListView (juce::Graphics& g, product::Instance& produ
                                          juce::Justification::centredLeft, 1.1f);
 }
 
-void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& product, float h, bool onRestingBase)
+void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& product, float h, bool onRestingBase, bool onPlain)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
@@ -495,7 +520,7 @@ void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& produ
 
     if (! onRestingBase)
         paintTint (g, width, h);
-    drawCover (g, product, square.reduced (6.0f), h);
+    drawCover (g, product, square.reduced (6.0f), h, onRestingBase && onPlain);
 
     const auto isNew = ProductFilters::isNew (product, juce::Time::getCurrentTime());
     if (product.free || isNew)
@@ -583,7 +608,24 @@ juce::Image GUI_ProductCard::makeRestingCover (const std::array<juce::Image, 6>&
     return cover;
 }
 
-void GUI_ProductCard::drawCover (juce::Graphics& g, product::Instance& product, juce::Rectangle<float> square, float h)
+juce::Image GUI_ProductCard::layOnRestingBase (const juce::Image& restingCover, float scale)
+{
+    juce::Image laid (juce::Image::RGB, restingCover.getWidth(), restingCover.getHeight(), false);
+    juce::Graphics g (laid);
+    g.fillAll (Palette::content);
+    // The tinted square as restingBase draws it, from where the cover's corner lies: whole
+    // pixels away at a whole scale, so its edges fall on the same pixels.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::translation (-iconViewCoverSquare.getX(), -iconViewCoverSquare.getY()).scaled (scale));
+        paintTint (g, (float) iconWidth, 0.0f);
+    }
+    g.drawImageAt (restingCover, 0, 0);
+    return laid;
+}
+
+void GUI_ProductCard::drawCover (juce::Graphics& g, product::Instance& product, juce::Rectangle<float> square, float h,
+                                 bool onPlainRestingBase)
 {
     if (! product.iconLoaded)
         return;
@@ -599,10 +641,16 @@ void GUI_ProductCard::drawCover (juce::Graphics& g, product::Instance& product, 
     {
         auto& cover = product.restingCover;
         if (! cover.image.isValid() || cover.scale != scale || cover.progress != p)
-            cover = { makeRestingCover (product.images, p, scale), scale, p };
+            cover = { makeRestingCover (product.images, p, scale), {}, scale, p };
+
+        // Nothing lies under the cover yet but the resting base, which the opaque one
+        // holds already: the copy is a memcpy, where the blend took half of a card's time.
+        if (onPlainRestingBase && ! cover.onPlain.isValid())
+            cover.onPlain = layOnRestingBase (cover.image, scale);
+        const auto& image = onPlainRestingBase ? cover.onPlain : cover.image;
 
         g.setOpacity (1.0f);
-        g.drawImageTransformed (cover.image, juce::AffineTransform::scale (1.0f / scale).translated (square.getX(), square.getY()));
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (square.getX(), square.getY()));
         return;
     }
 

@@ -97,6 +97,10 @@ public:
     /** Takes a picture another card drew of the product this one shows now, if it fits. */
     void adoptPicture (const Picture& other);
 
+    /** Says, after a scroll or a layout, whether the card now covers what lies behind it
+        (see paintButton), so that the frame does not paint that first. */
+    void followPlace();
+
     /** Lays a translucent picture on the page's plain colour: what drawing it there shows. */
     static juce::Image onPlainBackdrop (const juce::Image& translucent);
 
@@ -104,6 +108,10 @@ public:
         images the icon loader derives, at `scale` device pixels per logical pixel: the
         square of the cover and the shadow below it. Any thread. */
     static juce::Image makeRestingCover (const std::array<juce::Image, 6>& images, double progress, float scale);
+
+    /** The cover at rest laid where a card at rest on the page's plain colour draws it:
+        opaque, a card drawn there copies it instead of blending it. Any thread. */
+    static juce::Image layOnRestingBase (const juce::Image& restingCover, float scale);
 
     /** Whether cards at `scale` copy their covers at rest (only at a whole scale do the
         copies land on the pixels drawing would). */
@@ -144,13 +152,13 @@ private:
     };
 
     /** Draws the card; on the resting base, the tinted square is there already. */
-    void paintCard (juce::Graphics&, bool onRestingBase = false);
-    void paintIconView (juce::Graphics&, product::Instance&, float hover, bool onRestingBase);
+    void paintCard (juce::Graphics&, bool onRestingBase = false, bool onPlain = false);
+    void paintIconView (juce::Graphics&, product::Instance&, float hover, bool onRestingBase, bool onPlain);
     static void paintTint (juce::Graphics&, float width, float hover);
     /** The picture of a card in icon view at rest before anything of its product is drawn. */
     static const juce::Image& restingBase (juce::Image::PixelFormat, float scale);
     void paintListView (juce::Graphics&, product::Instance&);
-    void drawCover (juce::Graphics&, product::Instance&, juce::Rectangle<float> square, float hover);
+    void drawCover (juce::Graphics&, product::Instance&, juce::Rectangle<float> square, float hover, bool onRestingBase = false);
     static void drawCoverImages (juce::Graphics&, const std::array<juce::Image, 6>& images, double progress,
                                  juce::Rectangle<float> square, float hover);
     void showContextMenu (juce::PopupMenu::Options options);
@@ -182,11 +190,14 @@ private:
         bool plainInColumn = false; // and wherever a scroll may take it
     };
     Backdrop findBackdrop (const juce::Viewport*) const;
+    /** Where under the pinned header the cards fade out, and over how many rows. */
+    static std::pair<int, int> fadeOf (const juce::Viewport*);
     bool preparePicture (float scale, Backdrop);
     juce::Image drawPicture (float scale, bool onPlainBackdrop);
 
     /** The card as last drawn, at the display's pixel scale; lookChanged() drops it. */
     Picture picture;
+    float paintedScale = 0.0f;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ProductCard)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ProductCard)
