@@ -381,8 +381,10 @@ bool GUI_ProductCard::preparePicture (float scale, Backdrop backdrop)
     if (picture.scale != scale)
         picture = { {}, {}, scale, false };
 
+    // The translucent picture is drawn once the card lies over a backdrop that is not
+    // plain, not before: laying it on the plain colour took a third of drawing a card.
     bool drew = false;
-    if (! backdrop.plainInColumn && ! picture.translucent.isValid())
+    if (! backdrop.plainHere && ! picture.translucent.isValid())
     {
         picture.translucent = drawPicture (scale, false);
         drew = true;
