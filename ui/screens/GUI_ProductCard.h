@@ -62,8 +62,9 @@ public:
     /** The card as drawn at one pixel scale. Translucent, it shows what lies behind it;
         laid on the page's plain colour it is opaque, and drawing it is a copy where the
         translucent one is a blend (blending the cards made most of a frame's time at
-        scale 2). A card keeps the translucent one only where a scroll may take it over
-        a backdrop that is not plain, and makes the opaque one from it when it leaves. */
+        scale 2). A card draws the translucent one once it lies over a backdrop that is
+        not plain, keeps it while a scroll may take it back there, and makes the opaque
+        one from it when it leaves. */
     struct Picture
     {
         juce::Image translucent, opaque;
@@ -152,13 +153,14 @@ private:
     };
 
     /** Draws the card; on the resting base, the tinted square is there already. */
-    void paintCard (juce::Graphics&, bool onRestingBase = false, bool onPlain = false);
+    void paintCard (juce::Graphics&, bool onRestingBase, bool onPlain);
     void paintIconView (juce::Graphics&, product::Instance&, float hover, bool onRestingBase, bool onPlain);
     static void paintTint (juce::Graphics&, float width, float hover);
     /** The picture of a card in icon view at rest before anything of its product is drawn. */
     static const juce::Image& restingBase (juce::Image::PixelFormat, float scale);
     void paintListView (juce::Graphics&, product::Instance&);
-    void drawCover (juce::Graphics&, product::Instance&, juce::Rectangle<float> square, float hover, bool onRestingBase = false);
+    void drawCover (juce::Graphics&, product::Instance&, juce::Rectangle<float> square, float hover,
+                    bool onPlainRestingBase = false);
     static void drawCoverImages (juce::Graphics&, const std::array<juce::Image, 6>& images, double progress,
                                  juce::Rectangle<float> square, float hover);
     void showContextMenu (juce::PopupMenu::Options options);
