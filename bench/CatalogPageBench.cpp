@@ -24,6 +24,7 @@
 #include "ui/screens/GUI_ExpHeader.h"
 #include "ui/screens/GUI_IconLoader.h"
 #include "ui/screens/GUI_LookAndFeel.h"
+#include "ui/toolkit/InterfaceScale.h"
 #include "ui/toolkit/Palette.h"
 #include "ui/screens/ProgressFormatter.h"
 
@@ -144,6 +145,9 @@ int main (int argc, char** argv)
     setenv ("SOLVI_DEPOT_SERVER", "https://127.0.0.1:9", 1);
     setenv ("SOLVI_DEPOT_ACCOUNT_SERVER", "https://127.0.0.1:9/account", 1);
 
+    // The program at that scale, as on such a desktop: the icon loader makes the covers
+    // for it, between frames.
+    Solvi::InterfaceScale::set (scale);
     GUI_LookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     {
@@ -183,19 +187,28 @@ int main (int argc, char** argv)
         }
 
         /** The page in a window: the window's backdrop lies behind it, and a scroll repaints
-            it too. A window at a desktop scale paints through a transform of that scale. */
+            it too. A window at a desktop scale paints through a transform of that scale.
+            The window stays while pages come and go, as the program's does: its backdrop
+            and the image it paints into are made once. */
         struct PageWindow final : juce::Component
         {
             PageWindow (ProductManager& m, Controller& c, Metadata& d, ProgressFormatter& f, GUI_IconLoader& l, float s)
-                : page (m, c, d, f, l, "Zorvan"), scale (s)
+                : manager (m), controller (c), metadata (d), formatter (f), iconLoader (l), scale (s)
             {
-                page.setBounds (0, 0, windowWidth - 168 - 14, windowHeight - 42);
-                frame = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) page.getWidth() * scale),
-                                     juce::roundToInt ((float) page.getHeight() * scale), true);
+                setBounds (0, 0, windowWidth - 168 - 14, windowHeight - 42);
+                frame = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
+                                     juce::roundToInt ((float) getHeight() * scale), true);
                 background.setTopLeftPosition (0, 0);
-                setBounds (page.getBounds());
                 addAndMakeVisible (background);
-                addAndMakeVisible (page);
+                showFreshPage();
+            }
+
+            void showFreshPage()
+            {
+                page.reset();
+                page = std::make_unique<GUI_FamilyPage> (manager, controller, metadata, formatter, iconLoader, "Zorvan");
+                page->setBounds (getLocalBounds());
+                addAndMakeVisible (*page);
             }
 
             void paint (juce::Graphics& g) override { g.fillAll (Palette::content); }
@@ -207,31 +220,34 @@ int main (int argc, char** argv)
                 paintEntireComponent (g, false);
             }
 
+            ProductManager& manager;
+            Controller& controller;
+            Metadata& metadata;
+            ProgressFormatter& formatter;
+            GUI_IconLoader& iconLoader;
             GUI_Background background;
-            GUI_FamilyPage page;
+            std::unique_ptr<GUI_FamilyPage> page;
             float scale;
             juce::Image frame;
         };
 
         // The covers of the first view are decoded once a page has drawn them; then the
         // first frame of a page draws every visible card for the first time: a page of
-        // its own each time.
-        {
-            PageWindow first (manager, controller, metadata, formatter, iconLoader, scale);
-            first.paintFrame();
-            Solvi::test::pumpMessagesUntil ([&iconLoader] { return ! iconLoader.isDecoding(); }, 20000);
-        }
+        // its own each time, in the window the first one was shown in.
+        PageWindow window (manager, controller, metadata, formatter, iconLoader, scale);
+        window.paintFrame();
+        Solvi::test::pumpMessagesUntil ([&iconLoader] { return ! iconLoader.isDecoding(); }, 20000);
         Frames first;
         for (int round = 0; round < 5; ++round)
         {
-            PageWindow fresh (manager, controller, metadata, formatter, iconLoader, scale);
+            window.showFreshPage();
             const auto start = Clock::now();
-            fresh.paintFrame();
+            window.paintFrame();
             first.add (0, millisecondsSince (start));
         }
 
-        PageWindow window (manager, controller, metadata, formatter, iconLoader, scale);
-        auto& page = window.page;
+        window.showFreshPage();
+        auto& page = *window.page;
         const auto paint = [&window] { window.paintFrame(); };
         paint();
 

@@ -92,6 +92,7 @@ struct Instance
     struct RestingCover
     {
         juce::Image image;
+        juce::Image onPlain; // laid on the card's tinted square on the page's plain colour: opaque
         float scale = 0.0f;
         double progress = -1.0;
     } restingCover;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace ProductFilters
 {
@@ -107,10 +108,14 @@ std::vector<int> passingIds (const std::vector<int>& ids, const ProductLookup& p
     return passing;
 }
 
-bool comesBefore (const product::Instance& a, const product::Instance& b, int sortMode,
-                  const std::function<int (int id)>& positionInQueue)
+namespace
 {
-    const auto byName = [&] { return comparableName (a.name).compare (comparableName (b.name)) < 0; };
+/** comesBefore, with each product's comparableName made already: made at every comparison,
+    those copies were most of sorting a page. */
+bool comesBefore (const product::Instance& a, const juce::String& nameOfA, const product::Instance& b, const juce::String& nameOfB,
+                  int sortMode, const std::function<int (int id)>& positionInQueue)
+{
+    const auto byName = [&] { return nameOfA.compare (nameOfB) < 0; };
 
     // Dates are "year-month-day" texts, so text order is date order.
     const auto laterFirst = [&] (const juce::String& dateA, const juce::String& dateB)
@@ -126,6 +131,13 @@ bool comesBefore (const product::Instance& a, const product::Instance& b, int so
         case queuePosition: return positionInQueue (a.id) < positionInQueue (b.id);
         default:            return byName();
     }
+}
+} // namespace
+
+bool comesBefore (const product::Instance& a, const product::Instance& b, int sortMode,
+                  const std::function<int (int id)>& positionInQueue)
+{
+    return comesBefore (a, comparableName (a.name), b, comparableName (b.name), sortMode, positionInQueue);
 }
 
 void sortIds (std::vector<int>& ids, int sortMode, ProductManager& manager)
@@ -148,9 +160,25 @@ void sortIds (std::vector<int>& ids, int sortMode, ProductManager& manager)
         const auto place = places.find (id);
         return place != places.end() ? place->second : -1;
     };
-    std::stable_sort (ids.begin(), ids.end(), [&] (int a, int b)
+    struct Entry
     {
-        return comesBefore (manager.getProduct (a), manager.getProduct (b), sortMode, position);
+        int id;
+        const product::Instance* product;
+        juce::String name;
+    };
+    std::vector<Entry> entries;
+    entries.reserve (ids.size());
+    for (const auto id : ids)
+    {
+        const auto& product = manager.getProduct (id);
+        entries.push_back ({ id, &product, comparableName (product.name) });
+    }
+
+    std::stable_sort (entries.begin(), entries.end(), [&] (const Entry& a, const Entry& b)
+    {
+        return comesBefore (*a.product, a.name, *b.product, b.name, sortMode, position);
     });
+    for (size_t i = 0; i < entries.size(); ++i)
+        ids[i] = entries[i].id;
 }
 } // namespace ProductFilters

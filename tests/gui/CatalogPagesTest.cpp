@@ -5,6 +5,7 @@
 #include "gui/CatalogFixture.h"
 #include "modules/Network/SignedDocuments.h"
 #include "support/ReferenceServer.h"
+#include "ui/screens/GUI_Background.h"
 #include "ui/screens/GUI_ExpHeader.h"
 #include "ui/screens/GUI_FamilyPage.h"
 #include "ui/screens/GUI_PluginHeader.h"
@@ -14,6 +15,7 @@
 #include "ui/screens/GUI_QueuePage.h"
 #include "ui/screens/GUI_Sidebar.h"
 #include "ui/toolkit/IconEffects.h"
+#include "ui/toolkit/Palette.h"
 
 namespace
 {
@@ -199,6 +201,122 @@ TEST_F (CatalogPagesTest, ACardAtRestCopiesItsCoverAsTheImagesWouldDrawIt)
             }
         EXPECT_LE (worst, 2) << "scale " << scale;
     }
+}
+
+/** The largest difference of a channel between two pictures of one size. */
+int worstChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+    return worst;
+}
+
+/** A page in a window as the main component holds it: the plain colour, the lit box of
+    the backdrop over the page's left part (x below 548, y below 520 in the page), and
+    the page. Zorvan's four cards stand in a row at x 56, 228, 400 and 572, y 403. */
+struct PageInWindow final : juce::Component
+{
+    explicit PageInWindow (std::unique_ptr<GUI_FamilyPage> shown) : page (std::move (shown))
+    {
+        setSize (1200, 900);
+        addAndMakeVisible (background);
+        page->setTopLeftPosition (168, 28);
+        addAndMakeVisible (*page);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (Palette::content); }
+
+    GUI_ProductCard& cardAt (int k)
+    {
+        return *dynamic_cast<GUI_ProductCard*> (page->getGrid().getItemComponent (2 + k)->getCustomComponent());
+    }
+
+    GUI_Background background;
+    std::unique_ptr<GUI_FamilyPage> page;
+};
+
+TEST_F (CatalogPagesTest, ACardOnThePlainColourCopiesWhatItsTranslucentPictureWouldShowThere)
+{
+    // A cover of colours and soft edges, where a blend rounded otherwise shows.
+    juce::Image icon (juce::Image::ARGB, 216, 216, true);
+    {
+        juce::Graphics g (icon);
+        g.setColour (juce::Colour (0xffe0603a));
+        g.fillEllipse (20.0f, 20.0f, 176.0f, 176.0f);
+    }
+
+    // At rest with a cover and a pill, installed without one, each at whole scales (the
+    // tinted square and the cover copied) and a fraction (drawn on the plain colour).
+    for (const auto installed : { false, true })
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            for (const auto id : { 101, 102, 103, 104 })
+            {
+                auto& product = manager.getProduct (id);
+                product.installState = installed ? ProductManager::installed : ProductManager::notInstalled;
+                product.progress = installed ? 1.0 : 0.0;
+                GUI_IconLoader::apply (product, GUI_IconLoader::makeImages (icon, 60, product.progress, scale));
+            }
+            PageInWindow window (page ("Zorvan"));
+            window.createComponentSnapshot (window.getLocalBounds(), true, scale);
+            auto& plain = window.cardAt (3);
+            const auto& opaque = plain.getPicture().opaque;
+            ASSERT_TRUE (opaque.isValid()) << "scale " << scale;
+            EXPECT_FALSE (plain.getPicture().translucent.isValid()) << "no scroll takes it over the lit box";
+
+            // The same card alone, over nothing, drawn translucent, then laid on the plain colour,
+            // as a frame showed it before: each layer blended onto the plain colour rounds
+            // apart from one blended onto nothing and laid there, by a level at most, twice.
+            auto alone = card (plain.getProductId());
+            alone->setSize (GUI_ProductCard::iconWidth, GUI_ProductCard::iconHeight);
+            alone->preparePicture (scale);
+            const auto& translucent = alone->getPicture().translucent;
+            ASSERT_TRUE (translucent.isValid());
+            ASSERT_EQ (translucent.getBounds(), opaque.getBounds());
+            EXPECT_LE (worstChannelDifference (opaque, GUI_ProductCard::onPlainBackdrop (translucent)), 2)
+                << "scale " << scale << (installed ? ", installed" : ", with the pill");
+        }
+}
+
+TEST_F (CatalogPagesTest, ACardOverTheLitBackdropStaysTranslucentAndOnlyAWholeCardOnThePlainColourCoversItsPlace)
+{
+    PageInWindow window (page ("Zorvan", 1000, 300));
+    auto& viewport = window.page->getGrid().getViewport();
+    viewport.setViewPosition (0, 200);
+    const auto frame = [&window] { window.createComponentSnapshot (window.getLocalBounds(), true, 2.0f); };
+    frame();
+
+    // The first three cards lie over the lit box: translucent, and one of them (by its
+    // column, which a scroll may take out of the box) keeps an opaque one for later.
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_TRUE (window.cardAt (k).getPicture().translucent.isValid()) << "card " << k;
+        EXPECT_FALSE (window.cardAt (k).getPicture().opaque.isValid()) << "card " << k;
+    }
+    EXPECT_TRUE (window.cardAt (3).getPicture().opaque.isValid());
+
+    // 204 px down the view, below the fade (115 + 20): only the plain one covers its place.
+    viewport.setViewPosition (0, 199);
+    EXPECT_FALSE (window.cardAt (0).isOpaque());
+    EXPECT_TRUE (window.cardAt (3).isOpaque());
+
+    // Scrolled under the fade, it shows what lies behind again.
+    viewport.setViewPosition (0, 290);
+    EXPECT_FALSE (window.cardAt (3).isOpaque());
+
+    // Left of the box's edge below it the plain colour lies: a card of the lit column
+    // there makes its opaque picture from the translucent one, without drawing anew.
+    window.background.setBounds (168, 0, 548, 200);
+    viewport.setViewPosition (0, 200);
+    frame();
+    EXPECT_TRUE (window.cardAt (0).getPicture().opaque.isValid());
+    EXPECT_TRUE (window.cardAt (0).getPicture().translucent.isValid()) << "kept: a scroll takes it back over the box";
 }
 
 TEST_F (CatalogPagesTest, AFamilyPageShowsItsHeadersAndCardsInRows)

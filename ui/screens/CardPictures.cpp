@@ -27,6 +27,13 @@ CardPictures::~CardPictures()
 
 void CardPictures::viewChanged()
 {
+    // The cards out of view are not painted, and follow when a scroll brings them in.
+    const auto view = grid.getViewport().getViewArea();
+    forEachCard ([&view] (juce::Component& holder, GUI_ProductCard& card)
+                 {
+                     if (holder.isVisible() && view.intersects (holder.getBounds()))
+                         card.followPlace();
+                 });
     ticksWithoutScale = 0;
     if (! isTimerRunning())
         startTimer (tickMs);
@@ -43,11 +50,11 @@ void CardPictures::forEachCard (Visit&& visit)
 
 void CardPictures::reshuffle (const std::function<void()>& change)
 {
-    std::map<int, std::pair<juce::Image, float>> pictures;
+    std::map<int, GUI_ProductCard::Picture> pictures;
     forEachCard ([&pictures] (juce::Component&, GUI_ProductCard& card)
                  {
                      if (card.getPictureScale() > 0.0f)
-                         pictures[card.getProductId()] = { card.getPicture(), card.getPictureScale() };
+                         pictures[card.getProductId()] = card.getPicture();
                  });
 
     change();
@@ -55,7 +62,7 @@ void CardPictures::reshuffle (const std::function<void()>& change)
     forEachCard ([&pictures] (juce::Component&, GUI_ProductCard& card)
                  {
                      if (const auto it = pictures.find (card.getProductId()); it != pictures.end())
-                         card.adoptPicture (it->second.first, it->second.second);
+                         card.adoptPicture (it->second);
                  });
     viewChanged();
 }

@@ -23,3 +23,30 @@ void GUI_Background::paint (juce::Graphics& g)
                                              Palette::content, bounds.getBottomLeft(), true));
     g.fillRect (bounds);
 }
+
+std::optional<juce::RectangleList<int>> GUI_Background::unplainAreaBehind (const juce::Component& component)
+{
+    juce::RectangleList<int> unplain;
+    bool found = false;
+
+    // Behind a component lie its ancestors' earlier children; the window that holds a
+    // GUI_Background paints the plain colour under the pages, and anything else behind
+    // (the account's avatar) counts as not plain where it lies.
+    for (auto* child = &component; auto* parent = child->getParentComponent(); child = parent)
+    {
+        const auto index = parent->getIndexOfChildComponent (child);
+        for (int i = 0; i < index; ++i)
+        {
+            const auto& sibling = *parent->getChildComponent (i);
+            if (! sibling.isVisible())
+                continue;
+
+            found = found || dynamic_cast<const GUI_Background*> (&sibling) != nullptr;
+            unplain.add (component.getLocalArea (parent, sibling.getBounds()));
+        }
+    }
+
+    if (! found)
+        return std::nullopt;
+    return unplain;
+}

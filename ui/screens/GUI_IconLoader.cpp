@@ -147,7 +147,10 @@ GUI_IconLoader::Images GUI_IconLoader::makeImages (const juce::Image& icon, int 
     // Made here, off the message thread, the cover at rest is ready before a page draws
     // the card for the first time.
     if ((progress == 0.0 || progress == 1.0) && GUI_ProductCard::hasRestingCovers (scale))
-        images.restingCover = { GUI_ProductCard::makeRestingCover (images.derived, progress, scale), scale, progress };
+    {
+        auto cover = GUI_ProductCard::makeRestingCover (images.derived, progress, scale);
+        images.restingCover = { cover, GUI_ProductCard::layOnRestingBase (cover, scale), scale, progress };
+    }
 
     return images;
 }

@@ -4,11 +4,14 @@
 #include "ui/screens/Controller.h"
 #include "diagnostics/Logging.h"
 #include "products/ProductFilters.h"
+#include "ui/toolkit/InterfaceScale.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/Palette.h"
+#include "ui/screens/GUI_Background.h"
 #include "ui/screens/ProductStateStyle.h"
 
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace
@@ -288,21 +291,25 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
 
     // A scroll moves the cards without changing them: the card is drawn once into a
     // picture, and each frame only copies it.
-    preparePicture (g.getInternalContext().getPhysicalPixelScaleFactor());
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const auto backdrop = findBackdrop (viewport);
+    paintedScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    preparePicture (paintedScale, backdrop);
 
-    const auto drawPicture = [this, &g] { g.drawImage (picture, getLocalBounds().toFloat()); };
+    const auto& image = backdrop.plainHere ? picture.opaque : picture.translucent;
+    const auto show = [this, &g, &image] { g.drawImage (image, getLocalBounds().toFloat()); };
 
     // Under the pinned header the card fades out, so that it does not show through it.
-    auto* viewport = findParentComponentOfClass<juce::Viewport>();
-    const auto fadeStart = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeStart", 115) : 0;
-    const auto fadeHeight = viewport != nullptr ? (int) viewport->getProperties().getWithDefault ("fadeHeight", 20) : 0;
+    // Fading the opaque picture shows what fading the translucent one over the plain
+    // colour would, as both are the same linear mix of it with the card.
+    const auto [fadeStart, fadeHeight] = fadeOf (viewport);
     const auto top = viewport != nullptr ? viewport->getLocalPoint (this, juce::Point<int>()).y : 0;
     const auto y1 = fadeStart - top;
     auto d = fadeStart + fadeHeight - top;
 
     if (viewport == nullptr || d <= 0)
     {
-        drawPicture();
+        show();
         return;
     }
 
@@ -318,40 +325,156 @@ void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (0, row, getWidth(), 1);
         g.setOpacity (startAlpha + (1.0f - startAlpha) * (float) (row - y1) / (float) d);
-        drawPicture();
+        show();
     }
 
     g.reduceClipRegion (0, juce::jmax (0, y1 + d), getWidth(), getHeight());
-    drawPicture();
+    show();
+}
+
+std::pair<int, int> GUI_ProductCard::fadeOf (const juce::Viewport* viewport)
+{
+    if (viewport == nullptr)
+        return { 0, 0 };
+    return { (int) viewport->getProperties().getWithDefault ("fadeStart", 115), (int) viewport->getProperties().getWithDefault ("fadeHeight", 20) };
+}
+
+void GUI_ProductCard::followPlace()
+{
+    // Copied whole onto pixels of their own, the opaque picture covers the card: the
+    // frame then leaves out what lies behind it (filling the page behind every card took
+    // a sixth of a frame). Only at a whole scale do the copies land on whole pixels, and
+    // the scale is the one the card was last painted at, or its window's before that.
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const auto scale = paintedScale > 0.0f ? paintedScale : Solvi::InterfaceScale::of (*this);
+    bool covers = false;
+    if (viewport != nullptr && scale >= 1.0f && scale == std::round (scale))
+    {
+        const auto [fadeStart, fadeHeight] = fadeOf (viewport);
+        covers = viewport->getLocalPoint (this, juce::Point<int>()).y >= fadeStart + fadeHeight && findBackdrop (viewport).plainHere;
+    }
+    setOpaque (covers);
+}
+
+GUI_ProductCard::Backdrop GUI_ProductCard::findBackdrop (const juce::Viewport* viewport) const
+{
+    const auto unplain = viewport != nullptr ? GUI_Background::unplainAreaBehind (*viewport) : std::nullopt;
+    if (! unplain.has_value())
+        return {};
+
+    // A scroll moves the card up and down its column, inside the view and out of it.
+    const auto here = viewport->getLocalArea (this, getLocalBounds());
+    const auto column = here.getUnion (here.withY (0).withHeight (viewport->getHeight()));
+    return { ! unplain->intersectsRectangle (here), ! unplain->intersectsRectangle (column) };
 }
 
 bool GUI_ProductCard::preparePicture (float scale)
 {
-    if (getWidth() <= 0 || getHeight() <= 0 || scale <= 0.0f || (picture.isValid() && pictureScale == scale))
+    return preparePicture (scale, findBackdrop (findParentComponentOfClass<juce::Viewport>()));
+}
+
+bool GUI_ProductCard::preparePicture (float scale, Backdrop backdrop)
+{
+    if (getWidth() <= 0 || getHeight() <= 0 || scale <= 0.0f)
         return false;
 
-    picture = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
-                           juce::roundToInt ((float) getHeight() * scale), true);
-    pictureScale = scale;
-    pictureCovered = productManager.getProduct (productId).iconLoaded;
-    juce::Graphics g (picture);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    paintCard (g);
-    return true;
-}
+    if (picture.scale != scale)
+        picture = { {}, {}, scale, false };
 
-void GUI_ProductCard::adoptPicture (const juce::Image& other, float scale)
-{
-    if (! picture.isValid() && other.getWidth() == juce::roundToInt ((float) getWidth() * scale)
-        && other.getHeight() == juce::roundToInt ((float) getHeight() * scale))
+    // The translucent picture is drawn once the card lies over a backdrop that is not
+    // plain, not before: laying it on the plain colour took a third of drawing a card.
+    bool drew = false;
+    if (! backdrop.plainHere && ! picture.translucent.isValid())
     {
-        picture = other;
-        pictureScale = scale;
-        pictureCovered = productManager.getProduct (productId).iconLoaded;
+        picture.translucent = drawPicture (scale, false);
+        drew = true;
     }
+
+    if (backdrop.plainHere && ! picture.opaque.isValid())
+    {
+        if (picture.translucent.isValid())
+            picture.opaque = onPlainBackdrop (picture.translucent);
+        else
+        {
+            picture.opaque = drawPicture (scale, true);
+            drew = true;
+        }
+    }
+
+    // Out of the way of any backdrop but the plain one, the translucent picture is not
+    // needed again.
+    if (backdrop.plainInColumn)
+        picture.translucent = {};
+
+    return drew;
 }
 
-void GUI_ProductCard::paintCard (juce::Graphics& g)
+juce::Image GUI_ProductCard::drawPicture (float scale, bool onPlain)
+{
+    picture.covered = productManager.getProduct (productId).iconLoaded;
+
+    const auto width = juce::roundToInt ((float) getWidth() * scale), height = juce::roundToInt ((float) getHeight() * scale);
+    const auto format = onPlain ? juce::Image::RGB : juce::Image::ARGB;
+
+    // Every card at rest in icon view starts from the same tinted square: blending it
+    // took a third of drawing a card, and copying it is a memcpy.
+    const auto fromRestingBase = getWidth() == iconWidth && getHeight() == iconHeight && hover.current <= 0.0f;
+    auto image = fromRestingBase ? restingBase (format, scale).createCopy() : juce::Image (format, width, height, true);
+    juce::Graphics g (image);
+    if (onPlain && ! fromRestingBase)
+        g.fillAll (Palette::content);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintCard (g, fromRestingBase, onPlain);
+    return image;
+}
+
+const juce::Image& GUI_ProductCard::restingBase (juce::Image::PixelFormat format, float scale)
+{
+    // One per format, for the last scale asked: a window shows its cards at one.
+    struct Base
+    {
+        juce::Image image;
+        float scale = 0.0f;
+    };
+    static std::map<juce::Image::PixelFormat, Base> bases;
+
+    auto& base = bases[format];
+    if (base.scale != scale || ! base.image.isValid())
+    {
+        base = { juce::Image (format, juce::roundToInt ((float) iconWidth * scale), juce::roundToInt ((float) iconHeight * scale), true), scale };
+        juce::Graphics g (base.image);
+        if (format == juce::Image::RGB)
+            g.fillAll (Palette::content);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintTint (g, (float) iconWidth, 0.0f);
+    }
+    return base.image;
+}
+
+void GUI_ProductCard::paintTint (juce::Graphics& g, float width, float hover)
+{
+    g.setColour (juce::Colour (0xffbcc6ff).withAlpha (0.125f + 0.055f * hover));
+    g.fillRoundedRectangle ({ 0.0f, 0.0f, width, width }, 7.0f);
+}
+
+juce::Image GUI_ProductCard::onPlainBackdrop (const juce::Image& translucent)
+{
+    juce::Image opaque (juce::Image::RGB, translucent.getWidth(), translucent.getHeight(), false);
+    juce::Graphics g (opaque);
+    g.fillAll (Palette::content);
+    g.drawImageAt (translucent, 0, 0);
+    return opaque;
+}
+
+void GUI_ProductCard::adoptPicture (const Picture& other)
+{
+    const auto& image = other.translucent.isValid() ? other.translucent : other.opaque;
+    if (! picture.isValid() && image.isValid() && image.getWidth() == juce::roundToInt ((float) getWidth() * other.scale)
+        && image.getHeight() == juce::roundToInt ((float) getHeight() * other.scale))
+        picture = other;
+}
+
+void GUI_ProductCard::paintCard (juce::Graphics& g, bool onRestingBase, bool onPlain)
 {
     auto& product = productManager.getProduct (productId);
     if (! product.iconLoaded)
@@ -361,7 +484,7 @@ void GUI_ProductCard::paintCard (juce::Graphics& g)
     if (getWidth() > getHeight())
         paintListView (g, product);
     else
-        paintIconView (g, product, juce::jmin (2.0f * hover.current, 1.0f));
+        paintIconView (g, product, juce::jmin (2.0f * hover.current, 1.0f), onRestingBase, onPlain);
 
     const auto title = product.name + " " + style.action;
     if (getTitle() != title)
@@ -390,16 +513,16 @@ void GUI_ProductCard::paintListView (juce::Graphics& g, product::Instance& produ
                                          juce::Justification::centredLeft, 1.1f);
 }
 
-void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& product, float h)
+void GUI_ProductCard::paintIconView (juce::Graphics& g, product::Instance& product, float h, bool onRestingBase, bool onPlain)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
     const juce::Rectangle<float> square (0.0f, 0.0f, width, width);
     const auto& style = styleOf (product);
 
-    g.setColour (juce::Colour (0xffbcc6ff).withAlpha (0.125f + 0.055f * h));
-    g.fillRoundedRectangle (square, 7.0f);
-    drawCover (g, product, square.reduced (6.0f), h);
+    if (! onRestingBase)
+        paintTint (g, width, h);
+    drawCover (g, product, square.reduced (6.0f), h, onRestingBase && onPlain);
 
     const auto isNew = ProductFilters::isNew (product, juce::Time::getCurrentTime());
     if (product.free || isNew)
@@ -487,7 +610,24 @@ juce::Image GUI_ProductCard::makeRestingCover (const std::array<juce::Image, 6>&
     return cover;
 }
 
-void GUI_ProductCard::drawCover (juce::Graphics& g, product::Instance& product, juce::Rectangle<float> square, float h)
+juce::Image GUI_ProductCard::layOnRestingBase (const juce::Image& restingCover, float scale)
+{
+    juce::Image laid (juce::Image::RGB, restingCover.getWidth(), restingCover.getHeight(), false);
+    juce::Graphics g (laid);
+    g.fillAll (Palette::content);
+    // The tinted square as restingBase draws it, from where the cover's corner lies: whole
+    // pixels away at a whole scale, so its edges fall on the same pixels.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::translation (-iconViewCoverSquare.getX(), -iconViewCoverSquare.getY()).scaled (scale));
+        paintTint (g, (float) iconWidth, 0.0f);
+    }
+    g.drawImageAt (restingCover, 0, 0);
+    return laid;
+}
+
+void GUI_ProductCard::drawCover (juce::Graphics& g, product::Instance& product, juce::Rectangle<float> square, float h,
+                                 bool onPlainRestingBase)
 {
     if (! product.iconLoaded)
         return;
@@ -503,10 +643,16 @@ void GUI_ProductCard::drawCover (juce::Graphics& g, product::Instance& product, 
     {
         auto& cover = product.restingCover;
         if (! cover.image.isValid() || cover.scale != scale || cover.progress != p)
-            cover = { makeRestingCover (product.images, p, scale), scale, p };
+            cover = { makeRestingCover (product.images, p, scale), {}, scale, p };
+
+        // Nothing lies under the cover yet but the resting base, which the opaque one
+        // holds already: the copy is a memcpy, where the blend took half of a card's time.
+        if (onPlainRestingBase && ! cover.onPlain.isValid())
+            cover.onPlain = layOnRestingBase (cover.image, scale);
+        const auto& image = onPlainRestingBase ? cover.onPlain : cover.image;
 
         g.setOpacity (1.0f);
-        g.drawImageTransformed (cover.image, juce::AffineTransform::scale (1.0f / scale).translated (square.getX(), square.getY()));
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (square.getX(), square.getY()));
         return;
     }
 

@@ -59,13 +59,28 @@ public:
     /** The Menu key or Shift+F10 on the card: the context menu below it. */
     void showContextMenuFromKeyboard() override;
 
-    /** Draws the card's picture at this pixel scale now, unless it is there already;
-        false when there was nothing to draw. A scroll that brings the card into view
-        then only copies it. */
+    /** The card as drawn at one pixel scale. Translucent, it shows what lies behind it;
+        laid on the page's plain colour it is opaque, and drawing it is a copy where the
+        translucent one is a blend (blending the cards made most of a frame's time at
+        scale 2). A card draws the translucent one once it lies over a backdrop that is
+        not plain, keeps it while a scroll may take it back there, and makes the opaque
+        one from it when it leaves. */
+    struct Picture
+    {
+        juce::Image translucent, opaque;
+        float scale = 0.0f;
+        bool covered = false; // drawn with the product's images there
+
+        bool isValid() const noexcept { return translucent.isValid() || opaque.isValid(); }
+    };
+
+    /** Draws the card's picture at this pixel scale now, as its place asks, unless it is
+        there already; false when there was nothing to draw. A scroll that brings the card
+        into view then only copies it. */
     bool preparePicture (float scale);
 
     /** The pixel scale of the picture the card holds; 0 when it holds none. */
-    float getPictureScale() const noexcept          { return picture.isValid() ? pictureScale : 0.0f; }
+    float getPictureScale() const noexcept          { return picture.isValid() ? picture.scale : 0.0f; }
 
     /** Lets go of the product's images, which only serve to draw the picture; drawn
         again, the card asks the icon loader for them. */
@@ -75,18 +90,29 @@ public:
         keep neither). */
     void dropPicture()                              { picture = {}; releaseImages(); }
 
-    const juce::Image& getPicture() const noexcept  { return picture; }
+    const Picture& getPicture() const noexcept      { return picture; }
 
     /** Whether the picture shows the product's cover (it was drawn with the images there). */
-    bool pictureHasCover() const noexcept           { return picture.isValid() && pictureCovered; }
+    bool pictureHasCover() const noexcept           { return picture.isValid() && picture.covered; }
 
     /** Takes a picture another card drew of the product this one shows now, if it fits. */
-    void adoptPicture (const juce::Image& other, float scale);
+    void adoptPicture (const Picture& other);
+
+    /** Says, after a scroll or a layout, whether the card now covers what lies behind it
+        (see paintButton), so that the frame does not paint that first. */
+    void followPlace();
+
+    /** Lays a translucent picture on the page's plain colour: what drawing it there shows. */
+    static juce::Image onPlainBackdrop (const juce::Image& translucent);
 
     /** The cover a card in icon view draws at rest with `progress` 0 or 1, made from the
         images the icon loader derives, at `scale` device pixels per logical pixel: the
         square of the cover and the shadow below it. Any thread. */
     static juce::Image makeRestingCover (const std::array<juce::Image, 6>& images, double progress, float scale);
+
+    /** The cover at rest laid where a card at rest on the page's plain colour draws it:
+        opaque, a card drawn there copies it instead of blending it. Any thread. */
+    static juce::Image layOnRestingBase (const juce::Image& restingCover, float scale);
 
     /** Whether cards at `scale` copy their covers at rest (only at a whole scale do the
         copies land on the pixels drawing would). */
@@ -126,10 +152,15 @@ private:
         void tick() noexcept { current = target > current ? juce::jmin (target, current + step) : juce::jmax (target, current - step); }
     };
 
-    void paintCard (juce::Graphics&);
-    void paintIconView (juce::Graphics&, product::Instance&, float hover);
+    /** Draws the card; on the resting base, the tinted square is there already. */
+    void paintCard (juce::Graphics&, bool onRestingBase, bool onPlain);
+    void paintIconView (juce::Graphics&, product::Instance&, float hover, bool onRestingBase, bool onPlain);
+    static void paintTint (juce::Graphics&, float width, float hover);
+    /** The picture of a card in icon view at rest before anything of its product is drawn. */
+    static const juce::Image& restingBase (juce::Image::PixelFormat, float scale);
     void paintListView (juce::Graphics&, product::Instance&);
-    void drawCover (juce::Graphics&, product::Instance&, juce::Rectangle<float> square, float hover);
+    void drawCover (juce::Graphics&, product::Instance&, juce::Rectangle<float> square, float hover,
+                    bool onPlainRestingBase = false);
     static void drawCoverImages (juce::Graphics&, const std::array<juce::Image, 6>& images, double progress,
                                  juce::Rectangle<float> square, float hover);
     void showContextMenu (juce::PopupMenu::Options options);
@@ -154,10 +185,21 @@ private:
     KeyboardMenuButton menuButton;
     Animated hover { 0, 0, 1.0f / 6.0f }, busy { 0, 0, 1.0f / 12.0f };
 
+    /** What lies behind the card, seen from its viewport. */
+    struct Backdrop
+    {
+        bool plainHere = false;     // the page's plain colour, where the card is now
+        bool plainInColumn = false; // and wherever a scroll may take it
+    };
+    Backdrop findBackdrop (const juce::Viewport*) const;
+    /** Where under the pinned header the cards fade out, and over how many rows. */
+    static std::pair<int, int> fadeOf (const juce::Viewport*);
+    bool preparePicture (float scale, Backdrop);
+    juce::Image drawPicture (float scale, bool onPlainBackdrop);
+
     /** The card as last drawn, at the display's pixel scale; lookChanged() drops it. */
-    juce::Image picture;
-    float pictureScale = 0.0f;
-    bool pictureCovered = false;
+    Picture picture;
+    float paintedScale = 0.0f;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ProductCard)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ProductCard)
