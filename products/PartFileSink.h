@@ -40,9 +40,9 @@ public:
     /** Holds the body to a SHA-256 as well, for a file whose signed list gives one: CRC-32C
         catches what the wire breaks, only a strong hash what someone made on purpose. A
         body that fits the buffer is hashed whole, in one go, by the thread that commits it,
-        so thousands of small files cost the transfers' thread no hashing at all; the bytes
-        of a larger one are hashed on their way to the disk (beyond the first 256 KB on the
-        shared hashing thread). The commit never puts a body with another digest in place.
+        so thousands of small files cost the transfers' thread no hashing at all; a larger
+        one is hashed as it arrives, as the CRC-32C is (beyond the first 256 KB on the
+        shared hashing thread), and its digest is awaited by the commit. The commit never puts a body with another digest in place.
         Before the first byte. */
     void hashWithSha256 (const Solvi::Sha256::Digest& expected) { expectedSha256 = expected; }
 
@@ -70,6 +70,8 @@ public:
             return false;
 
         checksum.update (bytes, size);
+        if (expectedSha256 && ! fitsTheBuffer())
+            streamingHash().update (bytes, size);
         received += (juce::int64) size;
 
         // Bodies arrive in small pieces; they go to disk in large ones. A body that fits
@@ -152,7 +154,8 @@ public:
             return Committed::writeFailed;
         }
 
-        // The rest of a larger body went through the hash on its way to the disk just now.
+        // A body that reached the disk before its commit was hashed on its way: its digest,
+        // once the hashing thread has caught up.
         if (expectedSha256 && ! heldWhole)
         {
             actualSha256 = streamingHash().digest();
@@ -269,9 +272,9 @@ private:
         if (descriptor < 0 && (writeFailed || ! openFresh()))
             return false;
 
-        // Hashed on the way out of the buffer: a body that never leaves it whole before its
-        // commit is hashed there at once, by the committing thread.
-        if (expectedSha256 && ! actualSha256)
+        // A body that fits the buffer is hashed on its way out of it: one that stays there
+        // until its commit is hashed there at once, by the committing thread.
+        if (expectedSha256 && fitsTheBuffer() && ! actualSha256)
             streamingHash().update (data, size);
 
         for (size_t done = 0; done < size;)
@@ -394,6 +397,9 @@ private:
                 return;
         }
     }
+
+    /** Whether the whole body can wait in the buffer for its commit. */
+    bool fitsTheBuffer() const noexcept { return expectedSize <= (juce::int64) bufferSize; }
 
     /** The hash of bytes that reach the disk before the commit, made when the first do. */
     BackgroundSha256& streamingHash()
