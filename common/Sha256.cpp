@@ -57,6 +57,18 @@ Sha256::Digest Sha256::digest() const
     return result;
 }
 
+Sha256::Digest Sha256::of (const void* data, std::size_t size)
+{
+    thread_local Sha256 hash;
+    hash.reset();
+    hash.update (data, size);
+    // Finished in place, with no copy: the next call starts it over.
+    Digest result {};
+    unsigned int length = 0;
+    EVP_DigestFinal_ex (hash.context->md, result.data(), &length);
+    return result;
+}
+
 std::optional<Sha256::Digest> Sha256::ofFile (const std::string& path, const std::function<void (const char*, std::size_t)>& alsoEach)
 {
     const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);

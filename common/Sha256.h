@@ -32,6 +32,11 @@ public:
     /** Starts over with empty content. */
     void reset() noexcept;
 
+    /** The digest of bytes held whole, through a context of the calling thread's that each
+        call starts over: for thousands of small files, making and freeing a context per
+        file costs more than hashing a few KB. */
+    static Digest of (const void* data, std::size_t size);
+
     /** The digest of a whole file, read in pieces; nothing when it cannot be read. Each
         piece also goes to `alsoEach` when given, so that one read serves another sum. */
     static std::optional<Digest> ofFile (const std::string& path,

@@ -429,7 +429,7 @@ void DownloadJob::addUrl (product::Filesystem::File& file, const juce::String& u
     auto sink = std::make_shared<PartFileSink> (target, file.size, folderAbsent, creationMask);
     // What is run is held to the strong hash whenever the list gives one, signed or not.
     if (file.sha256 && (listSigned || isInstaller (file.path)))
-        sink->hashWithSha256();
+        sink->hashWithSha256 (*file.sha256);
 
     host.getWorkQueue().getTransfers().add (url, [this, &file, sink, url] (Solvi::MultiplexedCurl::Transfer& transfer)
                             {
@@ -525,23 +525,20 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
         return;
     }
 
-    if (const auto digest = sink.sha256(); digest && file.sha256 && *digest != *file.sha256)
-    {
-        sink.discard();
-        log ("wrong sha-256: " + shownUrl + " (expected: " + Solvi::Sha256::toHex (*file.sha256)
-                 + " / actual: " + Solvi::Sha256::toHex (*digest) + ")",
-             Solvi::logError);
-        lastTransferProblem = "wrong SHA-256: " + file.path;
-        file.downloaded = 0;
-        return;
-    }
-
+    // The SHA-256, where one is wanted, is checked by the commit: a small body's on the
+    // committing thread, which is where the hashing of thousands of them is best spent.
     const auto target = sink.getTarget();
     bool dateSet = true;
 
     if (isInstaller (file.path))
     {
-        if (sink.commit (0755, 0, dateSet))
+        const auto outcome = sink.commit (0755, 0, dateSet);
+        if (outcome == PartFileSink::Committed::wrongSha256)
+        {
+            refuseWrongSha256 (file, sink.sha256(), url);
+            return;
+        }
+        if (outcome == PartFileSink::Committed::inPlace)
         {
             writtenFileSystems.add (target.getParentDirectory());
             file.ok = true;
@@ -565,9 +562,15 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
     // Written, dated and renamed on the committing thread; the outcome comes back here.
     // The outcome is delivered after the commit has finished with the sink: its reason for
     // failing can be read then.
-    commits->commit (sinkPointer, 0644, file.modificationTime, [this, &file, target, sinkPointer] (bool committed, bool wasDateSet)
+    commits->commit (sinkPointer, 0644, file.modificationTime, [this, &file, target, sinkPointer, url] (PartFileSink::Committed outcome, bool wasDateSet)
                      {
-                         if (! committed)
+                         if (outcome == PartFileSink::Committed::wrongSha256)
+                         {
+                             refuseWrongSha256 (file, sinkPointer->sha256(), url);
+                             return;
+                         }
+
+                         if (outcome != PartFileSink::Committed::inPlace)
                          {
                              if (sinkPointer->ranOutOfSpace())
                              {
@@ -593,6 +596,15 @@ void DownloadJob::completeFile (product::Filesystem::File& file, const std::shar
                          file.localSize = file.size;
                          file.downloaded = file.size;
                      });
+}
+
+void DownloadJob::refuseWrongSha256 (product::Filesystem::File& file, const std::optional<Solvi::Sha256::Digest>& actual, const juce::String& url)
+{
+    log ("wrong sha-256: " + Solvi::addressForLog (url) + " (expected: " + Solvi::Sha256::toHex (*file.sha256)
+             + " / actual: " + Solvi::Sha256::toHex (*actual) + ")",
+         Solvi::logError);
+    lastTransferProblem = "wrong SHA-256: " + file.path;
+    file.downloaded = 0;
 }
 
 void DownloadJob::stopForFullDisk (const juce::File& target)

@@ -64,6 +64,9 @@ private:
     bool downloadFiles();
     void addUrl (product::Filesystem::File& file, const juce::String& url, const juce::File& target, bool folderAbsent);
     void completeFile (product::Filesystem::File& file, const std::shared_ptr<PartFileSink>& sink, const juce::String& url);
+    /** A file whose body has another SHA-256 than its list gives: logged, and fetched again
+        by the next attempt. Its body was removed by the commit that found it. */
+    void refuseWrongSha256 (product::Filesystem::File& file, const std::optional<Solvi::Sha256::Digest>& actual, const juce::String& url);
     void failDownload (bool cancelAllDownloads, bool permissionError, const juce::String& reason);
     /** The drive `target` is on is full: the download stops at once with its parts kept, and
         it waits, with every other one bound for that drive, until there is room. */

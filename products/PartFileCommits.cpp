@@ -40,7 +40,7 @@ void PartFileCommits::deliver()
     }
     changed.notify_all();
     for (auto& outcome : outcomes)
-        outcome.done (outcome.committed, outcome.dateSet);
+        outcome.done (outcome.outcome, outcome.dateSet);
 }
 
 void PartFileCommits::finishAll()
@@ -66,7 +66,7 @@ void PartFileCommits::work()
         ++inProgress;
         held.unlock();
 
-        next.committed = next.sink->commit (next.mode, next.modificationTime, next.dateSet);
+        next.outcome = next.sink->commit (next.mode, next.modificationTime, next.dateSet);
         next.sink.reset();
 
         held.lock();

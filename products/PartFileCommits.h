@@ -12,7 +12,8 @@
 #include <vector>
 
 /** Moves finished part files into place on threads of their own, so that the transfer
-    thread goes on receiving while the file system creates, writes, dates and renames.
+    thread goes on receiving while the file system creates, writes, dates and renames (and
+    a small body's SHA-256 is computed).
     Thousands of small files otherwise keep the one thread that feeds every transfer busy
     with the disk for a third of its time; one committing thread alone was then as busy
     as the transfer thread, so there are two.
@@ -24,8 +25,9 @@
 class PartFileCommits
 {
 public:
-    /** Told on the owner's thread whether the file is in place, and whether its date was set. */
-    using Done = std::function<void (bool committed, bool dateSet)>;
+    /** Told on the owner's thread whether the file is in place (or why not), and whether its
+        date was set. */
+    using Done = std::function<void (PartFileSink::Committed outcome, bool dateSet)>;
 
     static constexpr size_t maxWaiting = 64;
     static constexpr int threads = 2;
@@ -51,7 +53,8 @@ private:
         mode_t mode;
         juce::int64 modificationTime;
         Done done;
-        bool committed = false, dateSet = false;
+        PartFileSink::Committed outcome = PartFileSink::Committed::writeFailed;
+        bool dateSet = false;
     };
 
     void work();

@@ -37,15 +37,21 @@ public:
     {
     }
 
-    /** Also runs SHA-256 over the body, for a file whose signed list gives one: CRC-32C
-        catches what the wire breaks, only a strong hash what someone made on purpose. The
-        hashing runs on the shared hashing thread, away from the transfers. Before the
-        first byte. */
-    void hashWithSha256() { strongHash.emplace(); }
+    /** Holds the body to a SHA-256 as well, for a file whose signed list gives one: CRC-32C
+        catches what the wire breaks, only a strong hash what someone made on purpose. A
+        body that fits the buffer is hashed whole, in one go, by the thread that commits it,
+        so thousands of small files cost the transfers' thread no hashing at all; a larger
+        one is hashed as it arrives, as the CRC-32C is (beyond the first 256 KB on the
+        shared hashing thread), and its digest is awaited by the commit. The commit never puts a body with another digest in place.
+        Before the first byte. */
+    void hashWithSha256 (const Solvi::Sha256::Digest& expected) { expectedSha256 = expected; }
 
     /** What was received stays in the part file for the next attempt or run. */
     ~PartFileSink() override
     {
+        // Not hashed on its way out: the part left behind is read through the hash when it
+        // is continued.
+        expectedSha256.reset();
         if (! pending.empty() && ! writeFailed && descriptor < 0)
             openFresh();
         if (descriptor >= 0 && flush())
@@ -64,8 +70,8 @@ public:
             return false;
 
         checksum.update (bytes, size);
-        if (strongHash)
-            strongHash->update (bytes, size);
+        if (expectedSha256 && ! fitsTheBuffer())
+            streamingHash().update (bytes, size);
         received += (juce::int64) size;
 
         // Bodies arrive in small pieces; they go to disk in large ones. A body that fits
@@ -94,8 +100,8 @@ public:
         pending.clear();
         discard();
         checksum.reset();
-        if (strongHash)
-            strongHash->reset();
+        if (streamHash)
+            streamHash->reset();
         received = 0;
     }
 
@@ -113,19 +119,51 @@ public:
         return descriptor >= 0 && flush() && received < expectedSize ? received : 0;
     }
 
+    enum class Committed
+    {
+        inPlace,
+        writeFailed,
+        wrongSha256 // nothing of the body is left on the disk
+    };
+
     /** Moves the finished body over the target, with the given mode and modification
-        time (0 keeps the time of writing). False when the file could not be written. */
-    bool commit (mode_t mode, juce::int64 modificationTime, bool& dateSet)
+        time (0 keeps the time of writing), once its SHA-256 matches where one is expected. */
+    Committed commit (mode_t mode, juce::int64 modificationTime, bool& dateSet)
     {
         dateSet = true;
-        if (descriptor < 0 && ! openFresh())
-            return false;
+
+        // A body held whole has met no disk yet: a wrong one never does.
+        const auto heldWhole = descriptor < 0;
+        if (expectedSha256 && heldWhole)
+        {
+            actualSha256 = Solvi::Sha256::of (pending.data(), pending.size());
+            if (*actualSha256 != *expectedSha256)
+            {
+                discard();
+                return Committed::wrongSha256;
+            }
+        }
+
+        if (heldWhole && ! openFresh())
+            return Committed::writeFailed;
 
         if (! finishFile (mode, modificationTime, dateSet))
         {
             if (! ranOutOfSpace())
                 ::unlink (partPath.c_str());
-            return false;
+            return Committed::writeFailed;
+        }
+
+        // A body that reached the disk before its commit was hashed on its way: its digest,
+        // once the hashing thread has caught up.
+        if (expectedSha256 && ! heldWhole)
+        {
+            actualSha256 = streamingHash().digest();
+            if (*actualSha256 != *expectedSha256)
+            {
+                ::unlink (partPath.c_str());
+                return Committed::wrongSha256;
+            }
         }
 
         if (std::rename (partPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
@@ -133,10 +171,10 @@ public:
             failWith (errno);
             if (! ranOutOfSpace())
                 ::unlink (partPath.c_str());
-            return false;
+            return Committed::writeFailed;
         }
 
-        return true;
+        return Committed::inPlace;
     }
 
     /** Writes what is left, sets the file's time (through the open file: no second lookup
@@ -186,12 +224,8 @@ public:
     juce::int64 size() const noexcept { return received; }
     juce::uint32 crc() const noexcept { return checksum.value(); }
 
-    /** The SHA-256 of the body, when hashWithSha256() asked for it; waits for the hashing
-        thread to catch up. */
-    std::optional<Solvi::Sha256::Digest> sha256()
-    {
-        return strongHash ? std::optional (strongHash->digest()) : std::nullopt;
-    }
+    /** The SHA-256 the commit found, when hashWithSha256() asked for one. */
+    const std::optional<Solvi::Sha256::Digest>& sha256() const noexcept { return actualSha256; }
 
     /** Whether an attempt was stopped for growing past the listed size since last asked. */
     bool takeOversizeFlag() noexcept { return std::exchange (grewPastListedSize, false); }
@@ -237,6 +271,11 @@ private:
     {
         if (descriptor < 0 && (writeFailed || ! openFresh()))
             return false;
+
+        // A body that fits the buffer is hashed on its way out of it: one that stays there
+        // until its commit is hashed there at once, by the committing thread.
+        if (expectedSha256 && fitsTheBuffer() && ! actualSha256)
+            streamingHash().update (data, size);
 
         for (size_t done = 0; done < size;)
         {
@@ -290,8 +329,8 @@ private:
             // Not a part to continue: the first write replaces it.
             ::close (fd);
             checksum.reset();
-            if (strongHash)
-                strongHash->reset();
+            if (streamHash)
+                streamHash->reset();
             return;
         }
 
@@ -305,7 +344,7 @@ private:
         the same check as a whole one. */
     bool strongHashOfPart (int fd, juce::int64 keep)
     {
-        if (! strongHash)
+        if (! expectedSha256)
             return true;
         std::vector<char> block (1 << 20);
         for (juce::int64 offset = 0; offset < keep;)
@@ -313,7 +352,7 @@ private:
             const auto got = ::pread (fd, block.data(), (size_t) juce::jmin<juce::int64> ((juce::int64) block.size(), keep - offset), (off_t) offset);
             if (got <= 0)
                 return false;
-            strongHash->update (block.data(), (size_t) got);
+            streamingHash().update (block.data(), (size_t) got);
             offset += got;
         }
         return true;
@@ -359,6 +398,17 @@ private:
         }
     }
 
+    /** Whether the whole body can wait in the buffer for its commit. */
+    bool fitsTheBuffer() const noexcept { return expectedSize <= (juce::int64) bufferSize; }
+
+    /** The hash of bytes that reach the disk before the commit, made when the first do. */
+    BackgroundSha256& streamingHash()
+    {
+        if (! streamHash)
+            streamHash.emplace();
+        return *streamHash;
+    }
+
     /** A small body is gathered whole and written at once; a large one in blocks. */
     void reserveBuffer()
     {
@@ -372,7 +422,8 @@ private:
     int descriptor = -1;
     std::vector<char> pending;
     Solvi::Crc32c checksum;
-    std::optional<BackgroundSha256> strongHash;
+    std::optional<Solvi::Sha256::Digest> expectedSha256, actualSha256;
+    std::optional<BackgroundSha256> streamHash;
     juce::int64 received = 0;
     juce::uint32 firstPendingMs = 0;
     /** Where the open part ends, and where the last writeback began. */

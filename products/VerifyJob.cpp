@@ -94,7 +94,6 @@ bool VerifyJob::verify (JobHost& host, int id, bool deep, bool autoRepair, const
         return false;
     }
 
-    product.installState = notInstalled;
     product.progress = sum > 0 ? (double) result.presentBytes / (double) sum : 0.0;
 
     const auto repairing = autoRepair && host.isAutoUpdating() && ! shouldStop();
@@ -104,9 +103,13 @@ bool VerifyJob::verify (JobHost& host, int id, bool deep, bool autoRepair, const
                 if (required->installState == outdated || required->installState == notInstalled)
                     repairs.push_back ((int) requirement);
 
+    // The state is told once, when it is known: other threads read it meanwhile, and one
+    // that saw "installed" on its way to "outdated" would take a product whose installer
+    // has not run yet for a whole one.
+    auto state = notInstalled;
     if (result.correctFiles > 0 || result.brokenFiles > 0)
     {
-        product.installState = installed;
+        state = installed;
 
         if (result.correctFiles < n || result.brokenFiles > 0 || sum != result.presentBytes)
         {
@@ -116,11 +119,12 @@ bool VerifyJob::verify (JobHost& host, int id, bool deep, bool autoRepair, const
             if (result.brokenFiles > 0)
                 log (product.name + ": Files broken: " + juce::String (result.brokenFiles), Solvi::logError);
 
-            product.installState = outdated;
+            state = outdated;
             if (repairing)
                 repairs.push_back (id);
         }
     }
+    product.installState = state;
 
     finish();
     return true;

@@ -179,6 +179,34 @@ protected:
         return std::string ("/products/urls/") + SOLVI_APP_VERSION + "/linux/" + std::to_string (id) + "/";
     }
 
+    /** The product's largest file, whose address holds no character to escape. */
+    static juce::File largestPlainFile (int id)
+    {
+        juce::File victim;
+        for (const auto& entry : juce::RangedDirectoryIterator (servedContent (id), true, "*", juce::File::findFiles))
+            if (! entry.getFile().getRelativePathFrom (servedContent (id)).containsAnyOf (" %")
+                && entry.getFile().getSize() >= 64 && entry.getFile().getSize() > victim.getSize())
+                victim = entry.getFile();
+        return victim;
+    }
+
+    static std::string bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
+    }
+
+    static std::string addressOf (int id, const juce::File& served)
+    {
+        return "/content/" + std::to_string (id) + "/zorvan/" + served.getRelativePathFrom (servedContent (id)).toStdString();
+    }
+
+    juce::File placedFile (int id, const juce::File& served) const
+    {
+        return libraryFolder ("Zorvan").getChildFile (served.getRelativePathFrom (servedContent (id)));
+    }
+
     juce::File keys;
     std::optional<Signing::SigningKey> secondKey;
     std::map<juce::File, juce::MemoryBlock> installedBytes;
@@ -315,24 +343,15 @@ TEST_F (SignedContent, ForgedOrUnsignedFileListsAreRefusedAndChangeNothing)
 
 TEST_F (SignedContent, AFileWithTheListedSizeAndCrcButOtherBytesIsRefused)
 {
-    // The product's largest file, whose address holds no character to escape.
-    juce::File victim;
-    for (const auto& entry : juce::RangedDirectoryIterator (servedContent (notInstalled), true, "*", juce::File::findFiles))
-        if (! entry.getFile().getRelativePathFrom (servedContent (notInstalled)).containsAnyOf (" %")
-            && entry.getFile().getSize() >= 64 && entry.getFile().getSize() > victim.getSize())
-            victim = entry.getFile();
+    const auto victim = largestPlainFile (notInstalled);
     ASSERT_TRUE (victim.existsAsFile());
-
-    juce::MemoryBlock original;
-    ASSERT_TRUE (victim.loadFileAsData (original));
-    const std::string bytes (static_cast<const char*> (original.getData()), original.getSize());
+    const auto bytes = bytesOf (victim);
     const auto forged = crcCollision (bytes);
     ASSERT_NE (forged, bytes);
     ASSERT_EQ (forged.size(), bytes.size());
     ASSERT_EQ (Crc32c::of (forged.data(), forged.size()), Crc32c::of (bytes.data(), bytes.size()));
 
-    const auto address = "/content/" + std::to_string (notInstalled) + "/zorvan/"
-                         + victim.getRelativePathFrom (servedContent (notInstalled)).toStdString();
+    const auto address = addressOf (notInstalled, victim);
     ASSERT_TRUE (server->addFault ({ { "path", address }, { "replyHex", hexOf (forged) } }));
 
     const auto run = depot ({"install", std::to_string (notInstalled)});
@@ -342,7 +361,7 @@ TEST_F (SignedContent, AFileWithTheListedSizeAndCrcButOtherBytesIsRefused)
 
     // The forged file never reached the library; the files that were right did, as after
     // any failed download, and the installed product was not touched.
-    const auto placed = libraryFolder ("Zorvan").getChildFile (victim.getRelativePathFrom (servedContent (notInstalled)));
+    const auto placed = placedFile (notInstalled, victim);
     EXPECT_FALSE (placed.exists());
     EXPECT_FALSE (juce::File (partPathFor (placed)).exists());
     EXPECT_EQ (contentOf (installed), installedBytes);
@@ -354,9 +373,33 @@ TEST_F (SignedContent, AFileWithTheListedSizeAndCrcButOtherBytesIsRefused)
     environment.erase ("SOLVI_DEPOT_SIGNING_KEYS");
     ASSERT_TRUE (server->addFault ({ { "path", address }, { "replyHex", hexOf (forged) } }));
     EXPECT_EQ (depot ({"install", std::to_string (notInstalled)}).exitCode, 0);
-    juce::MemoryBlock placedBytes;
-    placed.loadFileAsData (placedBytes);
-    EXPECT_TRUE (std::string (static_cast<const char*> (placedBytes.getData()), placedBytes.getSize()) == forged);
+    EXPECT_TRUE (bytesOf (placed) == forged);
+}
+
+TEST_F (SignedContent, APartLeftWithTheFilesCrcButOtherBytesEndsInTheRightFile)
+{
+    // A part in the library is continued, its bytes read through both checks first. One
+    // planted with all but the last byte of a forgery goes to the disk before the last
+    // byte arrives: the hash that refuses it runs on its way there, not on a body held whole.
+    const auto victim = largestPlainFile (notInstalled);
+    ASSERT_TRUE (victim.existsAsFile());
+    const auto bytes = bytesOf (victim);
+    const auto forged = crcCollision (bytes);
+    ASSERT_EQ (forged.back(), bytes.back());
+    const auto placed = placedFile (notInstalled, victim);
+    const juce::File part (partPathFor (placed));
+    ASSERT_TRUE (placed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (part.replaceWithData (forged.data(), forged.size() - 1));
+
+    const auto address = addressOf (notInstalled, victim);
+    const auto requests = server->stats()["requests"].value (address, 0);
+    const auto run = depot ({"install", std::to_string (notInstalled)});
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+
+    // The continued file was refused, its part removed, and the file fetched again whole.
+    EXPECT_EQ (server->stats()["requests"].value (address, 0) - requests, 2);
+    EXPECT_TRUE (bytesOf (placed) == bytes);
+    EXPECT_FALSE (part.exists());
 }
 
 /** A content root whose file lists the publisher signed offline with a key the server
