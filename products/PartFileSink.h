@@ -42,8 +42,8 @@ public:
         body that fits the buffer is hashed whole, in one go, by the thread that commits it,
         so thousands of small files cost the transfers' thread no hashing at all; a larger
         one is hashed as it arrives, as the CRC-32C is (beyond the first 256 KB on the
-        shared hashing thread), and its digest is awaited by the commit. The commit never puts a body with another digest in place.
-        Before the first byte. */
+        shared hashing thread), and its digest is awaited by the commit. The commit never
+        puts a body with another digest in place. Before the first byte. */
     void hashWithSha256 (const Solvi::Sha256::Digest& expected) { expectedSha256 = expected; }
 
     /** What was received stays in the part file for the next attempt or run. */
